@@ -1,0 +1,7 @@
+// Every area of the stand-in registers its routes here.
+import type { StandIn } from "../standin.ts";
+import { registerHealth } from "./health.ts";
+
+export function registerAreas(app: StandIn): void {
+  registerHealth(app);
+}

@@ -1,0 +1,354 @@
+// The local stand-in of the product's server: a small HTTP router with the test
+// controls every area shares (reset, fault injection, request log). Areas of the
+// product register their routes through `StandIn.route` and keep their state in
+// `StandIn.store`, which a reset re-creates.
+import http from "node:http";
+import type { AddressInfo } from "node:net";
+import { serveStatic, type StaticOptions } from "./static.ts";
+
+export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+
+export interface Ctx {
+  readonly req: http.IncomingMessage;
+  readonly res: http.ServerResponse;
+  readonly method: string;
+  readonly url: URL;
+  readonly params: Record<string, string>;
+  readonly app: StandIn;
+  /** Raw request body as text (already read). */
+  readonly rawBody: string;
+  /** Parsed JSON body, or undefined when the body is empty or not JSON. */
+  readonly body: unknown;
+  /** Bearer token of the Authorization header, if any. */
+  readonly bearer: string | null;
+  /** True when a fault control says the answer must be lost after the handler ran. */
+  readonly answerLost: boolean;
+  send(status: number, body: unknown, headers?: Record<string, string>): void;
+  /** Success envelope `{data, meta?}`. */
+  ok(data: unknown, meta?: Record<string, unknown>, status?: number): void;
+  /** Error body `{error: {code, message, details?}}`. */
+  fail(status: number, code: string, message: string, details?: unknown, headers?: Record<string, string>): void;
+  /** Older endpoints answer with a bare code: `{error: "CODE"}`. */
+  failBare(status: number, code: string, headers?: Record<string, string>): void;
+}
+
+export type Handler = (ctx: Ctx) => void | Promise<void>;
+
+interface Route {
+  method: string;
+  pattern: string;
+  parts: string[];
+  handler: Handler;
+}
+
+export type FaultKind = "status" | "delay" | "drop" | "lost";
+
+export interface Fault {
+  /** Route pattern as registered ("/v1/documents/:id") or a literal path. */
+  path: string;
+  method?: string;
+  count: number;
+  kind: FaultKind;
+  status?: number;
+  body?: unknown;
+  headers?: Record<string, string>;
+  delayMs?: number;
+}
+
+export interface LogEntry {
+  at: number;
+  method: string;
+  path: string;
+  query: string;
+  route: string | null;
+  status: number | null;
+  fault: FaultKind | null;
+  authorization: boolean;
+  body?: unknown;
+}
+
+export interface StandInOptions {
+  port?: number;
+  host?: string;
+  /** Folder of the web build to serve on the same origin; omitted: no static files. */
+  dist?: string;
+  staticOptions?: Omit<StaticOptions, "dist">;
+  /** Extra origins allowed by CORS besides the shell's and loopback http origins. */
+  corsOrigins?: string[];
+}
+
+const SHELL_ORIGIN = "kestro-app://app";
+
+function isLoopbackOrigin(origin: string): boolean {
+  try {
+    const u = new URL(origin);
+    return (u.protocol === "http:" || u.protocol === "https:") && ["127.0.0.1", "localhost", "[::1]"].includes(u.hostname);
+  } catch {
+    return false;
+  }
+}
+
+export class StandIn {
+  readonly server: http.Server;
+  private routes: Route[] = [];
+  private stores = new Map<string, { init: () => unknown; value: unknown }>();
+  private faults: Fault[] = [];
+  private resetHooks: Array<() => void> = [];
+  readonly log: LogEntry[] = [];
+  port = 0;
+  host: string;
+
+  constructor(readonly options: StandInOptions = {}) {
+    this.host = options.host ?? "127.0.0.1";
+    this.server = http.createServer((req, res) => {
+      this.handle(req, res).catch((err: unknown) => {
+        if (!res.headersSent) {
+          res.writeHead(500, { "content-type": "application/json" });
+          res.end(JSON.stringify({ error: { code: "INTERNAL", message: String(err) } }));
+        } else {
+          res.destroy();
+        }
+      });
+    });
+    this.registerControls();
+  }
+
+  get origin(): string {
+    return `http://${this.host}:${this.port}`;
+  }
+
+  route(method: Method, pattern: string, handler: Handler): void {
+    this.routes.push({ method, pattern, parts: pattern.split("/"), handler });
+  }
+
+  /** Per-instance state of an area, re-created from `init` on reset. */
+  store<T>(name: string, init: () => T): T {
+    let entry = this.stores.get(name);
+    if (!entry) {
+      entry = { init, value: init() };
+      this.stores.set(name, entry);
+    }
+    return entry.value as T;
+  }
+
+  onReset(hook: () => void): void {
+    this.resetHooks.push(hook);
+  }
+
+  reset(): void {
+    for (const entry of this.stores.values()) entry.value = entry.init();
+    this.faults = [];
+    this.log.length = 0;
+    for (const hook of this.resetHooks) hook();
+  }
+
+  addFault(fault: Fault): void {
+    this.faults.push({ ...fault });
+  }
+
+  async listen(): Promise<void> {
+    await new Promise<void>((resolve, reject) => {
+      this.server.once("error", reject);
+      this.server.listen(this.options.port ?? 0, this.host, () => resolve());
+    });
+    this.port = (this.server.address() as AddressInfo).port;
+  }
+
+  async close(): Promise<void> {
+    this.server.closeAllConnections();
+    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+  }
+
+  private match(method: string, path: string): { route: Route; params: Record<string, string> } | null {
+    const parts = path.split("/");
+    for (const route of this.routes) {
+      if (route.method !== method || route.parts.length !== parts.length) continue;
+      const params: Record<string, string> = {};
+      let ok = true;
+      for (let i = 0; i < parts.length; i++) {
+        const p = route.parts[i]!;
+        if (p.startsWith(":")) {
+          try {
+            params[p.slice(1)] = decodeURIComponent(parts[i]!);
+          } catch {
+            ok = false;
+            break;
+          }
+        } else if (p !== parts[i]) {
+          ok = false;
+          break;
+        }
+      }
+      if (ok) return { route, params };
+    }
+    return null;
+  }
+
+  private takeFault(method: string, route: string | null, path: string): Fault | null {
+    const i = this.faults.findIndex(
+      (f) => (!f.method || f.method.toUpperCase() === method) && (f.path === path || (route !== null && f.path === route)),
+    );
+    if (i < 0) return null;
+    const fault = this.faults[i]!;
+    fault.count -= 1;
+    if (fault.count <= 0) this.faults.splice(i, 1);
+    return fault;
+  }
+
+  private cors(req: http.IncomingMessage, res: http.ServerResponse): void {
+    const origin = req.headers.origin;
+    if (!origin) return;
+    const allowed =
+      origin === SHELL_ORIGIN || isLoopbackOrigin(origin) || (this.options.corsOrigins ?? []).includes(origin);
+    res.setHeader("Vary", "Origin");
+    if (!allowed) return;
+    res.setHeader("Access-Control-Allow-Origin", origin);
+    res.setHeader("Access-Control-Allow-Credentials", "true");
+    res.setHeader("Access-Control-Expose-Headers", "Retry-After, X-Request-Id");
+  }
+
+  private async handle(req: http.IncomingMessage, res: http.ServerResponse): Promise<void> {
+    const method = (req.method ?? "GET").toUpperCase();
+    const url = new URL(req.url ?? "/", this.origin);
+    this.cors(req, res);
+
+    if (method === "OPTIONS") {
+      res.writeHead(204, {
+        "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+        "Access-Control-Allow-Headers":
+          req.headers["access-control-request-headers"] ?? "authorization, content-type, apikey, x-client-info",
+        "Access-Control-Max-Age": "600",
+      });
+      res.end();
+      return;
+    }
+
+    const rawBody = await readBody(req);
+    const found = this.match(method, url.pathname);
+    const isControl = url.pathname.startsWith("/__control/");
+    const entry: LogEntry = {
+      at: Date.now(),
+      method,
+      path: url.pathname,
+      query: url.search,
+      route: found?.route.pattern ?? null,
+      status: null,
+      fault: null,
+      authorization: typeof req.headers.authorization === "string",
+    };
+    if (rawBody) entry.body = parseJson(rawBody);
+    if (!isControl) this.log.push(entry);
+    res.on("finish", () => {
+      entry.status = res.statusCode;
+    });
+
+    if (!found) {
+      if (method === "GET" && this.options.dist && !url.pathname.startsWith("/v1/") && !isControl) {
+        await serveStatic(req, res, url, { dist: this.options.dist, ...this.options.staticOptions });
+        return;
+      }
+      sendJson(res, 404, { error: { code: "NOT_FOUND", message: `No route for ${method} ${url.pathname}` } });
+      return;
+    }
+
+    const fault = isControl ? null : this.takeFault(method, found.route.pattern, url.pathname);
+    if (fault) entry.fault = fault.kind;
+    if (fault?.kind === "delay") await sleep(fault.delayMs ?? 1000);
+    if (fault?.kind === "drop") {
+      req.socket.destroy();
+      return;
+    }
+    if (fault?.kind === "status") {
+      const status = fault.status ?? 503;
+      sendJson(res, status, fault.body ?? { error: { code: `HTTP_${status}`, message: "Injected failure" } }, fault.headers);
+      return;
+    }
+
+    const lost = fault?.kind === "lost";
+    const auth = req.headers.authorization;
+    const ctx: Ctx = {
+      req,
+      res,
+      method,
+      url,
+      params: found.params,
+      app: this,
+      rawBody,
+      body: rawBody ? parseJson(rawBody) : undefined,
+      bearer: typeof auth === "string" && auth.startsWith("Bearer ") ? auth.slice(7) : null,
+      answerLost: lost,
+      send(status, body, headers) {
+        if (lost) {
+          // The work is done and stored; the client never hears about it.
+          req.socket.destroy();
+          return;
+        }
+        sendJson(res, status, body, headers);
+      },
+      ok(data, meta, status = 200) {
+        this.send(status, meta ? { data, meta } : { data });
+      },
+      fail(status, code, message, details, headers) {
+        const error: Record<string, unknown> = { code, message };
+        if (details !== undefined) error.details = details;
+        this.send(status, { error }, headers);
+      },
+      failBare(status, code, headers) {
+        this.send(status, { error: code }, headers);
+      },
+    };
+    await found.route.handler(ctx);
+  }
+
+  private registerControls(): void {
+    this.route("POST", "/__control/reset", (ctx) => {
+      this.reset();
+      ctx.send(200, { ok: true });
+    });
+    this.route("POST", "/__control/fail", (ctx) => {
+      const f = ctx.body as Partial<Fault> | undefined;
+      if (!f || typeof f.path !== "string" || !f.kind) {
+        ctx.send(400, { error: "fault needs path and kind" });
+        return;
+      }
+      this.addFault({ count: 1, ...f } as Fault);
+      ctx.send(200, { ok: true });
+    });
+    this.route("GET", "/__control/log", (ctx) => ctx.send(200, { entries: this.log }));
+    this.route("DELETE", "/__control/log", (ctx) => {
+      this.log.length = 0;
+      ctx.send(200, { ok: true });
+    });
+  }
+}
+
+export function sendJson(
+  res: http.ServerResponse,
+  status: number,
+  body: unknown,
+  headers: Record<string, string> = {},
+): void {
+  res.writeHead(status, { "content-type": "application/json; charset=utf-8", "cache-control": "no-store", ...headers });
+  res.end(JSON.stringify(body));
+}
+
+function parseJson(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+function readBody(req: http.IncomingMessage): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    req.on("data", (c: Buffer) => chunks.push(c));
+    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("error", reject);
+  });
+}
+
+export function sleep(ms: number): Promise<void> {
+  return new Promise((r) => setTimeout(r, ms));
+}

@@ -1,0 +1,56 @@
+// Shared set-up of the end-to-end tests: a stand-in serving web/dist on its own
+// origin and Debian's Chromium driven by playwright-core (never a downloaded browser).
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { startStandIn, type StandIn } from "../../stand-in/src/server.ts";
+import type { StandInOptions } from "../../stand-in/src/standin.ts";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const distDir = path.resolve(here, "../dist");
+
+export const CHROMIUM_ARGS = [
+  "--headless=new",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export interface E2E {
+  standIn: StandIn;
+  browser: Browser;
+  baseUrl: string;
+  newContext(): Promise<BrowserContext>;
+  newPage(): Promise<Page>;
+  close(): Promise<void>;
+}
+
+export async function startE2E(options: StandInOptions = {}): Promise<E2E> {
+  const standIn = await startStandIn({ dist: distDir, ...options });
+  const browser = await chromium.launch({
+    executablePath: process.env.KESTRO_CHROMIUM ?? "/usr/bin/chromium",
+    args: CHROMIUM_ARGS,
+  });
+  const contexts: BrowserContext[] = [];
+  const newContext = async () => {
+    const ctx = await browser.newContext();
+    contexts.push(ctx);
+    return ctx;
+  };
+  return {
+    standIn,
+    browser,
+    baseUrl: standIn.origin,
+    newContext,
+    newPage: async () => (await newContext()).newPage(),
+    close: async () => {
+      for (const c of contexts) await c.close().catch(() => {});
+      await browser.close();
+      await standIn.close();
+    },
+  };
+}

@@ -1,0 +1,14 @@
+import { defineConfig } from "vitest/config";
+
+// End-to-end tests: Debian's Chromium driven by playwright-core against the stand-in,
+// which serves web/dist on its own origin. Each file starts its own stand-in.
+export default defineConfig({
+  test: {
+    environment: "node",
+    include: ["e2e/**/*.e2e.ts"],
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    fileParallelism: true,
+    maxWorkers: Number(process.env.KESTRO_E2E_WORKERS ?? 3),
+  },
+});
