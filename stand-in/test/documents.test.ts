@@ -1,16 +1,37 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { ANON_KEY, DEMO_USER } from "../src/areas/identity.ts";
 
 let app: StandIn;
+const tokens: Record<string, string> = {};
+
+async function signIn(email: string, password: string): Promise<string> {
+  const res = await fetch(`${app.origin}/auth/v1/token?grant_type=password`, {
+    method: "POST",
+    headers: { "content-type": "application/json", apikey: ANON_KEY },
+    body: JSON.stringify({ email, password }),
+  });
+  return ((await res.json()) as { access_token: string }).access_token;
+}
+
 beforeAll(async () => {
   app = await startStandIn();
 });
 afterAll(() => app.close());
-beforeEach(() => app.reset());
+beforeEach(async () => {
+  app.reset();
+  await fetch(`${app.origin}/__control/identity/users`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email: "b@kestro.test", password: "password-b-2026" }),
+  });
+  tokens["user-a"] = await signIn(DEMO_USER.email, DEMO_USER.password);
+  tokens["user-b"] = await signIn("b@kestro.test", "password-b-2026");
+});
 
 const api = async (path: string, init: { method?: string; body?: unknown; token?: string | null; headers?: Record<string, string> } = {}) => {
   const headers: Record<string, string> = { "content-type": "application/json", ...init.headers };
-  if (init.token !== null) headers.authorization = `Bearer ${init.token ?? "user-a"}`;
+  if (init.token !== null) headers.authorization = `Bearer ${tokens[init.token ?? "user-a"]}`;
   const res = await fetch(app.origin + path, {
     method: init.method ?? "GET",
     headers,
@@ -56,7 +77,7 @@ describe("documents", () => {
   });
 
   it("pages the list with a cursor", async () => {
-    await api("/__control/documents/seed", { method: "POST", token: null, body: { userId: "user-a", documents: [{ title: "1" }, { title: "2" }, { title: "3" }] } });
+    await api("/__control/documents/seed", { method: "POST", token: null, body: { email: DEMO_USER.email, documents: [{ title: "1" }, { title: "2" }, { title: "3" }] } });
     const first = await api("/v1/documents?limit=2");
     expect([first.json.data.length, first.json.meta.hasMore, first.json.meta.total]).toEqual([2, true, 3]);
     const second = await api(`/v1/documents?limit=2&cursor=${first.json.meta.cursor}`);

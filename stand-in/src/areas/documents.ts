@@ -3,6 +3,7 @@
 // (in the object body shape, or the older bare shape when a test asks for it).
 import { randomUUID } from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
+import { authenticate, findUserByEmail } from "./identity.ts";
 
 export interface StoredDocument {
   id: string;
@@ -61,22 +62,6 @@ function versionWire(v: StoredVersion, withContent: boolean) {
   return withContent ? { ...base, content: v.content } : base;
 }
 
-/** The signed-in user of a call: the `sub` of a JWT-shaped bearer token, else the token itself. */
-export function userIdOf(ctx: Ctx): string | null {
-  const token = ctx.bearer;
-  if (!token) return null;
-  const parts = token.split(".");
-  if (parts.length === 3) {
-    try {
-      const payload = JSON.parse(Buffer.from(parts[1]!, "base64url").toString("utf8")) as { sub?: unknown };
-      if (typeof payload.sub === "string" && payload.sub) return payload.sub;
-    } catch {
-      // not a JWT: fall through
-    }
-  }
-  return token;
-}
-
 export function registerDocuments(app: StandIn): void {
   const state = () =>
     app.store<DocumentsState>("documents", () => ({
@@ -93,11 +78,7 @@ export function registerDocuments(app: StandIn): void {
     return new Date(s.clock).toISOString();
   };
 
-  const signedIn = (ctx: Ctx): string | null => {
-    const user = userIdOf(ctx);
-    if (!user) ctx.fail(401, "UNAUTHORIZED", "Sign in required");
-    return user;
-  };
+  const signedIn = (ctx: Ctx): string | null => authenticate(ctx)?.profile.id ?? null;
   const own = (ctx: Ctx, user: string): StoredDocument | null => {
     const d = state().documents.get(ctx.params.id ?? "");
     if (!d || d.ownerId !== user || d.deletedAt) {
@@ -351,10 +332,11 @@ export function registerDocuments(app: StandIn): void {
   // read the stored copy, and pick the conflict body shape.
   app.route("POST", "/__control/documents/seed", (ctx) => {
     const b = body(ctx);
-    const user = typeof b.userId === "string" ? b.userId : null;
+    const user =
+      typeof b.userId === "string" ? b.userId : typeof b.email === "string" ? (findUserByEmail(app, b.email)?.profile.id ?? null) : null;
     const docs = Array.isArray(b.documents) ? (b.documents as Array<Partial<StoredDocument>>) : [];
     if (!user) {
-      ctx.send(400, { error: "userId is required" });
+      ctx.send(400, { error: "userId or the e-mail of a known user is required" });
       return;
     }
     ctx.send(200, { documents: docs.map((fields) => wire(create(user, fields))) });
