@@ -140,9 +140,32 @@ describe("following the writer's edits", () => {
     await open("<p>abc</p>");
     type("x");
     expect(editorStore.getState().isDirty).toBe(true);
-    expect(editorStore.getState().content).toBe(editor.getHTML());
     editor.commands.undo();
     expect(editorStore.getState().isDirty).toBe(false);
+    // Typing the same text again is dirty; deleting it back is clean again.
+    type("y");
+    editor.commands.deleteRange({ from: editor.state.selection.from - 1, to: editor.state.selection.from });
+    expect(editorStore.getState().isDirty).toBe(false);
+  });
+
+  it("compares with stored HTML that another path set, reading it once", async () => {
+    await open("<p>abc</p>");
+    type("x");
+    const saved = editor.getHTML();
+    editorStore.getState().setPersistedDocumentHtml(saved);
+    type("y");
+    expect(editorStore.getState().isDirty).toBe(true);
+    editor.commands.deleteRange({ from: editor.state.selection.from - 1, to: editor.state.selection.from });
+    expect(editorStore.getState().isDirty).toBe(false);
+  });
+
+  it("brings the store's content up to the editor's HTML shortly after typing pauses", async () => {
+    await open("<p>abc</p>");
+    vi.useFakeTimers();
+    type("x");
+    vi.advanceTimersByTime(250);
+    expect(editorStore.getState().content).toBe(editor.getHTML());
+    expect(controller.session.lastSeenHtml).toBe(editor.getHTML());
   });
 
   it("clears a save error on the next edit", async () => {

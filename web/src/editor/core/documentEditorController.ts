@@ -2,6 +2,8 @@
 // writer's edits (content, dirty flag, counts, title) and applies server copies and
 // remote documents without ever overwriting unsaved or focused text.
 import type { Editor } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { parseDocumentHtml } from "../schema/index.ts";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
@@ -18,9 +20,15 @@ export interface ControllerOptions {
   mayPlaceCaret?: (documentId: string) => boolean;
 }
 
+/** How long the store's `content` may trail the editor while the writer types. */
+export const CONTENT_DEBOUNCE_MS = 250;
+
 export class DocumentEditorController {
   readonly session: DocumentSession;
   private readonly counts = createCountDebouncer();
+  /** The document tree of the stored HTML: comparing trees is far cheaper than serialising on every key. */
+  private persisted: { html: string; doc: PMNode } | null = null;
+  private contentTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribers: Array<() => void> = [];
   private disposed = false;
 
@@ -32,6 +40,13 @@ export class DocumentEditorController {
     const onUpdate = () => this.handleUpdate();
     editor.on("update", onUpdate);
     this.unsubscribers.push(() => editor.off("update", onUpdate));
+    const onDestroy = () => this.flushContent();
+    editor.on("destroy", onDestroy);
+    this.unsubscribers.push(() => editor.off("destroy", onDestroy));
+    this.session.markPersisted = (html, doc) => {
+      this.persisted = doc ? { html, doc } : null;
+    };
+    this.session.flushContent = () => this.flushContent();
     this.unsubscribers.push(editorEventBus.onApplyRemoteDocument((remote) => this.applyRemote(remote)));
     this.unsubscribers.push(
       options.queryClient.getQueryCache().subscribe((event) => {
@@ -80,6 +95,8 @@ export class DocumentEditorController {
     this.editor.setEditable(false, false);
     this.session.loading = true;
     applyContentWithoutHistory(this.editor, html);
+    this.persisted = { html, doc: this.editor.state.doc };
+    this.cancelContent();
     store.setContent(html);
     this.counts.cancel();
     publishCounts(this.editor);
@@ -102,13 +119,48 @@ export class DocumentEditorController {
     if (this.session.loading || this.disposed) return;
     const store = editorStore.getState();
     if (store.editorInstance !== this.editor || store.documentId !== this.session.documentId) return;
-    const html = this.editor.getHTML();
-    store.setContent(html);
-    this.session.lastSeenHtml = html;
+    this.scheduleContent();
     this.counts.schedule(this.editor);
-    store.setDirty(html !== store.persistedDocumentHtml);
+    store.setDirty(this.differsFromPersisted(store.persistedDocumentHtml));
     if (store.saveError !== null) store.setSaveError(null);
     this.applyTitleRule();
+  }
+
+  private differsFromPersisted(persistedHtml: string): boolean {
+    const doc = this.editor.state.doc;
+    if (this.persisted?.html !== persistedHtml) {
+      // The stored HTML changed without its tree (a save by another path): read it once.
+      const html = this.editor.getHTML();
+      if (html === persistedHtml) {
+        this.persisted = { html, doc };
+        return false;
+      }
+      this.persisted = { html: persistedHtml, doc: parseDocumentHtml(persistedHtml, this.editor.schema) };
+      return true;
+    }
+    return !doc.eq(this.persisted.doc);
+  }
+
+  /** The store's `content` and the last seen HTML follow the editor shortly after typing pauses. */
+  private scheduleContent(): void {
+    if (this.contentTimer) clearTimeout(this.contentTimer);
+    this.contentTimer = setTimeout(() => this.flushContent(), CONTENT_DEBOUNCE_MS);
+  }
+
+  private cancelContent(): void {
+    if (this.contentTimer) clearTimeout(this.contentTimer);
+    this.contentTimer = null;
+  }
+
+  /** Brings `content` up to date now (before a save, or as the editor goes away). */
+  flushContent(): void {
+    if (!this.contentTimer) return;
+    this.cancelContent();
+    if (this.session.loading) return;
+    const html = this.editor.getHTML();
+    this.session.lastSeenHtml = html;
+    const store = editorStore.getState();
+    if (store.editorInstance === this.editor && store.documentId === this.session.documentId) store.setContent(html);
   }
 
   applyTitleRule(): void {
@@ -128,8 +180,10 @@ export class DocumentEditorController {
     this.session.loading = true;
     this.session.lastAppliedHtml = remote.html;
     store.setPersistedDocumentHtml(remote.html);
+    this.cancelContent();
     store.setContent(remote.html);
     applyContentWithoutHistory(this.editor, remote.html);
+    this.persisted = { html: remote.html, doc: this.editor.state.doc };
     this.counts.cancel();
     publishCounts(this.editor);
     store.setDirty(false);
@@ -177,6 +231,7 @@ export class DocumentEditorController {
 
   dispose(): void {
     if (this.disposed) return;
+    this.flushContent();
     this.disposed = true;
     this.counts.cancel();
     for (const off of this.unsubscribers.splice(0)) off();

@@ -14,6 +14,10 @@ export class DocumentSession {
   /** The title from the title rule that the next save sends. */
   pendingTitle: string | null = null;
   loading = false;
+  /** Tells the editor which stored HTML (and, when known, its tree) the server now holds. */
+  markPersisted: (html: string, doc: import("@tiptap/pm/model").Node | null) => void = () => {};
+  /** Brings the store's `content` up to date with the editor now. */
+  flushContent: () => void = () => {};
 
   constructor(readonly editor: Editor) {}
 }
