@@ -1,21 +1,8 @@
-// Authorship sources: each change a writing tool makes carries the transaction meta
-// "authorshipSource:<source>" so the authorship recorder can tell typing, pasting and
-// each AI tool apart.
+// Which authorship source an accepted edit is recorded under (the transaction meta
+// "authorshipSource:<source>", see core/transactionMeta).
+import type { AuthorshipSource } from "../core/transactionMeta.ts";
 
-export type AuthorshipSource =
-  | "cowriter"
-  | "autocomplete"
-  | "translator"
-  | "paraphrase"
-  | "grammar"
-  | "externalPaste"
-  | "suppress";
-
-export function authorshipMetaKey(source: AuthorshipSource): string {
-  return `authorshipSource:${source}`;
-}
-
-type AcceptedEditSource = "cowriter" | "translator" | "paraphrase" | "grammar" | "autocomplete";
+type AcceptedEditSource = Extract<AuthorshipSource, "cowriter" | "translator" | "paraphrase" | "grammar" | "autocomplete">;
 
 const ACCEPTED_EDIT_SOURCES: ReadonlySet<string> = new Set<AcceptedEditSource>([
   "cowriter",

@@ -6,7 +6,8 @@ import { Plugin } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { t } from "../../core/i18n/t.ts";
-import { authorshipMetaKey, acceptedEditSource, combinedEditSource } from "./authorship.ts";
+import { authorshipMeta } from "../core/transactionMeta.ts";
+import { acceptedEditSource, combinedEditSource } from "./authorship.ts";
 import { applyEdit, LOG_PREFIX } from "./applyEdit.ts";
 import {
   anchorBatch,
@@ -183,7 +184,7 @@ export const kestroCowriterDiff = Extension.create({
             const from = tr.mapping.map(entry.from, 1);
             const to = Math.max(from, tr.mapping.map(entry.to, -1));
             applyEdit(tr, entry, from, to);
-            tr.setMeta(authorshipMetaKey(acceptedEditSource(value.batchSources.get(entry.batchId))), true);
+            tr.setMeta(authorshipMeta(acceptedEditSource(value.batchSources.get(entry.batchId))), true);
             setAction(tr, { type: "resolve", keys: [id] });
           }
           return true;
@@ -208,7 +209,7 @@ export const kestroCowriterDiff = Extension.create({
           if (dispatch) {
             const applied = applyPending(tr, [...value.edits.values()]);
             const sources = applied.map((entry) => value.batchSources.get(entry.batchId));
-            tr.setMeta(authorshipMetaKey(combinedEditSource(sources)), true);
+            tr.setMeta(authorshipMeta(combinedEditSource(sources)), true);
             setAction(tr, { type: "clear" });
           }
           return true;
@@ -222,7 +223,7 @@ export const kestroCowriterDiff = Extension.create({
           if (!ofBatch.some((entry) => entry.status === "pending")) return false;
           if (dispatch) {
             applyPending(tr, ofBatch);
-            tr.setMeta(authorshipMetaKey(acceptedEditSource(value.batchSources.get(batchId))), true);
+            tr.setMeta(authorshipMeta(acceptedEditSource(value.batchSources.get(batchId))), true);
             setAction(tr, { type: "resolve", keys: ofBatch.map((entry) => entry.key), batchId });
           }
           return true;

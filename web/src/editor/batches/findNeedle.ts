@@ -5,7 +5,7 @@
 // longer than FUZZY_MAX_NEEDLE are not matched fuzzily at all, every window is scored
 // with the bit-parallel edit distance, and all fuzzy work of one batch draws on a shared
 // budget; a search that would exceed it gives up and the item shows as stale.
-import { bigramCounts, diceCoefficient, editDistanceScan, PatternMasks } from "./similarity.ts";
+import { BigramTable, editDistanceScan, PatternMasks } from "./similarity.ts";
 
 export interface TextMatch {
   start: number;
@@ -21,10 +21,15 @@ const FUZZY_TIE_MARGIN = 0.02;
 const SEED_MIN_LENGTH = 8;
 
 /**
- * Units of fuzzy work (about one unit per character compared, one per 32-row word in
- * the edit-distance scan). 40 million units take roughly 60-120 ms in a browser.
+ * Fuzzy work is counted in units of roughly a nanosecond on a mid-range laptop: a
+ * candidate window costs CANDIDATE_COST, comparing bigrams DICE_COST per character and
+ * the edit-distance scan SCAN_COST per character and 32-row word. One batch may spend
+ * DEFAULT_FUZZY_BUDGET (about 200 ms) on fuzzy matching in all.
  */
-export const DEFAULT_FUZZY_BUDGET = 40_000_000;
+export const CANDIDATE_COST = 60;
+export const DICE_COST = 20;
+export const SCAN_COST = 10;
+export const DEFAULT_FUZZY_BUDGET = 200_000_000;
 
 export class FuzzyBudget {
   constructor(private remaining = DEFAULT_FUZZY_BUDGET) {}
@@ -140,8 +145,11 @@ interface ScoredWindow {
   similarity: number;
 }
 
-/** Candidate window starts: seeded by exact occurrences of the needle's longer lines, else every line start. */
-function candidateStarts(search: SearchText, needle: string): number[] {
+/**
+ * Candidate window starts: seeded by exact occurrences of the needle's longer lines,
+ * else every line start. Null when collecting them would exceed the budget.
+ */
+function candidateStarts(search: SearchText, needle: string, budget: FuzzyBudget): number[] | null {
   const seeds: { line: string; offset: number }[] = [];
   let offset = 0;
   for (const raw of needle.split("\n")) {
@@ -155,10 +163,12 @@ function candidateStarts(search: SearchText, needle: string): number[] {
   const { text } = search;
   for (const seed of seeds) {
     for (let at = text.indexOf(seed.line); at !== -1; at = text.indexOf(seed.line, at + 1)) {
+      if (!budget.take(CANDIDATE_COST)) return null;
       starts.add(Math.max(0, at - seed.offset));
     }
   }
   if (starts.size === 0) {
+    if (!budget.take(CANDIDATE_COST * search.lineStarts.length)) return null;
     for (const start of search.lineStarts) starts.add(start);
     starts.add(0);
   }
@@ -179,20 +189,20 @@ export function findFuzzy(
   const m = needle.length;
   if (m < 2 || m > FUZZY_MAX_NEEDLE) return null;
   const { text } = search;
-  const starts = candidateStarts(search, needle);
-  const needleBigrams = bigramCounts(needle);
+  const starts = candidateStarts(search, needle, budget);
+  if (!starts) return null;
+  const bigrams = new BigramTable(needle);
   let masks: PatternMasks | null = null;
   const kept: ScoredWindow[] = [];
   for (const start of starts) {
     const end = Math.min(text.length, start + m);
     if (!canMap(start, start + m)) continue;
-    if (!budget.take(m)) return null;
-    const window = text.slice(start, end);
-    if (diceCoefficient(needle, window, needleBigrams) < FUZZY_THRESHOLD) continue;
+    if (!budget.take(DICE_COST * (end - start))) return null;
+    if (bigrams.dice(text, start, end) < FUZZY_THRESHOLD) continue;
     masks ??= new PatternMasks(needle);
-    if (!budget.take(window.length * masks.blocks)) return null;
-    const distance = editDistanceScan(masks, window);
-    kept.push({ start, similarity: 1 - distance / Math.max(m, window.length) });
+    if (!budget.take(SCAN_COST * (end - start) * masks.blocks)) return null;
+    const distance = editDistanceScan(masks, text, start, end);
+    kept.push({ start, similarity: 1 - distance / Math.max(m, end - start) });
   }
   if (kept.length === 0) return null;
 
@@ -270,7 +280,7 @@ export function refineWindow(text: string, needle: string, start: number, budget
   const needleStartsInWord = isLetterOrDigit(needle[0]);
 
   const windowEnd = Math.min(text.length, start + m + slack);
-  if (!budget.take((windowEnd - start) * masks.blocks * 2)) return unrefined;
+  if (!budget.take(SCAN_COST * (windowEnd - start + slack) * masks.blocks * 2)) return unrefined;
   const forward = bestEnd(
     masks,
     text,

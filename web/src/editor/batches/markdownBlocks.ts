@@ -5,13 +5,13 @@
 import MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
 import type { Mark, Node as PMNode, Schema } from "@tiptap/pm/model";
+import { isFollowableUrl } from "../schema/links.ts";
 
 const inlineParser = new MarkdownIt("commonmark", { html: false, linkify: false });
 // Only escapes, emphasis and links are Markdown here; code spans, entities, autolinks,
 // images and inline HTML stay literal text.
 inlineParser.disable(["backticks", "entity", "autolink", "image", "html_inline"]);
 
-const SAFE_LINK = /^(https?:|mailto:)/i;
 
 const HEADING_LINE = /^(#{1,6}) +(.*)$/;
 const BULLET_LINE = /^[*+-] +(.*)$/;
@@ -67,7 +67,7 @@ function walkInline(token: Token, state: InlineMarks, push: (text: string) => vo
     }
     case "link_open": {
       const href = String(token.attrGet("href") ?? "");
-      state.links.push(SAFE_LINK.test(href) ? href : null);
+      state.links.push(isFollowableUrl(href) ? href : null);
       return;
     }
     case "link_close":

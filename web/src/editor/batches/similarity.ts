@@ -3,37 +3,76 @@
 // dynamic-programming table per machine word), so scoring a window of m characters
 // costs about m * ceil(m / 32) word operations instead of m * m cell updates.
 
-/** Bigram counts of a string, keyed by the two UTF-16 units. */
-export function bigramCounts(s: string): Map<number, number> {
-  const counts = new Map<number, number>();
-  for (let i = 0; i + 1 < s.length; i++) {
-    const key = s.charCodeAt(i) * 65536 + s.charCodeAt(i + 1);
-    counts.set(key, (counts.get(key) ?? 0) + 1);
-  }
-  return counts;
-}
-
 /**
- * Dice coefficient over character bigrams (multisets). `needleCounts` may be passed in
- * when the same needle is compared with many windows.
+ * Bigram multiset of a needle in an open-addressing table, so that comparing it with
+ * many windows of the text costs a few nanoseconds per character.
  */
-export function diceCoefficient(a: string, b: string, aCounts?: Map<number, number>): number {
-  if (a === b) return 1;
-  if (a.length < 2 || b.length < 2) return 0;
-  const counts = aCounts ?? bigramCounts(a);
-  const used = new Map<number, number>();
-  let shared = 0;
-  for (let i = 0; i + 1 < b.length; i++) {
-    const key = b.charCodeAt(i) * 65536 + b.charCodeAt(i + 1);
-    const available = counts.get(key);
-    if (available === undefined) continue;
-    const taken = used.get(key) ?? 0;
-    if (taken < available) {
-      used.set(key, taken + 1);
-      shared++;
+export class BigramTable {
+  readonly count: number;
+  private readonly keys: Int32Array;
+  private readonly occupied: Uint8Array;
+  private readonly counts: Int32Array;
+  private readonly used: Int32Array;
+  private readonly touched: Int32Array;
+  private readonly mask: number;
+
+  constructor(readonly source: string) {
+    const pairs = Math.max(0, source.length - 1);
+    let size = 16;
+    while (size < pairs * 2) size *= 2;
+    this.mask = size - 1;
+    this.keys = new Int32Array(size);
+    this.occupied = new Uint8Array(size);
+    this.counts = new Int32Array(size);
+    this.used = new Int32Array(size);
+    this.touched = new Int32Array(pairs);
+    for (let i = 0; i < pairs; i++) {
+      const slot = this.slotOf((source.charCodeAt(i) << 16) | source.charCodeAt(i + 1), true);
+      this.counts[slot]!++;
+    }
+    this.count = pairs;
+  }
+
+  private slotOf(key: number, insert: boolean): number {
+    let slot = Math.imul(key, 0x9e3779b1) >>> 0 & this.mask;
+    for (;;) {
+      if (this.occupied[slot] === 0) {
+        if (!insert) return -1;
+        this.occupied[slot] = 1;
+        this.keys[slot] = key;
+        return slot;
+      }
+      if (this.keys[slot] === key) return slot;
+      slot = (slot + 1) & this.mask;
     }
   }
-  return (2 * shared) / (a.length - 1 + (b.length - 1));
+
+  /** Dice coefficient between the table's string and text[from, to). */
+  dice(text: string, from: number, to: number): number {
+    const length = to - from;
+    if (length === this.source.length && text.startsWith(this.source, from)) return 1;
+    if (this.source.length < 2 || length < 2) return 0;
+    let shared = 0;
+    let touchedCount = 0;
+    for (let i = from; i + 1 < to; i++) {
+      const slot = this.slotOf((text.charCodeAt(i) << 16) | text.charCodeAt(i + 1), false);
+      if (slot === -1) continue;
+      const taken = this.used[slot]!;
+      if (taken < this.counts[slot]!) {
+        if (taken === 0 && touchedCount < this.touched.length) this.touched[touchedCount++] = slot;
+        this.used[slot] = taken + 1;
+        shared++;
+      }
+    }
+    for (let i = 0; i < touchedCount; i++) this.used[this.touched[i]!] = 0;
+    return (2 * shared) / (this.count + (length - 1));
+  }
+}
+
+/** Dice coefficient over character bigrams (multisets); equal strings give 1, shorter than 2 characters 0. */
+export function diceCoefficient(a: string, b: string): number {
+  if (a === b) return 1;
+  return new BigramTable(a).dice(b, 0, b.length);
 }
 
 /** Per-character match masks of a pattern, one 32-bit word per block of 32 rows. */

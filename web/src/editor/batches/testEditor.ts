@@ -1,45 +1,14 @@
-// Test support: a real editor with the proposed-edit extension, and small helpers to
-// read documents back in a compact form.
-import { Editor, Node, mergeAttributes } from "@tiptap/core";
-import StarterKit from "@tiptap/starter-kit";
+// Test support: a real editor on the document schema with the proposed-edit
+// extension, and a compact way to read documents back.
+import { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
+import { createEditorExtensions } from "../schema/index.ts";
 import { kestroCowriterDiff } from "./cowriterDiff.ts";
-
-// Stand-ins for the citation and bibliography nodes, enough to carry their attributes.
-const TestCitation = Node.create({
-  name: "citation",
-  group: "inline",
-  inline: true,
-  atom: true,
-  addAttributes() {
-    return {
-      citationId: { default: null, parseHTML: (el) => el.getAttribute("data-kestro-citation") },
-      rendered: { default: "", parseHTML: (el) => el.textContent ?? "" },
-    };
-  },
-  parseHTML: () => [{ tag: "span[data-kestro-citation]" }],
-  renderHTML: ({ node, HTMLAttributes }) => [
-    "span",
-    mergeAttributes(HTMLAttributes, { "data-kestro-citation": node.attrs.citationId }),
-    String(node.attrs.rendered),
-  ],
-});
-
-const TestBibliography = Node.create({
-  name: "bibliography",
-  group: "block",
-  atom: true,
-  addAttributes() {
-    return { format: { default: "APA7", parseHTML: (el) => el.getAttribute("data-cite-format") ?? "APA7" } };
-  },
-  parseHTML: () => [{ tag: "aside[data-kestro-bibliography]" }],
-  renderHTML: ({ node }) => ["aside", { "data-kestro-bibliography": "true", "data-cite-format": node.attrs.format }],
-});
 
 export function createTestEditor(html: string): Editor {
   return new Editor({
     element: document.createElement("div"),
-    extensions: [StarterKit.configure({ trailingNode: false, link: { openOnClick: false } }), TestCitation, TestBibliography, kestroCowriterDiff],
+    extensions: createEditorExtensions({ extra: [kestroCowriterDiff] }),
     content: html,
   });
 }
