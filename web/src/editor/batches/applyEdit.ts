@@ -3,7 +3,7 @@
 // rich insertions and replacements that turn Markdown into real blocks.
 import { Fragment, type Mark, type Node as PMNode, type ResolvedPos, type Schema } from "@tiptap/pm/model";
 import { Transform } from "@tiptap/pm/transform";
-import { recordCitations, restoreCitations } from "./citations.ts";
+import { recordCitations, restoreCitations, touchedRegion } from "./citations.ts";
 import { isBlockStructured, markdownToBlocks } from "./markdownBlocks.ts";
 import type { CowriterEdit } from "./types.ts";
 
@@ -238,15 +238,18 @@ function attempt(tr: Transform, work: (scratch: Transform) => void): boolean {
  */
 export function richApply(tr: Transform, from: number, to: number, text: string, replace: boolean): boolean {
   const { schema } = tr.doc.type;
-  const record = recordCitations(tr.doc);
+  const blockPath = isBlockStructured(text);
+  const wholeDocument = blockPath && replace && coversWholeDocument(tr.doc, from, to);
+  const region = wholeDocument ? { from: 0, to: tr.doc.content.size } : touchedRegion(tr.doc, from, to);
+  const record = recordCitations(tr, region.from, region.to);
   let applied = false;
 
-  if (isBlockStructured(text)) {
+  if (blockPath) {
     try {
       applied = attempt(tr, (t) => {
         const blocks = markdownToBlocks(text, schema);
         if (blocks.length === 0) throw new Error("no blocks");
-        if (replace && coversWholeDocument(t.doc, from, to)) t.replaceWith(0, t.doc.content.size, blocks);
+        if (wholeDocument) t.replaceWith(0, t.doc.content.size, blocks);
         else if (replace) {
           if (!replaceEnclosingBlockRange(t, from, to, blocks)) throw new Error("no valid block depth for replacement");
         } else insertBlocks(t, from, blocks);

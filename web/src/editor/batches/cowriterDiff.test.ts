@@ -301,6 +301,21 @@ describe("citations and bibliography survive a Markdown rewrite", () => {
     expect(citations).toEqual([["c1", "(Smith, 2020)"]]);
   });
 
+  it("text outside the rewritten blocks that reads like the citation stays text", () => {
+    const ed = open(`<p>Claim ${cite} holds.</p><p>Quoted as (Smith, 2020) elsewhere.</p>`);
+    ed.commands.addCowriterEditBatch({
+      batchId: "c",
+      edits: [replaceEdit(ed, "1", "Claim (Smith, 2020) holds.", "- The claim holds.\n- Without the reference.")],
+    });
+    ed.commands.acceptAllCowriterEdits();
+    expect(describeBlocks(ed.state.doc)).toEqual(["ul: The claim holds. | Without the reference.", "p Quoted as (Smith, 2020) elsewhere."]);
+    let citations = 0;
+    ed.state.doc.descendants((node) => {
+      if (node.type.name === "citation") citations++;
+    });
+    expect(citations).toBe(0);
+  });
+
   it("a bibliography removed by a whole-document rewrite is put back at the end", () => {
     const ed = open(`<p>Text ${cite}.</p>${bibliography}`);
     ed.commands.addCowriterEditBatch({

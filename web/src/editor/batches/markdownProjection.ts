@@ -25,14 +25,15 @@ const HEADING_OR_BULLET_START = /^(#{1,6} |[+-] |[>|])/;
 const NUMBERED_START = /^(\d+)[.)] /;
 
 class ProjectionBuilder {
-  private readonly parts: string[] = [];
+  // Appending to one string is markedly faster here than joining an array of pieces.
+  private text = "";
   private length = 0;
   private lastChar = "";
   readonly segments: ProjectionSegment[] = [];
 
   emit(text: string): void {
     if (text.length === 0) return;
-    this.parts.push(text);
+    this.text += text;
     this.length += text.length;
     this.lastChar = text[text.length - 1]!;
   }
@@ -55,7 +56,7 @@ class ProjectionBuilder {
   }
 
   result(): MarkdownProjection {
-    return { text: this.parts.join(""), segments: this.segments };
+    return { text: this.text, segments: this.segments };
   }
 
   /** Document text with Markdown-significant characters escaped; each escape splits the segment. */
