@@ -1,6 +1,7 @@
 // Where failed mutations report to the user. The toast queue installs itself here at
 // start; until then (and in tests) failures are only logged.
 export interface ErrorToast {
+  type?: "error" | "info" | "success";
   title?: string;
   message: string;
 }
@@ -15,4 +16,8 @@ export function setErrorToastSink(next: ToastSink | null): void {
 export function showErrorToast(toast: ErrorToast): void {
   if (sink) sink(toast);
   else console.warn("[toast]", toast.title ?? "", toast.message);
+}
+
+export function showInfoToast(toast: Omit<ErrorToast, "type">): void {
+  showErrorToast({ ...toast, type: "info" });
 }
