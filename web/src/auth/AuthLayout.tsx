@@ -1,7 +1,7 @@
 // The frame of the sign-in, registration and recovery pages: brand mark, title and
 // lead, the content, and a footer with the marketing link.
 import type { ReactNode } from "react";
-import { t } from "../core/i18n/t.ts";
+import { useT } from "../core/i18n/useT.ts";
 import { appName, marketingUrl } from "./brandInfo.ts";
 import "./auth.css";
 
@@ -20,6 +20,7 @@ export function AuthLayout({
   backdrop?: boolean;
   hideLearnMore?: boolean;
 }) {
+  const t = useT();
   return (
     <div className={`kestro-auth${backdrop ? " kestro-auth--backdrop" : ""}`}>
       {backdrop ? <AppMock /> : null}

@@ -1,7 +1,7 @@
 // The bot challenge, rendered only when its site key is set. The vendor's script is
 // loaded once per page; a failed load or render offers a fresh try.
 import { useEffect, useRef, useState } from "react";
-import { t } from "../core/i18n/t.ts";
+import { useT } from "../core/i18n/useT.ts";
 
 const env = import.meta.env as Record<string, string | undefined>;
 export const CAPTCHA_SITE_KEY = env.VITE_KESTRO_CAPTCHA_SITE_KEY?.trim() ?? "";
@@ -53,6 +53,7 @@ export function CaptchaWidget({
   onExpire: () => void;
   onError?: () => void;
 }) {
+  const t = useT();
   const host = useRef<HTMLDivElement>(null);
   const [attempt, setAttempt] = useState(0);
   const [failed, setFailed] = useState(false);

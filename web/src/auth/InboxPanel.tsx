@@ -1,7 +1,7 @@
 // "Check your inbox": the webmail shortcut, a resend after a 30-second countdown, the
 // code entry, and the way back to the form.
 import { useEffect, useState } from "react";
-import { t } from "../core/i18n/t.ts";
+import { useT } from "../core/i18n/useT.ts";
 import { isRateLimited } from "../core/session/signIn.ts";
 import { webmailFor } from "./emailRules.ts";
 
@@ -18,6 +18,7 @@ export function InboxPanel({
   onUseDifferent: () => void;
   onVerifyCode?: (code: string) => Promise<void>;
 }) {
+  const t = useT();
   const [secondsLeft, setSecondsLeft] = useState(RESEND_COUNTDOWN_S);
   const [resendNote, setResendNote] = useState<string | null>(null);
   const [resending, setResending] = useState(false);

@@ -8,7 +8,8 @@ import { useStore } from "zustand";
 import { apiErrorCode, isApiError } from "../core/api/apiError.ts";
 import { showErrorToast } from "../core/api/errorToast.ts";
 import { isDesktop } from "../core/desktop/nativeBridge.ts";
-import { t } from "../core/i18n/t.ts";
+import { t as translate } from "../core/i18n/t.ts";
+import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import {
   EmailSendError,
@@ -51,7 +52,7 @@ function withTimeout<T>(work: Promise<T>, ms = SIGN_IN_TIMEOUT_MS): Promise<T> {
   });
 }
 
-function messageOf(error: unknown): string {
+function messageOf(error: unknown, t = translate): string {
   if (error instanceof SignInTimeoutError) return t("auth.request_timeout");
   if (error instanceof EmailSendError) return error.message;
   if (isRateLimited(error)) return t("auth.email_rate_limited");
@@ -61,6 +62,7 @@ function messageOf(error: unknown): string {
 }
 
 export function LoginPage() {
+  const t = useT();
   const location = useLocation();
   const navigate = useNavigate();
   const { isAuthenticated, authReady } = useStore(authStore);

@@ -1,6 +1,6 @@
 // One full-width button per social provider the identity service offers.
 import { useEffect, useState } from "react";
-import { t } from "../core/i18n/t.ts";
+import { useT } from "../core/i18n/useT.ts";
 import { offeredProviders, type SocialProvider } from "../core/session/signIn.ts";
 
 export const PROVIDER_LABEL_KEYS: Record<SocialProvider, string> = {
@@ -18,6 +18,7 @@ export const PROVIDER_NAMES: Record<SocialProvider, string> = {
 };
 
 export function SocialButtons({ disabled, onSelect }: { disabled: boolean; onSelect: (p: SocialProvider) => void }) {
+  const t = useT();
   const [providers, setProviders] = useState<SocialProvider[]>([]);
   useEffect(() => {
     let live = true;

@@ -1,9 +1,11 @@
 // The brand words of the sign-in pages.
+import { currentBrand } from "../core/brand/currentBrand.ts";
+import { marketingOrigin } from "../core/brand/brands.ts";
+
 export function appName(): string {
-  return "Kestro";
+  return currentBrand.name;
 }
 
 export function marketingUrl(): string {
-  const env = import.meta.env as Record<string, string | undefined>;
-  return env.VITE_KESTRO_MARKETING_URL?.trim() || "https://kestro.ai";
+  return marketingOrigin(currentBrand);
 }

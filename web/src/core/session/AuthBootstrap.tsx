@@ -4,7 +4,7 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { deleteMirroredTokens, isDesktop, listenAuthCallback, mirrorTokens } from "../desktop/nativeBridge.ts";
-import { t } from "../i18n/t.ts";
+import { useT } from "../i18n/useT.ts";
 import { applySignOutFromOtherTab, authStore } from "./authStore.ts";
 import { installCrossTabSignOutListener } from "./crossTab.ts";
 import { receiveDesktopCode } from "./desktopSignIn.ts";
@@ -68,6 +68,7 @@ export function AuthBootstrap() {
 }
 
 function ProfileFailureAlert() {
+  const t = useT();
   const { user, accessToken, error, isLoading } = useStore(authStore);
   if (user || !accessToken || !error || isLoading) return null;
   return (

@@ -2,11 +2,12 @@
 // the location with where the user belongs.
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
-import { t } from "../i18n/t.ts";
+import { useT } from "../i18n/useT.ts";
 import { completeSignIn } from "./completeSignIn.ts";
 import "./session.css";
 
 export function AuthCallbackPage() {
+  const t = useT();
   const navigate = useNavigate();
   // Captured before the first effect: completing the sign-in cleans the URL, and a
   // second mount must join the same completion rather than start one without a code.

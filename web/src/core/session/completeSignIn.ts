@@ -8,6 +8,7 @@ import { showErrorToast } from "../api/errorToast.ts";
 import { tokenSubject } from "../api/jwt.ts";
 import { gaEvent } from "../analytics/analytics.ts";
 import { t } from "../i18n/t.ts";
+import { currentBrand } from "../brand/currentBrand.ts";
 import { authStore } from "./authStore.ts";
 import { identityClient, identityLocalSignOut, identitySession } from "./identityClient.ts";
 import { safeRedirectPath } from "./redirect.ts";
@@ -176,7 +177,7 @@ async function run(href: string): Promise<string> {
     console.error("[OAuthCallback] failed to complete sign-in:", error);
     if (error instanceof ForeignSessionError) {
       // The account signed in here stays; the link is refused, not silently obeyed.
-      showErrorToast({ title: t("auth.page_sign_in_title", { appName: "Kestro" }), message: error.message });
+      showErrorToast({ title: t("auth.page_sign_in_title", { appName: currentBrand.name }), message: error.message });
       return "/documents";
     }
     if (isRetryable(error) && authStore.getState().accessToken) {
@@ -187,7 +188,7 @@ async function run(href: string): Promise<string> {
     await identityLocalSignOut();
     authStore.getState().logout();
     showErrorToast({
-      title: kind === "recovery" ? t("auth.forgot_title") : t("auth.page_sign_in_title", { appName: "Kestro" }),
+      title: kind === "recovery" ? t("auth.forgot_title") : t("auth.page_sign_in_title", { appName: currentBrand.name }),
       message:
         kind === "recovery"
           ? t("auth.reset_link_expired")
