@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "kestro/native/app_ids.h"
 #include "core/url.h"
+#include "kestro/native/app_ids.h"
 
 namespace kestro::overlay {
 namespace {

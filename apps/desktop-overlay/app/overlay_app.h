@@ -22,11 +22,11 @@
 namespace kestro::overlay {
 
 class OverlayApp {
-public:
+  public:
     explicit OverlayApp(Glib::RefPtr<Gtk::Application> app);
     ~OverlayApp();
 
-private:
+  private:
     void launch();
     int onCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& command);
     void handleUrl(const std::string& url);

@@ -12,7 +12,7 @@
 namespace kestro::overlay {
 
 class Worker {
-public:
+  public:
     Worker();
     ~Worker();
     Worker(const Worker&) = delete;
@@ -23,7 +23,7 @@ public:
     // Runs `task` on the window thread's main loop (from any thread).
     static void onMain(std::function<void()> task);
 
-private:
+  private:
     void run();
 
     std::mutex lock_;

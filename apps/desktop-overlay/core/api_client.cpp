@@ -24,7 +24,8 @@ KestroAPIError errorFromBody(int status, const std::string& body) {
     KestroAPIError error{status, "HTTP_" + std::to_string(status), ""};
     const Json parsed = Json::parse(body, nullptr, false);
     if (!parsed.is_object()) return error;
-    if (auto it = parsed.find("code"); it != parsed.end() && it->is_string()) error.code = it->get<std::string>();
+    if (auto it = parsed.find("code"); it != parsed.end() && it->is_string())
+        error.code = it->get<std::string>();
     if (auto it = parsed.find("message"); it != parsed.end() && it->is_string()) {
         error.message = it->get<std::string>();
     }
@@ -35,7 +36,10 @@ KestroAPIError errorFromBody(int status, const std::string& body) {
 
 KestroAPIClient::KestroAPIClient(HttpTransport& transport, std::string baseURL, TokenStore& tokenStore,
                                  TokenStore& refreshStore)
-    : transport_(transport), baseURL_(std::move(baseURL)), tokenStore_(tokenStore), refreshStore_(refreshStore) {}
+    : transport_(transport),
+      baseURL_(std::move(baseURL)),
+      tokenStore_(tokenStore),
+      refreshStore_(refreshStore) {}
 
 Result<Json> KestroAPIClient::request(std::string_view path, KestroAPIMethod method, std::optional<Json> body,
                                       bool allowRefresh) {
@@ -61,7 +65,8 @@ Result<Json> KestroAPIClient::request(std::string_view path, KestroAPIMethod met
     const HttpResponse& response = *outcome.response;
 
     if (response.status >= 200 && response.status <= 299) {
-        const Json envelope = Json::parse(response.body.empty() ? std::string("{}") : response.body, nullptr, false);
+        const Json envelope =
+            Json::parse(response.body.empty() ? std::string("{}") : response.body, nullptr, false);
         if (envelope.is_discarded()) return DecodingError{"the answer is not JSON"};
         if (!envelope.is_object()) return DecodingError{"the answer is not an object"};
         const auto data = envelope.find("data");
@@ -92,8 +97,9 @@ bool KestroAPIClient::refreshTokens(const std::optional<std::string>& rejectedTo
     const auto now = std::chrono::steady_clock::now();
     if (refusedRefreshToken_ == refreshToken && now - refusedAt_ < std::chrono::seconds(5)) return false;
 
-    const Result<OverlayTokens> tokens = call<OverlayTokens>(
-        "/v1/auth/overlay/refresh", KestroAPIMethod::POST, encode(OverlayRefreshRequest{*refreshToken}), false);
+    const Result<OverlayTokens> tokens =
+        call<OverlayTokens>("/v1/auth/overlay/refresh", KestroAPIMethod::POST,
+                            encode(OverlayRefreshRequest{*refreshToken}), false);
     if (!tokens) {
         refusedRefreshToken_ = refreshToken;
         refusedAt_ = now;

@@ -26,12 +26,13 @@ inline constexpr std::string_view kSurfaceHeader = "overlay-macos";
 inline constexpr std::string_view kClientVersion = "0.0.1";
 
 class KestroAPIClient {
-public:
-    KestroAPIClient(HttpTransport& transport, std::string baseURL, TokenStore& tokenStore, TokenStore& refreshStore);
+  public:
+    KestroAPIClient(HttpTransport& transport, std::string baseURL, TokenStore& tokenStore,
+                    TokenStore& refreshStore);
 
     // The decoded `data` of the answer envelope.
-    Result<Json> request(std::string_view path, KestroAPIMethod method, std::optional<Json> body = std::nullopt,
-                         bool allowRefresh = true);
+    Result<Json> request(std::string_view path, KestroAPIMethod method,
+                         std::optional<Json> body = std::nullopt, bool allowRefresh = true);
 
     template <typename T>
     Result<T> call(std::string_view path, KestroAPIMethod method, std::optional<Json> body = std::nullopt,
@@ -47,7 +48,7 @@ public:
 
     const std::string& baseURL() const { return baseURL_; }
 
-private:
+  private:
     // Exchanges the refresh token for a new pair; true when the caller should repeat
     // its request. Concurrent callers share one exchange.
     bool refreshTokens(const std::optional<std::string>& rejectedToken);

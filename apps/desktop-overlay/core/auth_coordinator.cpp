@@ -35,8 +35,8 @@ std::string AuthCoordinator::encodeState(const std::array<std::uint8_t, 16>& byt
     return out;
 }
 
-AuthCoordinator::AuthCoordinator(KestroAPIClient& api, TokenStore& access, TokenStore& refresh, Settings& settings,
-                                 KestroEndpoint endpoint, Log log, RandomBytes random)
+AuthCoordinator::AuthCoordinator(KestroAPIClient& api, TokenStore& access, TokenStore& refresh,
+                                 Settings& settings, KestroEndpoint endpoint, Log log, RandomBytes random)
     : api_(api),
       access_(access),
       refresh_(refresh),
@@ -77,8 +77,8 @@ std::optional<std::string> AuthCoordinator::acceptCallback(std::string_view url)
 }
 
 bool AuthCoordinator::exchange(const std::string& code) {
-    const auto tokens =
-        api_.call<OverlayTokens>("/v1/auth/overlay/exchange", KestroAPIMethod::POST, encode(OverlayExchangeRequest{code}));
+    const auto tokens = api_.call<OverlayTokens>("/v1/auth/overlay/exchange", KestroAPIMethod::POST,
+                                                 encode(OverlayExchangeRequest{code}));
     if (!tokens) {
         log_("KestroOverlay: overlay-auth exchange failed — " + describe(tokens.failure()));
         return false;

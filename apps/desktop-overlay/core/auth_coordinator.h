@@ -23,7 +23,7 @@ namespace kestro::overlay {
 inline constexpr std::string_view kRedirectURI = "kestrooverlay://auth";
 
 class AuthCoordinator {
-public:
+  public:
     using Log = std::function<void(const std::string&)>;
     using RandomBytes = std::function<std::array<std::uint8_t, 16>()>;
 
@@ -52,7 +52,7 @@ public:
     // 16 random bytes as URL-safe Base64 without padding (22 characters).
     static std::string encodeState(const std::array<std::uint8_t, 16>& bytes);
 
-private:
+  private:
     void changed();
 
     KestroAPIClient& api_;

@@ -52,7 +52,7 @@ inline std::string describe(const Failure& failure) {
 // A value or the failure that prevented it.
 template <typename T>
 class Result {
-public:
+  public:
     Result(T value) : state_(std::move(value)) {}
     Result(KestroAPIError e) : state_(Failure(std::move(e))) {}
     Result(DecodingError e) : state_(Failure(std::move(e))) {}
@@ -73,7 +73,7 @@ public:
         return ok() ? nullptr : std::get_if<KestroAPIError>(&failure());
     }
 
-private:
+  private:
     std::variant<T, Failure> state_;
 };
 

@@ -36,7 +36,7 @@ struct HttpOutcome {
 };
 
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     // Blocks until the answer is complete or the request failed; safe from any thread.
     virtual HttpOutcome send(const HttpRequest& request) = 0;

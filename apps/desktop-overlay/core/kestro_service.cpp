@@ -39,8 +39,8 @@ std::optional<std::string> languageCodeForInputSource(const InputSource& source)
     // XKB layouts of the languages the overlay knows; a variant such as "us(intl)" or
     // "ru(phonetic)" counts as its layout.
     static const std::map<std::string, std::string> layouts = {
-        {"us", "en"}, {"gb", "en"}, {"ru", "ru"}, {"ua", "uk"}, {"es", "es"}, {"latam", "es"},
-        {"fr", "fr"}, {"de", "de"}, {"at", "de"}, {"it", "it"}, {"pl", "pl"}, {"cz", "cs"},
+        {"us", "en"}, {"gb", "en"}, {"ru", "ru"}, {"ua", "uk"},  {"es", "es"}, {"latam", "es"},
+        {"fr", "fr"}, {"de", "de"}, {"at", "de"}, {"it", "it"},  {"pl", "pl"}, {"cz", "cs"},
         {"hr", "hr"}, {"tr", "tr"}, {"gr", "el"}, {"ara", "ar"}, {"il", "he"}, {"ro", "ro"},
     };
     const std::string layout = source.id.substr(0, source.id.find('('));
@@ -48,7 +48,8 @@ std::optional<std::string> languageCodeForInputSource(const InputSource& source)
     if (source.languages.empty()) return std::nullopt;
     const std::string code = normalisedLanguage(source.languages.front());
     if (code.size() < 2 || code.size() > 3) return std::nullopt;
-    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return std::nullopt;
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return std::nullopt;
     return code;
 }
 
@@ -129,17 +130,20 @@ Result<std::string> KestroService::paraphrase(std::string_view text) {
     ParaphraseRequest req{std::string(text), settings_.paraphraseMode(), 1, tier()};
     const auto data = api_.call<ParaphraseData>("/v1/paraphrase", KestroAPIMethod::POST, encode(req));
     if (!data) return data.failure();
-    if (data->variants.empty() || data->variants.front().text.empty()) return KestroServiceError::emptyResult();
+    if (data->variants.empty() || data->variants.front().text.empty())
+        return KestroServiceError::emptyResult();
     return data->variants.front().text;
 }
 
-Result<GrammarData> KestroService::grammar(std::string_view text, const std::optional<std::string>& language) {
+Result<GrammarData> KestroService::grammar(std::string_view text,
+                                           const std::optional<std::string>& language) {
     if (utf16Length(text) > kGrammarLimit) return KestroServiceError::inputTooLong(kGrammarLimit);
     return api_.call<GrammarData>("/v1/grammar/scan", KestroAPIMethod::POST,
                                   encode(GrammarRequest{std::string(text), language}));
 }
 
-Result<std::string> KestroService::saveVocab(std::string_view text, const std::optional<std::string>& translation) {
+Result<std::string> KestroService::saveVocab(std::string_view text,
+                                             const std::optional<std::string>& translation) {
     if (utf16Length(text) > kVocabLimit) return KestroServiceError::inputTooLong(kVocabLimit);
     const std::string source = settings_.sourceLanguage();
     const std::size_t words = wordCount(text);

@@ -40,19 +40,20 @@ std::string requestType(std::string_view text);
 std::string applyMatches(std::string_view text, const std::vector<GrammarMatch>& matches);
 
 class KestroService {
-public:
+  public:
     KestroService(KestroAPIClient& api, Settings& settings, InputSourceProvider keyboard = {});
 
     Result<std::string> translate(std::string_view text, const std::string& target);
     Result<std::string> paraphrase(std::string_view text);
-    Result<GrammarData> grammar(std::string_view text, const std::optional<std::string>& language = std::nullopt);
+    Result<GrammarData> grammar(std::string_view text,
+                                const std::optional<std::string>& language = std::nullopt);
     // Id of the saved entry.
     Result<std::string> saveVocab(std::string_view text, const std::optional<std::string>& translation);
     Result<std::string> checkoutURL(const std::string& plan);
 
     std::optional<std::string> currentLanguageCode() const;
 
-private:
+  private:
     std::optional<std::string> tier() const;
 
     KestroAPIClient& api_;

@@ -6,8 +6,8 @@ std::vector<MenuItem> buildMenu(const MenuState& state) {
     std::vector<MenuItem> items;
     items.push_back({"Kestro Overlay", false, MenuAction::none});
     if (state.signedIn) {
-        items.push_back({state.email && !state.email->empty() ? "Signed in · " + *state.email : "Signed in", true,
-                         MenuAction::none});
+        items.push_back({state.email && !state.email->empty() ? "Signed in · " + *state.email : "Signed in",
+                         true, MenuAction::none});
     } else {
         items.push_back({"Not signed in", true, MenuAction::none});
     }

@@ -12,7 +12,7 @@
 namespace kestro::overlay {
 
 class PreferencesStore {
-public:
+  public:
     virtual ~PreferencesStore() = default;
     virtual std::optional<Json> get(const std::string& key) const = 0;
     virtual void set(const std::string& key, Json value) = 0;
@@ -20,12 +20,12 @@ public:
 };
 
 class MemoryPreferences final : public PreferencesStore {
-public:
+  public:
     std::optional<Json> get(const std::string& key) const override;
     void set(const std::string& key, Json value) override;
     void remove(const std::string& key) override;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::map<std::string, Json> values_;
 };
@@ -34,7 +34,7 @@ private:
 // every change. A file that does not hold a JSON object is moved aside, never
 // overwritten, and the overlay starts from the defaults.
 class JsonFilePreferences final : public PreferencesStore {
-public:
+  public:
     explicit JsonFilePreferences(std::filesystem::path file);
 
     // $XDG_CONFIG_HOME/KestroOverlay/preferences.json (else ~/.config/...).
@@ -47,7 +47,7 @@ public:
     // Why the last load or save failed; empty when it worked.
     std::string lastError() const;
 
-private:
+  private:
     void load();
     void save();
 

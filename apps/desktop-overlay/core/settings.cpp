@@ -23,10 +23,22 @@ bool Settings::flag(const char* key) const {
 }
 
 void Settings::resetUnsupportedLanguages() {
-    if (!isSupportedLanguage(targetLanguage())) store_.set(keys::targetLanguage, "en");
-    if (!isSupportedLanguage(readingLanguage())) store_.set(keys::readingLanguage, "ru");
-    const std::string source = sourceLanguage();
-    if (!source.empty() && !isSupportedLanguage(source)) store_.set(keys::sourceLanguage, "");
+    // A stored value of the wrong kind (say, a number from a hand edit) is reset too.
+    const auto stored = [this](const char* key) -> std::optional<std::string> {
+        const auto value = store_.get(key);
+        if (!value) return std::nullopt;
+        return value->is_string() ? value->get<std::string>() : std::string("?");
+    };
+    if (const auto target = stored(keys::targetLanguage); target && !isSupportedLanguage(*target)) {
+        store_.set(keys::targetLanguage, "en");
+    }
+    if (const auto reading = stored(keys::readingLanguage); reading && !isSupportedLanguage(*reading)) {
+        store_.set(keys::readingLanguage, "ru");
+    }
+    if (const auto source = stored(keys::sourceLanguage);
+        source && !source->empty() && !isSupportedLanguage(*source)) {
+        store_.set(keys::sourceLanguage, "");
+    }
 }
 
 void Settings::cacheAccount(const std::optional<std::string>& email, const std::optional<std::string>& plan,

@@ -49,7 +49,7 @@ inline constexpr const char* accountTrialEndsAt = "kestro.overlay.account.trialE
 }  // namespace keys
 
 class Settings {
-public:
+  public:
     explicit Settings(PreferencesStore& store) : store_(store) {}
 
     std::string targetLanguage() const { return text(keys::targetLanguage).value_or("en"); }
@@ -72,7 +72,7 @@ public:
                       const std::optional<std::string>& trialEndsAt);
     void clearAccount();
 
-private:
+  private:
     // A value of another kind than the key's counts as absent.
     std::optional<std::string> text(const char* key) const;
     bool flag(const char* key) const;

@@ -13,7 +13,8 @@ struct GFreeDeleter {
 
 std::string makeValid(std::string_view utf8) {
     if (g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) return std::string(utf8);
-    std::unique_ptr<gchar, GFreeDeleter> fixed(g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size())));
+    std::unique_ptr<gchar, GFreeDeleter> fixed(
+        g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size())));
     return fixed.get();
 }
 
@@ -30,9 +31,9 @@ std::u16string toUtf16(std::string_view utf8) {
 
 std::string toUtf8(const std::u16string& utf16) {
     glong written = 0;
-    std::unique_ptr<gchar, GFreeDeleter> bytes(g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(utf16.data()),
-                                                                static_cast<glong>(utf16.size()), nullptr,
-                                                                &written, nullptr));
+    std::unique_ptr<gchar, GFreeDeleter> bytes(
+        g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(utf16.data()), static_cast<glong>(utf16.size()),
+                        nullptr, &written, nullptr));
     if (!bytes) return {};
     return std::string(bytes.get(), static_cast<std::size_t>(written));
 }

@@ -15,7 +15,7 @@
 namespace kestro::overlay {
 
 class TokenStore {
-public:
+  public:
     virtual ~TokenStore() = default;
     virtual std::optional<std::string> readToken() = 0;
     virtual bool writeToken(const std::string& value) = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class KeychainTokenStore final : public TokenStore {
-public:
+  public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // How long a read that found nothing, or failed, is answered from the cache.
@@ -42,7 +42,7 @@ public:
     // Why the last store call failed; empty after a success.
     std::string lastFailure() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point now() const;
 
     native::SecretStore& store_;

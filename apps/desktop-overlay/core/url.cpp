@@ -17,7 +17,8 @@ struct GUriDeleter {
 using OwnedString = std::unique_ptr<char, GFreeDeleter>;
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
     return s;
 }
 
@@ -106,7 +107,8 @@ bool isLoopbackHost(std::string_view host) {
         std::size_t end = h.find('.', start);
         if (end == std::string::npos) end = h.size();
         const std::string part = h.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
             std::stoi(part) > 255) {
             return false;
         }

@@ -5,7 +5,7 @@ namespace {
 
 // Reads the fields of one JSON object, naming the path of a bad field.
 class Fields {
-public:
+  public:
     Fields(const Json& value, std::string path) : value_(value), path_(std::move(path)) {
         if (!value_.is_object()) throw DecodeFailure(path_ + ": expected an object");
     }
@@ -13,7 +13,8 @@ public:
     template <typename T>
     T required(const char* key) const {
         const auto it = value_.find(key);
-        if (it == value_.end() || it->is_null()) throw DecodeFailure(where(key) + ": required field is missing");
+        if (it == value_.end() || it->is_null())
+            throw DecodeFailure(where(key) + ": required field is missing");
         return read<T>(*it, where(key));
     }
 
@@ -24,7 +25,7 @@ public:
         return read<T>(*it, where(key));
     }
 
-private:
+  private:
     std::string where(const char* key) const { return path_ + "." + key; }
 
     template <typename T>
@@ -109,9 +110,9 @@ struct Reader<std::map<std::string, T>> {
     }
 };
 
-#define KESTRO_RECORD_READER(Type)                                                           \
-    template <>                                                                              \
-    struct Reader<Type> {                                                                    \
+#define KESTRO_RECORD_READER(Type)                                                                   \
+    template <>                                                                                      \
+    struct Reader<Type> {                                                                            \
         static Type read(const Json& v, const std::string& path) { return decodeAt<Type>(v, path); } \
     };
 KESTRO_RECORD_READER(TranslateVariant)
@@ -141,13 +142,15 @@ MeResponse decodeAt(const Json& v, const std::string& path) {
 template <>
 QuotaFeatureUsage decodeAt(const Json& v, const std::string& path) {
     Fields f(v, path);
-    return {f.required<std::int64_t>("used"), f.optional<std::int64_t>("limit"), f.required<std::string>("unit")};
+    return {f.required<std::int64_t>("used"), f.optional<std::int64_t>("limit"),
+            f.required<std::string>("unit")};
 }
 template <>
 QuotaOverview decodeAt(const Json& v, const std::string& path) {
     Fields f(v, path);
     return {f.optional<std::string>("plan"), f.optional<std::string>("resetAt"),
-            f.required<std::map<std::string, QuotaFeatureUsage>>("features"), f.optional<bool>("meteringSuspended")};
+            f.required<std::map<std::string, QuotaFeatureUsage>>("features"),
+            f.optional<bool>("meteringSuspended")};
 }
 template <>
 CheckoutResponse decodeAt(const Json& v, const std::string& path) {
@@ -169,8 +172,8 @@ template <>
 TranslateData decodeAt(const Json& v, const std::string& path) {
     Fields f(v, path);
     return {f.required<std::vector<TranslateVariant>>("variants"),
-            f.optional<std::vector<TranslateVariant>>("translations"), f.optional<std::string>("detected_language"),
-            f.optional<std::string>("source_text")};
+            f.optional<std::vector<TranslateVariant>>("translations"),
+            f.optional<std::string>("detected_language"), f.optional<std::string>("source_text")};
 }
 template <>
 ParaphraseVariant decodeAt(const Json& v, const std::string& path) {

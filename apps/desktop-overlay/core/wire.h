@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 
 // Thrown by decode<T>; the API client turns it into a DecodingError.
 class DecodeFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -15,7 +15,7 @@ typedef struct _AppIndicator AppIndicator;
 namespace kestro::overlay {
 
 class Tray {
-public:
+  public:
     explicit Tray(std::function<void(MenuAction)> onAction);
     ~Tray();
     Tray(const Tray&) = delete;
@@ -24,7 +24,7 @@ public:
     // Replaces the menu's items in place.
     void show(const std::vector<MenuItem>& items);
 
-private:
+  private:
     std::function<void(MenuAction)> onAction_;
     Gtk::Menu menu_;
     std::vector<std::unique_ptr<Gtk::MenuItem>> items_;

@@ -6,7 +6,7 @@
 namespace kestro::overlay {
 
 class CurlTransport final : public HttpTransport {
-public:
+  public:
     CurlTransport();
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
