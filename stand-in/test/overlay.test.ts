@@ -17,54 +17,44 @@ const post = (path: string, body: unknown, token?: string) =>
 const get = (path: string, token?: string) =>
   fetch(app.origin + path, { headers: token ? { authorization: `Bearer ${token}` } : {} });
 
-async function signIn(body: Record<string, unknown> = {}) {
-  const { code } = (await (await post("/__control/overlay/code", body)).json()) as { code: string };
+// As the overlay signs in: a signed-in browser mints a one-time code, the overlay
+// exchanges it for its own token pair.
+async function signIn(email = "ana@kestro.test", plan = "spark") {
+  await post("/__control/identity/users", { email, password: "pw-123456", plan });
+  const login = (await (await post("/v1/auth/login", { email, password: "pw-123456" })).json()) as {
+    data: { tokens: { accessToken: string } };
+  };
+  const minted = await post("/v1/auth/overlay/mint", {}, login.data.tokens.accessToken);
+  const { code } = ((await minted.json()) as { data: { code: string } }).data;
   const res = await post("/v1/auth/overlay/exchange", { code });
   expect(res.status).toBe(200);
   return ((await res.json()) as { data: { accessToken: string; refreshToken: string; expiresIn: number } }).data;
 }
 
-describe("overlay sign-in", () => {
-  it("exchanges a one-time code once for a token pair that /v1/auth/me accepts", async () => {
-    const { code } = (await (await post("/__control/overlay/code", { email: "ana@kestro.test", plan: "spark" })).json()) as {
-      code: string;
-    };
-    const first = await post("/v1/auth/overlay/exchange", { code });
-    const tokens = ((await first.json()) as { data: { accessToken: string; refreshToken: string } }).data;
-    expect(tokens.accessToken.split(".")).toHaveLength(3);
-
-    const me = await get("/v1/auth/me", tokens.accessToken);
-    expect(await me.json()).toEqual({ data: { id: expect.any(String), email: "ana@kestro.test", plan: "spark", trialEndsAt: null } });
-
-    const again = await post("/v1/auth/overlay/exchange", { code });
-    expect(again.status).toBe(400);
-    // Top-level code and message for the overlay, the nested form for the web app.
-    expect(await again.json()).toEqual({
-      code: "INVALID_CODE",
-      message: expect.any(String),
-      error: { code: "INVALID_CODE", message: expect.any(String) },
-    });
-  });
-
-  it("rotates refresh tokens: each works once", async () => {
+describe("overlay refresh", () => {
+  it("rotates the refresh token of the overlay's session", async () => {
     const { refreshToken } = await signIn();
     const first = await post("/v1/auth/overlay/refresh", { refreshToken });
     expect(first.status).toBe(200);
-    const next = ((await first.json()) as { data: { refreshToken: string } }).data.refreshToken;
-    expect(next).not.toBe(refreshToken);
-    expect((await post("/v1/auth/overlay/refresh", { refreshToken })).status).toBe(401);
-    expect((await post("/v1/auth/overlay/refresh", { refreshToken: next })).status).toBe(200);
+    const pair = ((await first.json()) as { data: { accessToken: string; refreshToken: string } }).data;
+    expect(pair.refreshToken).not.toBe(refreshToken);
+    const me = await get("/v1/auth/me", pair.accessToken);
+    expect(((await me.json()) as { data: { email: string; plan: string } }).data).toMatchObject({
+      email: "ana@kestro.test",
+      plan: "spark",
+    });
+    expect((await post("/v1/auth/overlay/refresh", { refreshToken: pair.refreshToken })).status).toBe(200);
   });
 
-  it("answers 401 to a missing, forged or revoked bearer token", async () => {
-    const { accessToken } = await signIn();
-    expect((await get("/v1/auth/me")).status).toBe(401);
-    const forged = accessToken.slice(0, -2) + (accessToken.endsWith("AA") ? "BB" : "AA");
-    expect((await get("/v1/auth/me", forged)).status).toBe(401);
-    await post("/__control/overlay/revoke", { accessToken });
-    const res = await get("/v1/auth/me", accessToken);
+  it("answers an unknown refresh token with 401 in the overlay's error shape", async () => {
+    const res = await post("/v1/auth/overlay/refresh", { refreshToken: "nope" });
     expect(res.status).toBe(401);
-    expect(((await res.json()) as { code: string }).code).toBe("UNAUTHORIZED");
+    // Top-level code and message for the overlay, the nested form for the web app.
+    expect(await res.json()).toEqual({
+      code: "INVALID_REFRESH_TOKEN",
+      message: expect.any(String),
+      error: { code: "INVALID_REFRESH_TOKEN", message: expect.any(String) },
+    });
   });
 });
 

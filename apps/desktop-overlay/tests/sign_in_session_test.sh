@@ -25,9 +25,9 @@ fail() {
   echo "--- stand-in log" >&2; cat "$T/standin.log" >&2 || true
   exit 1
 }
-# Polls a command for up to ~10 s.
+# Polls a command for up to ~30 s (a loaded machine starts the stand-in slowly).
 eventually() {
-  for _ in $(seq 1 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+  for _ in $(seq 1 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
   return 1
 }
 
@@ -39,7 +39,13 @@ origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/standin.log" | head -1)
 export KESTRO_OVERLAY_API_BASE=$origin KESTRO_OVERLAY_WEB_BASE=$origin
 # Nothing here reads the accessibility tree; registering with it only costs start-up time.
 export NO_AT_BRIDGE=1
-api() { curl -sS -X "$1" -H 'content-type: application/json' ${3:+-d "$3"} "$origin$2"; }
+api() { curl -sS -X "$1" -H 'content-type: application/json' ${4:+-H "authorization: Bearer $4"} ${3:+-d "$3"} "$origin$2"; }
+json_field() { grep -oP "\"$1\":\"\K[^\"]+" | head -1; }
+# A user signed in to the web app: its session's access token.
+web_session() {
+  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"pro\"}" >/dev/null
+  api POST /v1/auth/login "{\"email\":\"$1\",\"password\":\"pw-123456\"}"
+}
 
 # A fake browser that records what it is asked to open, and the overlay's own
 # scheme handler registration (the packaged .desktop file, pointed at this build).
@@ -68,6 +74,7 @@ lookup() { secret-tool lookup service ai.kestro.shared account "$1" 2>/dev/null 
 exchanges() { api GET /__control/log | grep -o '"path":"/v1/auth/overlay/exchange"' | wc -l; }
 
 # --- 1. sign in from the tray menu
+echo "[$SECONDS s] step 1"
 "$overlay" >"$T/overlay1.log" 2>&1 &
 pids+=($!)
 first=$!
@@ -84,21 +91,26 @@ state=${url##*state=}
 [ ${#state} = 22 ] || fail "state is not 22 characters: $state"
 
 # --- 2. a callback with another state stores nothing
-api POST /__control/overlay/code '{"code":"c1","email":"writer@kestro.test"}' >/dev/null
-gio open "kestrooverlay://auth?code=c1&state=not-$state"
+echo "[$SECONDS s] step 2"
+# What the /overlay-auth page does in the browser: mint a one-time code for the user.
+web_token=$(web_session writer@kestro.test | json_field accessToken)
+code=$(api POST /v1/auth/overlay/mint '{}' "$web_token" | json_field code)
+[ -n "$code" ] || fail "could not mint a code"
+gio open "kestrooverlay://auth?code=$code&state=not-$state"
 eventually grep -q 'overlay-auth state mismatch' "$T/overlay1.log" || fail "wrong state was not rejected"
 [ "$(exchanges)" = 0 ] || fail "a callback with the wrong state reached the exchange"
 [ -z "$(lookup kestro.jwt)" ] || fail "a token was stored for a wrong state"
 
 # --- 3. the right state, handed over by a second start (only the running instance
+echo "[$SECONDS s] step 3"
 #        knows the state, so a stored token proves the hand-over)
-"$overlay" "kestrooverlay://auth?code=c1&state=$state" || fail "second instance failed"
+"$overlay" "kestrooverlay://auth?code=$code&state=$state" || fail "second instance failed"
 has_token() { [ -n "$(lookup kestro.jwt)" ]; }
 eventually has_token || fail "no token in the keyring after the callback"
 token=$(lookup kestro.jwt)
 [ -n "$(lookup kestro.refresh)" ] || fail "no refresh token in the keyring"
 [ "$(exchanges)" = 1 ] || fail "the stand-in did not receive exactly one exchange"
-api GET /__control/log | grep -q '"body":{"code":"c1"}' || fail "the exchange did not carry the code"
+api GET /__control/log | grep -qF "\"body\":{\"code\":\"$code\"}" || fail "the exchange did not carry the code"
 curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fail "the stored token is not valid"
 eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
 menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
@@ -109,10 +121,10 @@ eventually sh -c "! gdbus call --session -d org.freedesktop.DBus -o /org/freedes
 wait "$first" || fail "the overlay did not exit cleanly after Quit Kestro"
 
 # --- 4. tokens written by the other program are used without signing in again
-code=$(api POST /__control/overlay/code '{"email":"shell@kestro.test"}' | grep -oP '"code":"\K[^"]+')
-pair=$(api POST /v1/auth/overlay/exchange "{\"code\":\"$code\"}")
-access=$(printf '%s' "$pair" | grep -oP '"accessToken":"\K[^"]+')
-refresh=$(printf '%s' "$pair" | grep -oP '"refreshToken":"\K[^"]+')
+echo "[$SECONDS s] step 4"
+pair=$(web_session shell@kestro.test)
+access=$(printf '%s' "$pair" | json_field accessToken)
+refresh=$(printf '%s' "$pair" | json_field refreshToken)
 printf '%s' "$access" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
 printf '%s' "$refresh" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.refresh
 api DELETE /__control/log >/dev/null
