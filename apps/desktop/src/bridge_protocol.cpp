@@ -128,7 +128,7 @@ std::string page_script() {
       return;
     }
     for (const handler of [...handlers]) {
-      try { handler({ event: message.event, payload: message.payload }); } catch (error) { setTimeout(() => { throw error; }); }
+      try { handler(message.payload); } catch (error) { setTimeout(() => { throw error; }); }
     }
   });
   const api = {
@@ -156,7 +156,7 @@ std::string page_script() {
       const queue = held.get(name);
       if (queue) {
         held.delete(name);
-        setTimeout(() => { for (const payload of queue) { try { handler({ event: name, payload }); } catch (_) {} } });
+        setTimeout(() => { for (const payload of queue) { try { handler(payload); } catch (_) {} } });
       }
       return () => { handlers.delete(entry); };
     },

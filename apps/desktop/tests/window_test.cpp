@@ -242,7 +242,7 @@ TEST_F(ShellWindow, EventsReachListenersInOrderAndWaitForTheFirstListener) {
             const stop = window.__KESTRO_NATIVE__.listen("keyboard-language-changed", (e) => { stop(); resolve(e); });
         });
         return got;)");
-    EXPECT_EQ(held, (Json{{"event", "keyboard-language-changed"}, {"payload", "ru"}}));
+    EXPECT_EQ(held, Json("ru"));
 }
 
 TEST_F(ShellWindow, AForeignTopLevelPageGetsNoBridge) {

@@ -5,7 +5,7 @@ const native = window.__KESTRO_NATIVE__;
 document.getElementById("status").textContent = describe(native);
 window.fixtureEvents = [];
 if (native) {
-  native.listen("auth-callback", ({ payload }) => {
+  native.listen("auth-callback", (payload) => {
     window.fixtureEvents.push(payload);
     log("auth-callback " + payload);
   });
