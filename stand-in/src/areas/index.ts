@@ -1,7 +1,13 @@
 // Every area of the stand-in registers its routes here.
 import type { StandIn } from "../standin.ts";
 import { registerHealth } from "./health.ts";
+import { registerIdentity } from "./identity.ts";
+import { registerDocuments } from "./documents.ts";
+import { registerOverlay } from "./overlay.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
+  registerIdentity(app);
+  registerDocuments(app);
+  registerOverlay(app);
 }
