@@ -5,8 +5,9 @@ import { bench, describe } from "vitest";
 import { readEventStream } from "../src/core/stream/reader.ts";
 
 const encoder = new TextEncoder();
+const CHUNK = Number(process.env.KESTRO_BENCH_CHUNK ?? 256);
 
-function chunked(bytes: Uint8Array, size = 256): Uint8Array[] {
+function chunked(bytes: Uint8Array, size = CHUNK): Uint8Array[] {
   const out: Uint8Array[] = [];
   for (let i = 0; i < bytes.length; i += size) out.push(bytes.subarray(i, i + size));
   return out;
@@ -49,9 +50,13 @@ const small4 = manyFrames(4 * MB);
 const large1 = oneFrame(MB);
 const large4 = oneFrame(4 * MB);
 
-describe("event-stream reader, 256-byte chunks", () => {
-  bench("1 MB of small frames", () => read(small1), { iterations: 10, time: 0 });
-  bench("4 MB of small frames", () => read(small4), { iterations: 4, time: 0 });
-  bench("1 MB in one frame", () => read(large1), { iterations: 10, time: 0 });
-  bench("4 MB in one frame", () => read(large4), { iterations: 4, time: 0 });
+// Few iterations: each read is large, and the figure to compare with the budget is
+// the mean of the 1 MB cases (the 4 MB ones show that the cost grows linearly).
+const options = { time: 0, iterations: 6, warmupTime: 0, warmupIterations: 2 };
+
+describe(`event-stream reader, ${CHUNK}-byte chunks`, () => {
+  bench("1 MB of small frames", () => read(small1), options);
+  bench("4 MB of small frames", () => read(small4), options);
+  bench("1 MB in one frame", () => read(large1), options);
+  bench("4 MB in one frame", () => read(large4), options);
 });

@@ -4,10 +4,12 @@ import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
+import { registerAssistant } from "./assistant.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
   registerDocuments(app);
   registerOverlay(app);
+  registerAssistant(app);
 }

@@ -1,0 +1,439 @@
+// The assistant's sessions, runs and event streams. Nothing here is intelligent: each
+// message plays a script (a queued one from a test, else a short echo of the prompt).
+// A run keeps its event log, so a reader can re-attach with "?lastEventId=" and get
+// everything after that id, then follow the live run. Scripts can shape the framing
+// (CR LF, multi-line data, split UTF-8, non-JSON frames with ids, heartbeats, an
+// unterminated last frame) and stall: every reader attached at that moment goes
+// silent with its socket held open, and the run waits until a new reader attaches.
+import { randomUUID } from "node:crypto";
+import type http from "node:http";
+import type { Ctx, StandIn } from "../standin.ts";
+import { authenticate } from "./identity.ts";
+
+export interface Framing {
+  crlf?: boolean;
+  /** JSON spread over several "data:" lines. */
+  multiLineData?: boolean;
+  /** Every frame is written in two pieces cut inside a multi-byte character. */
+  splitUtf8?: boolean;
+  /** A frame with an id and data that is not JSON before every event. */
+  junkFrames?: boolean;
+  /** A heartbeat frame before every event. */
+  heartbeats?: boolean;
+  /** The last frame is not closed by a blank line. */
+  unterminatedLast?: boolean;
+}
+
+export type ScriptStep =
+  | { event: Record<string, unknown> }
+  | { delayMs: number }
+  /** Waits until a test releases the run through the control. */
+  | { gate: true }
+  /** Attached readers go silent; the run continues once a new reader attaches. */
+  | { stall: true };
+
+export interface Script {
+  steps: ScriptStep[];
+  framing?: Framing;
+  /** Answer the message with this status and error body instead of a stream. */
+  failWith?: { status: number; body: unknown };
+}
+
+interface LogEntry {
+  id: number;
+  /** An event, or the raw text of a frame that is not JSON. */
+  payload: Record<string, unknown> | string;
+  last: boolean;
+}
+
+interface Reader {
+  res: http.ServerResponse;
+  afterId: number;
+  silent: boolean;
+  queue: Promise<void>;
+}
+
+interface Run {
+  runId: string;
+  sessionId: string;
+  documentId: string | null;
+  ownerId: string;
+  status: "running" | "completed" | "cancelled";
+  log: LogEntry[];
+  framing: Framing;
+  readers: Set<Reader>;
+  gate: (() => void) | null;
+  attachWaiter: (() => void) | null;
+  /** Plan streams are not re-attachable and not listed as a session's run. */
+  kind: "message" | "plan";
+}
+
+interface AssistantSession {
+  id: string;
+  ownerId: string;
+  documentId: string | null;
+  title: string;
+  archived: boolean;
+  createdAt: string;
+  updatedAt: string;
+}
+
+interface AssistantState {
+  sessions: Map<string, AssistantSession>;
+  runs: Map<string, Run>;
+  scripts: Script[];
+  planScripts: Script[];
+  /** Plans proposed by runs, by message id: their steps for plan execution. */
+  plans: Map<string, { sessionId: string; steps: Array<{ id: string; title: string }> }>;
+  messages: Array<{ sessionId: string; body: unknown }>;
+}
+
+const state = (app: StandIn) =>
+  app.store<AssistantState>("assistant", () => ({
+    sessions: new Map(),
+    runs: new Map(),
+    scripts: [],
+    planScripts: [],
+    plans: new Map(),
+    messages: [],
+  }));
+
+// Open stream responses per stand-in, so a reset can close them (the state that knew
+// them is gone by the time the reset hooks run).
+const openReaders = new WeakMap<StandIn, Set<http.ServerResponse>>();
+
+function trackReader(app: StandIn, res: http.ServerResponse): void {
+  let set = openReaders.get(app);
+  if (!set) openReaders.set(app, (set = new Set()));
+  set.add(res);
+  res.on("close", () => set.delete(res));
+}
+
+const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+// ---- framing ------------------------------------------------------------------------
+
+function frameText(entry: LogEntry, framing: Framing): string {
+  const nl = framing.crlf ? "\r\n" : "\n";
+  let data: string[];
+  if (typeof entry.payload === "string") data = [entry.payload];
+  else if (framing.multiLineData) data = JSON.stringify(entry.payload, null, 2).split("\n");
+  else data = [JSON.stringify(entry.payload)];
+  let text = `id: ${entry.id}${nl}` + data.map((line) => `data: ${line}${nl}`).join("");
+  if (!(entry.last && framing.unterminatedLast)) text += nl;
+  if (framing.heartbeats) text = `data: {"type":"heartbeat"}${nl}${nl}` + text;
+  return text;
+}
+
+/** Cuts the bytes inside the first multi-byte character, when there is one. */
+function splitInsideCharacter(bytes: Buffer): Buffer[] {
+  const lead = bytes.findIndex((b) => b >= 0xc0);
+  if (lead < 0) return [bytes];
+  return [bytes.subarray(0, lead + 1), bytes.subarray(lead + 1)];
+}
+
+function write(reader: Reader, entry: LogEntry, framing: Framing): void {
+  const bytes = Buffer.from(frameText(entry, framing), "utf8");
+  const pieces = framing.splitUtf8 ? splitInsideCharacter(bytes) : [bytes];
+  reader.queue = reader.queue.then(async () => {
+    for (const [i, piece] of pieces.entries()) {
+      if (reader.res.destroyed) return;
+      // A short pause between the pieces makes them arrive as separate reads.
+      if (i > 0) await sleep(15);
+      reader.res.write(piece);
+    }
+  });
+}
+
+// ---- runs ---------------------------------------------------------------------------
+
+function openStream(ctx: Ctx): void {
+  ctx.res.writeHead(200, {
+    "content-type": "text/event-stream; charset=utf-8",
+    "cache-control": "no-store",
+    connection: "keep-alive",
+  });
+  ctx.res.flushHeaders();
+}
+
+function attach(run: Run, ctx: Ctx, afterId: number): void {
+  openStream(ctx);
+  trackReader(ctx.app, ctx.res);
+  const reader: Reader = { res: ctx.res, afterId, silent: false, queue: Promise.resolve() };
+  for (const entry of run.log) if (entry.id > afterId) write(reader, entry, run.framing);
+  if (run.status !== "running") {
+    void reader.queue.then(() => ctx.res.end());
+    return;
+  }
+  run.readers.add(reader);
+  ctx.res.on("close", () => run.readers.delete(reader));
+  const waiter = run.attachWaiter;
+  run.attachWaiter = null;
+  waiter?.();
+}
+
+function append(run: Run, payload: Record<string, unknown> | string, last: boolean): void {
+  const entry: LogEntry = { id: run.log.length + 1, payload, last };
+  run.log.push(entry);
+  for (const reader of run.readers) if (!reader.silent) write(reader, entry, run.framing);
+}
+
+function finish(run: Run, status: Run["status"]): void {
+  if (run.status !== "running") return;
+  run.status = status;
+  for (const reader of run.readers) {
+    // Silent readers stay open: a stalled connection never ends on its own.
+    if (!reader.silent) void reader.queue.then(() => reader.res.end());
+  }
+  run.gate?.();
+  run.attachWaiter?.();
+}
+
+async function play(app: StandIn, run: Run, steps: ScriptStep[]): Promise<void> {
+  const lastEvent = steps.reduce((last, step, i) => ("event" in step ? i : last), -1);
+  for (const [i, step] of steps.entries()) {
+    if (run.status !== "running") return;
+    if ("event" in step) {
+      const event = step.event;
+      if (run.framing.junkFrames) append(run, "this frame carries no JSON", false);
+      append(run, event, i === lastEvent);
+      if (event.type === "plan" && typeof event.messageId === "string") {
+        const plan = event.plan as { steps?: Array<{ id: string; title: string }> } | undefined;
+        state(app).plans.set(event.messageId, { sessionId: run.sessionId, steps: plan?.steps ?? [] });
+      }
+    } else if ("delayMs" in step) {
+      await sleep(step.delayMs);
+    } else if ("gate" in step) {
+      await new Promise<void>((resolve) => (run.gate = resolve));
+      run.gate = null;
+    } else if ("stall" in step) {
+      for (const reader of run.readers) reader.silent = true;
+      await new Promise<void>((resolve) => (run.attachWaiter = resolve));
+    }
+  }
+  finish(run, "completed");
+}
+
+function echoScript(prompt: string, documentId: string | null): Script {
+  const answer = `You wrote: ${prompt}`;
+  const words = answer.split(/(?<= )/);
+  const steps: ScriptStep[] = words.map((text) => ({ event: { type: "text_delta", text } }));
+  steps.push({ event: { type: "context_report", report: contextReport(prompt, documentId) } });
+  steps.push({ event: { type: "message_end" } });
+  return { steps };
+}
+
+function contextReport(prompt: string, documentId: string | null) {
+  return {
+    ceilingTokens: 128_000,
+    usedTokens: 400 + Math.ceil(prompt.length / 4),
+    systemChars: 1600,
+    refsChars: 0,
+    document: documentId ? { totalChars: 0, includedChars: 0 } : null,
+    history: { includedMessages: 1, droppedMessages: 0 },
+  };
+}
+
+function startRun(
+  app: StandIn,
+  ctx: Ctx,
+  init: Omit<Run, "runId" | "status" | "log" | "readers" | "gate" | "attachWaiter" | "framing">,
+  script: Script,
+  withRunStart: boolean,
+): void {
+  const run: Run = {
+    ...init,
+    runId: "run_" + randomUUID().replace(/-/g, "").slice(0, 16),
+    status: "running",
+    log: [],
+    framing: script.framing ?? {},
+    readers: new Set(),
+    gate: null,
+    attachWaiter: null,
+  };
+  state(app).runs.set(run.runId, run);
+  attach(run, ctx, 0);
+  const steps: ScriptStep[] = withRunStart ? [{ event: { type: "run_start", runId: run.runId } }, ...script.steps] : script.steps;
+  void play(app, run, steps);
+}
+
+// ---- routes -------------------------------------------------------------------------
+
+function sessionWire(s: AssistantSession) {
+  const { ownerId: _owner, ...rest } = s;
+  return rest;
+}
+
+function ownSession(ctx: Ctx, userId: string, id: string): AssistantSession | null {
+  const session = state(ctx.app).sessions.get(id);
+  if (!session || session.ownerId !== userId) {
+    ctx.fail(404, "SESSION_NOT_FOUND", "Session not found");
+    return null;
+  }
+  return session;
+}
+
+function registerRoutes(app: StandIn): void {
+  app.route("GET", "/v1/cowriter/sessions", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const documentId = ctx.url.searchParams.get("documentId");
+    const limit = Number(ctx.url.searchParams.get("limit") ?? "50");
+    const list = [...state(app).sessions.values()]
+      .filter((s) => s.ownerId === user.profile.id && (documentId === null || s.documentId === documentId))
+      .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt))
+      .slice(0, Number.isFinite(limit) && limit > 0 ? limit : 50);
+    ctx.ok(list.map(sessionWire));
+  });
+
+  app.route("POST", "/v1/cowriter/sessions", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const body = (ctx.body ?? {}) as { documentId?: unknown };
+    const now = new Date().toISOString();
+    const session: AssistantSession = {
+      id: "ses_" + randomUUID().replace(/-/g, "").slice(0, 16),
+      ownerId: user.profile.id,
+      documentId: typeof body.documentId === "string" ? body.documentId : null,
+      title: "New chat",
+      archived: false,
+      createdAt: now,
+      updatedAt: now,
+    };
+    state(app).sessions.set(session.id, session);
+    ctx.ok(sessionWire(session), undefined, 201);
+  });
+
+  app.route("POST", "/v1/cowriter/sessions/:id/messages", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return;
+    const s = state(app);
+    const body = (ctx.body ?? {}) as { prompt?: unknown; documentId?: unknown };
+    if (typeof body.prompt !== "string" || body.prompt.trim() === "") {
+      return ctx.fail(400, "VALIDATION_ERROR", "prompt is required");
+    }
+    const busy = [...s.runs.values()].some((r) => r.kind === "message" && r.sessionId === session.id && r.status === "running");
+    if (busy) return ctx.fail(409, "RUN_ACTIVE", "A run is already active in this session");
+    const script = s.scripts.shift() ?? echoScript(body.prompt, session.documentId);
+    if (script.failWith) return ctx.send(script.failWith.status, script.failWith.body);
+    s.messages.push({ sessionId: session.id, body: ctx.body });
+    session.updatedAt = new Date().toISOString();
+    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "message" }, script, true);
+  });
+
+  app.route("GET", "/v1/cowriter/runs/active", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const sessionId = ctx.url.searchParams.get("sessionId") ?? "";
+    const runs = [...state(app).runs.values()].filter(
+      (r) => r.kind === "message" && r.sessionId === sessionId && r.ownerId === user.profile.id,
+    );
+    const run = runs.at(-1);
+    ctx.ok({ run: run ? { runId: run.runId, status: run.status, documentId: run.documentId } : null });
+  });
+
+  app.route("GET", "/v1/cowriter/runs/:runId/stream", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const run = state(app).runs.get(ctx.params.runId!);
+    if (!run || run.kind !== "message" || run.ownerId !== user.profile.id) {
+      return ctx.fail(404, "RUN_NOT_FOUND", "Run not found");
+    }
+    const after = Number(ctx.url.searchParams.get("lastEventId") ?? "0");
+    attach(run, ctx, Number.isInteger(after) && after > 0 ? after : 0);
+  });
+
+  app.route("POST", "/v1/cowriter/runs/:runId/cancel", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const run = state(app).runs.get(ctx.params.runId!);
+    if (!run || run.ownerId !== user.profile.id) return ctx.fail(404, "RUN_NOT_FOUND", "Run not found");
+    finish(run, "cancelled");
+    ctx.ok({ runId: run.runId, status: run.status });
+  });
+
+  app.route("POST", "/v1/cowriter/sessions/:id/plan/:planMessageId/execute", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return;
+    const s = state(app);
+    const plan = s.plans.get(ctx.params.planMessageId!);
+    const queued = s.planScripts.shift();
+    if (!plan && !queued) return ctx.fail(404, "PLAN_NOT_FOUND", "Plan not found");
+    const body = (ctx.body ?? {}) as { approvedStepIds?: unknown };
+    const approved = Array.isArray(body.approvedStepIds) ? body.approvedStepIds.filter((x) => typeof x === "string") : [];
+    const script = queued ?? planScript(plan!.steps.filter((step) => approved.includes(step.id)), session.documentId);
+    if (script.failWith) return ctx.send(script.failWith.status, script.failWith.body);
+    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "plan" }, script, false);
+  });
+}
+
+function planScript(steps: Array<{ id: string; title: string }>, documentId: string | null): Script {
+  const out: ScriptStep[] = [];
+  for (const step of steps) {
+    out.push({ event: { type: "plan_step_start", stepId: step.id } });
+    const batch = {
+      batchId: `plan_${step.id}_${randomUUID().slice(0, 8)}`,
+      documentRevision: 0,
+      documentId,
+      summary: step.title,
+      edits: [],
+      searchReplaceBlocks: [{ id: "s1", searchContent: "", replaceContent: `${step.title}.`, reason: step.title }],
+    };
+    out.push({ event: { type: "plan_step_done", stepId: step.id, batch } });
+  }
+  out.push({ event: { type: "plan_done" } });
+  return { steps: out };
+}
+
+// ---- test controls --------------------------------------------------------------------
+
+function registerControls(app: StandIn): void {
+  // Queue scripts for the next messages (or plan executions), in order.
+  app.route("POST", "/__control/assistant/script", (ctx) => {
+    const body = (ctx.body ?? {}) as { scripts?: Script[]; planScripts?: Script[] };
+    const s = state(app);
+    s.scripts.push(...(body.scripts ?? []));
+    s.planScripts.push(...(body.planScripts ?? []));
+    ctx.send(200, { queued: s.scripts.length, planQueued: s.planScripts.length });
+  });
+
+  // Lets every run waiting at a gate go on.
+  app.route("POST", "/__control/assistant/release", (ctx) => {
+    let released = 0;
+    for (const run of state(app).runs.values()) {
+      if (run.gate) {
+        run.gate();
+        released++;
+      }
+    }
+    ctx.send(200, { released });
+  });
+
+  app.route("GET", "/__control/assistant/runs", (ctx) => {
+    const s = state(app);
+    ctx.send(200, {
+      runs: [...s.runs.values()].map((r) => ({
+        runId: r.runId,
+        sessionId: r.sessionId,
+        kind: r.kind,
+        status: r.status,
+        events: r.log.length,
+        readers: r.readers.size,
+      })),
+      messages: s.messages,
+    });
+  });
+}
+
+export function registerAssistant(app: StandIn): void {
+  registerRoutes(app);
+  registerControls(app);
+  app.onReset(() => {
+    // Streams of the old state (stalled ones included) would otherwise stay open.
+    for (const res of openReaders.get(app) ?? []) res.destroy();
+  });
+}

@@ -1,0 +1,134 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { startStandIn, type StandIn } from "../src/server.ts";
+import { ANON_KEY, DEMO_USER } from "../src/areas/identity.ts";
+
+let app: StandIn;
+let token = "";
+
+beforeAll(async () => {
+  app = await startStandIn();
+});
+afterAll(() => app.close());
+beforeEach(async () => {
+  app.reset();
+  const res = await fetch(`${app.origin}/auth/v1/token?grant_type=password`, {
+    method: "POST",
+    headers: { "content-type": "application/json", apikey: ANON_KEY },
+    body: JSON.stringify({ email: DEMO_USER.email, password: DEMO_USER.password }),
+  });
+  token = ((await res.json()) as { access_token: string }).access_token;
+});
+
+const call = (path: string, init: { method?: string; body?: unknown; auth?: boolean; signal?: AbortSignal } = {}) =>
+  fetch(app.origin + path, {
+    method: init.method ?? "GET",
+    headers: { "content-type": "application/json", ...(init.auth === false ? {} : { authorization: `Bearer ${token}` }) },
+    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+    signal: init.signal,
+  });
+const control = (path: string, body: unknown) => call(path, { method: "POST", body, auth: false });
+
+async function newSession(): Promise<string> {
+  const res = await call("/v1/cowriter/sessions", { method: "POST", body: { documentId: "doc-1" } });
+  return ((await res.json()) as { data: { id: string } }).data.id;
+}
+
+/** Reads raw text of a stream until `until` matches or the body ends. */
+async function readText(res: Response, until?: (text: string) => boolean): Promise<string> {
+  const reader = res.body!.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    text += decoder.decode(value, { stream: true });
+    if (until?.(text)) {
+      await reader.cancel();
+      break;
+    }
+  }
+  return text;
+}
+
+const dataOf = (text: string) =>
+  text
+    .split(/\r?\n\r?\n/)
+    .map((frame) => frame.split(/\r?\n/).filter((l) => l.startsWith("data:")).map((l) => l.slice(5)).join("\n"))
+    .filter((d) => d.trim().startsWith("{"))
+    .map((d) => JSON.parse(d) as { type: string; text?: string; runId?: string });
+
+const delta = (text: string) => ({ event: { type: "text_delta", text } });
+
+describe("assistant streams", () => {
+  it("streams a scripted run with ids, and replays it after a given event id", async () => {
+    const sessionId = await newSession();
+    await control("/__control/assistant/script", { scripts: [{ steps: [delta("Hello "), delta("world"), { event: { type: "message_end" } }] }] });
+    const res = await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "hi" } });
+    expect(res.headers.get("content-type")).toContain("text/event-stream");
+    const text = await readText(res);
+    const events = dataOf(text);
+    expect(events.map((e) => e.type)).toEqual(["run_start", "text_delta", "text_delta", "message_end"]);
+    expect(text).toMatch(/^id: 1\n/);
+
+    const active = (await (await call(`/v1/cowriter/runs/active?sessionId=${sessionId}`)).json()) as {
+      data: { run: { runId: string; status: string; documentId: string } };
+    };
+    expect(active.data.run).toEqual({ runId: events[0]!.runId, status: "completed", documentId: "doc-1" });
+    const replay = dataOf(await readText(await call(`/v1/cowriter/runs/${events[0]!.runId}/stream?lastEventId=2`)));
+    expect(replay.map((e) => e.text ?? e.type)).toEqual(["world", "message_end"]);
+  });
+
+  it("holds a stalled reader open and continues the run for the next reader", async () => {
+    const sessionId = await newSession();
+    await control("/__control/assistant/script", { scripts: [{ steps: [delta("one "), { stall: true }, delta("two")] }] });
+    const abort = new AbortController();
+    const first = await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "hi" }, signal: abort.signal });
+    const reader = first.body!.getReader();
+    let seen = "";
+    while (!seen.includes("one ")) seen += new TextDecoder().decode((await reader.read()).value);
+    // Nothing more arrives on the stalled connection, yet it stays open.
+    const pending = reader.read();
+    const quiet = await Promise.race([pending.then(() => "data"), new Promise((r) => setTimeout(() => r("quiet"), 150))]);
+    expect(quiet).toBe("quiet");
+
+    const runId = dataOf(seen)[0]!.runId!;
+    const again = dataOf(await readText(await call(`/v1/cowriter/runs/${runId}/stream?lastEventId=0`)));
+    expect(again.map((e) => e.text ?? e.type)).toEqual(["run_start", "one ", "two"]);
+    abort.abort();
+    await pending.catch(() => {});
+  });
+
+  it("shapes the framing as scripted", async () => {
+    const sessionId = await newSession();
+    const framing = { crlf: true, junkFrames: true, heartbeats: true, multiLineData: true, unterminatedLast: true };
+    await control("/__control/assistant/script", { scripts: [{ framing, steps: [delta("ä")] }] });
+    const text = await readText(await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "hi" } }));
+    expect(text).toContain('data: {"type":"heartbeat"}\r\n\r\n');
+    expect(text).toContain("id: 1\r\ndata: this frame carries no JSON\r\n\r\n");
+    expect(text).toContain('data: {\r\ndata:   "type": "text_delta",');
+    expect(text.endsWith("}\r\n")).toBe(true);
+  });
+
+  it("refuses a second run in a busy session, unknown sessions and missing tokens", async () => {
+    const sessionId = await newSession();
+    await control("/__control/assistant/script", { scripts: [{ steps: [{ gate: true }] }] });
+    const first = await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "a" } });
+    const second = await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "b" } });
+    expect(second.status).toBe(409);
+    await control("/__control/assistant/release", {});
+    await readText(first);
+    expect((await call(`/v1/cowriter/sessions/nope/messages`, { method: "POST", body: { prompt: "a" } })).status).toBe(404);
+    expect((await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "a" }, auth: false })).status).toBe(401);
+  });
+
+  it("executes the approved steps of a plan proposed by a run", async () => {
+    const sessionId = await newSession();
+    const plan = { steps: [{ id: "s1", title: "Tighten the intro" }, { id: "s2", title: "Add a summary" }] };
+    await control("/__control/assistant/script", { scripts: [{ steps: [{ event: { type: "plan", messageId: "m1", plan } }] }] });
+    await readText(await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "plan" } }));
+    const res = await call(`/v1/cowriter/sessions/${sessionId}/plan/m1/execute`, { method: "POST", body: { approvedStepIds: ["s2"] } });
+    const events = dataOf(await readText(res)) as Array<{ type: string; stepId?: string; batch?: { documentId: string } }>;
+    expect(events.map((e) => [e.type, e.stepId])).toEqual([["plan_step_start", "s2"], ["plan_step_done", "s2"], ["plan_done", undefined]]);
+    expect(events[1]!.batch!.documentId).toBe("doc-1");
+  });
+});
