@@ -1,7 +1,9 @@
 // Every area of the stand-in registers its routes here.
 import type { StandIn } from "../standin.ts";
 import { registerHealth } from "./health.ts";
+import { registerIdentity } from "./identity.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
+  registerIdentity(app);
 }

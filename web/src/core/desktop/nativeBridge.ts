@@ -1,0 +1,292 @@
+// The only module that touches the desktop shell's command bridge. Outside the shell
+// every function does nothing (false, null or a no-op); inside it a failed command is
+// logged and swallowed, so the page always goes on as it would in a browser.
+type Unlisten = () => void;
+
+interface NativeBridgeObject {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen?(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
+}
+
+declare global {
+  interface Window {
+    __KESTRO_NATIVE__?: NativeBridgeObject;
+  }
+}
+
+const env = import.meta.env as Record<string, string | undefined>;
+export const WEB_APP_BASE = (env.VITE_KESTRO_WEB_APP_BASE?.trim() || "http://127.0.0.1:8787").replace(/\/$/, "");
+const SECOND_WEB_APP_BASE = env.VITE_KESTRO_WEB_APP_BASE_2?.trim() || "";
+
+export const DESKTOP_STATE_KEY = "kestro.desktop.oauth-state";
+export const DESKTOP_REDIRECT = "kestro://auth";
+export const TOKEN_KEYS = { access: "kestro.jwt", refresh: "kestro.refresh" } as const;
+
+function bridge(): NativeBridgeObject | null {
+  if (typeof window === "undefined") return null;
+  const candidate = window.__KESTRO_NATIVE__;
+  return candidate && typeof candidate.invoke === "function" ? candidate : null;
+}
+
+export function isDesktop(): boolean {
+  return bridge() !== null;
+}
+
+export function webAppBase(): string {
+  const origin = typeof window === "undefined" ? "" : window.location.origin;
+  if (origin.startsWith("http://localhost") || origin.startsWith("http://127.0.0.1")) return origin;
+  return WEB_APP_BASE;
+}
+
+async function invoke(command: string, args?: Record<string, unknown>): Promise<{ ok: true; value: unknown } | { ok: false }> {
+  const native = bridge();
+  if (!native) return { ok: false };
+  try {
+    return { ok: true, value: await native.invoke(command, args) };
+  } catch (error) {
+    console.warn(`[nativeBridge] ${command} failed`, error);
+    return { ok: false };
+  }
+}
+
+function listen(event: string, handler: (payload: unknown) => void): Unlisten {
+  const native = bridge();
+  if (!native?.listen) return () => {};
+  let unlisten: Unlisten | null = null;
+  let stopped = false;
+  try {
+    const result = native.listen(event, handler);
+    if (typeof result === "function") unlisten = result;
+    else if (result && typeof (result as Promise<Unlisten>).then === "function") {
+      (result as Promise<Unlisten>).then(
+        (fn) => (stopped ? fn() : (unlisten = fn)),
+        (error: unknown) => console.warn(`[nativeBridge] listen ${event} failed`, error),
+      );
+    }
+  } catch (error) {
+    console.warn(`[nativeBridge] listen ${event} failed`, error);
+  }
+  return () => {
+    stopped = true;
+    unlisten?.();
+  };
+}
+
+export async function openExternal(url: string): Promise<boolean> {
+  if (!isDesktop()) return false;
+  const result = await invoke("open_external", { url });
+  if (!result.ok) console.warn("[nativeBridge] open_external failed");
+  return result.ok;
+}
+
+export function openWebAppPath(path: string): Promise<boolean> {
+  return openExternal(webAppBase() + (path.startsWith("/") ? path : "/" + path));
+}
+
+/** A fresh sign-in state from the system's random source; never a clock value. */
+export function randomState(): string {
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  bytes[6] = (bytes[6]! & 0x0f) | 0x40;
+  bytes[8] = (bytes[8]! & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+export async function startDesktopBrowserSignIn({ entry }: { entry?: "login" | "register" } = {}): Promise<boolean> {
+  if (!isDesktop()) return false;
+  const state = randomState();
+  try {
+    sessionStorage.setItem(DESKTOP_STATE_KEY, state);
+  } catch {
+    /* storage may be blocked */
+  }
+  let path = `/overlay-auth?redirect_uri=${encodeURIComponent(DESKTOP_REDIRECT)}&state=${encodeURIComponent(state)}`;
+  if (entry === "register") path = `/register?return_to=${encodeURIComponent(path)}`;
+  return openExternal(webAppBase() + path);
+}
+
+export function takeDesktopState(): string | null {
+  try {
+    const state = sessionStorage.getItem(DESKTOP_STATE_KEY);
+    sessionStorage.removeItem(DESKTOP_STATE_KEY);
+    return state;
+  } catch {
+    return null;
+  }
+}
+
+export function listenAuthCallback(handler: (callback: { code: string; state: string | null }) => void): Unlisten {
+  return listen("auth-callback", (payload) => {
+    if (typeof payload !== "string") return;
+    let url: URL;
+    try {
+      url = new URL(payload);
+    } catch {
+      return;
+    }
+    const code = url.searchParams.get("code");
+    if (!code) return;
+    handler({ code, state: url.searchParams.get("state") });
+  });
+}
+
+export async function mirrorTokens(access: string | null | undefined, refresh: string | null | undefined): Promise<void> {
+  if (!isDesktop()) return;
+  const writes: Array<[string, string | null | undefined]> = [
+    [TOKEN_KEYS.access, access],
+    [TOKEN_KEYS.refresh, refresh],
+  ];
+  for (const [key, value] of writes) {
+    if (!value) continue;
+    const result = await invoke("keychain_set", { key, value });
+    if (!result.ok) console.warn("[nativeBridge] keychain_set failed", key);
+  }
+}
+
+export async function deleteMirroredTokens(): Promise<void> {
+  if (!isDesktop()) return;
+  for (const key of [TOKEN_KEYS.access, TOKEN_KEYS.refresh]) {
+    const result = await invoke("keychain_delete", { key });
+    if (!result.ok) console.warn("[nativeBridge] keychain_delete failed", key);
+  }
+}
+
+export async function keyboardLanguage(): Promise<string | null> {
+  const result = await invoke("keyboard_language");
+  return result.ok && typeof result.value === "string" && result.value ? result.value : null;
+}
+
+export function listenKeyboardLanguage(handler: (language: string | null) => void): Unlisten {
+  return listen("keyboard-language-changed", (payload) => handler(typeof payload === "string" && payload ? payload : null));
+}
+
+export async function setCheckoutActive(active: boolean): Promise<void> {
+  await invoke("set_checkout_active", { active });
+}
+
+export async function openCheckoutInline(args: Record<string, unknown>): Promise<boolean> {
+  if (!isDesktop()) return false;
+  const result = await invoke("open_checkout_inline", args);
+  if (!result.ok) console.warn("[billing] native inline checkout bridge failed");
+  return result.ok;
+}
+
+export interface InlineBounds {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  visible: boolean;
+}
+
+export async function updateCheckoutInlineBounds(bounds: InlineBounds): Promise<void> {
+  await invoke("update_checkout_inline_bounds", { bounds });
+}
+
+export async function closeCheckoutInline(): Promise<void> {
+  await invoke("close_checkout_inline");
+}
+
+export interface DesktopCheckoutEventPayload {
+  event_type: string;
+  data: unknown;
+}
+
+export function listenCheckoutEvents(handler: (payload: DesktopCheckoutEventPayload) => void): Unlisten {
+  return listen("desktop-checkout-event", (payload) => {
+    if (typeof payload !== "object" || payload === null) return;
+    const record = payload as { event_type?: unknown; data?: unknown };
+    if (typeof record.event_type !== "string") return;
+    handler({ event_type: record.event_type, data: record.data ?? null });
+  });
+}
+
+export function closeCheckoutSurfaces(): void {
+  window.dispatchEvent(new Event("kestro:close-checkout"));
+}
+
+function isAppPath(path: unknown): path is string {
+  return typeof path === "string" && path.startsWith("/") && !path.startsWith("//");
+}
+
+export function desktopNavigate(path: string): void {
+  if (!isAppPath(path)) return;
+  closeCheckoutSurfaces();
+  window.dispatchEvent(new CustomEvent("kestro:desktop-navigate", { detail: path }));
+}
+
+function appHosts(): string[] {
+  const hosts = ["localhost", "127.0.0.1"];
+  for (const base of [WEB_APP_BASE, SECOND_WEB_APP_BASE]) {
+    try {
+      if (base) hosts.push(new URL(base).hostname.toLowerCase());
+    } catch {
+      /* not a URL */
+    }
+  }
+  return hosts;
+}
+
+export function toInAppPath(url: string): string | null {
+  if (!url) return null;
+  if (isAppPath(url)) return url;
+  let parsed: URL;
+  try {
+    const origin = typeof window !== "undefined" && window.location.origin !== "null" ? window.location.href : WEB_APP_BASE;
+    parsed = new URL(url, origin);
+  } catch {
+    return null;
+  }
+  const rest = parsed.pathname + parsed.search + parsed.hash;
+  if (parsed.protocol === "kestro-app:") return rest || "/";
+  if (parsed.protocol === "http:" || parsed.protocol === "https:") {
+    const sameOrigin = typeof window !== "undefined" && parsed.origin === window.location.origin;
+    if (sameOrigin || appHosts().includes(parsed.hostname.toLowerCase())) return rest || "/";
+  }
+  return null;
+}
+
+export function isExternalLink(href: string): boolean {
+  if (!href || href.startsWith("#") || isAppPath(href)) return false;
+  if (/^mailto:/i.test(href)) return true;
+  try {
+    const parsed = new URL(href, typeof window !== "undefined" ? window.location.href : WEB_APP_BASE);
+    if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return false;
+  } catch {
+    return false;
+  }
+  return toInAppPath(href) === null;
+}
+
+/** Keeps in-app links inside the window and sends the rest to the system browser. */
+export function installDesktopNavigation(navigate: (path: string) => void): () => void {
+  const onNavigate = (event: Event) => {
+    const path = (event as CustomEvent<unknown>).detail;
+    if (!isAppPath(path)) return;
+    closeCheckoutSurfaces();
+    navigate(path);
+  };
+  const onClick = (event: MouseEvent) => {
+    if (event.defaultPrevented || !isDesktop()) return;
+    const target = event.target instanceof Element ? event.target.closest("a[href]") : null;
+    if (!(target instanceof HTMLAnchorElement)) return;
+    const raw = target.getAttribute("href") ?? "";
+    if (!isExternalLink(raw)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    void openExternal(target.href || raw);
+  };
+  window.addEventListener("kestro:desktop-navigate", onNavigate);
+  document.addEventListener("click", onClick, true);
+  const stopShell = listen("desktop-navigate", (payload) => {
+    if (!isAppPath(payload)) return;
+    closeCheckoutSurfaces();
+    navigate(payload);
+  });
+  return () => {
+    window.removeEventListener("kestro:desktop-navigate", onNavigate);
+    document.removeEventListener("click", onClick, true);
+    stopShell();
+  };
+}
