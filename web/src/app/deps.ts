@@ -1,8 +1,19 @@
-// Seams to other areas of the front end that the router and bootstrap call.
-export function reportToErrorService(
-  _error: unknown,
-  _context: { tags?: Record<string, string>; extra?: Record<string, unknown>; level?: "error" | "warning" | "info" },
-): void {}
+// What the router and bootstrap take from the other areas of the front end.
+import { useQuery } from "@tanstack/react-query";
+import { useStore } from "zustand";
+import { captureException, type ReportContext } from "../core/analytics/errorReporting.ts";
+import { apiClient, type Envelope } from "../core/api/apiClient.ts";
+import { apiEndpoints } from "../core/api/apiEndpoints.ts";
+import { queryKeys } from "../core/api/queryKeys.ts";
+import { deferredOnCompact } from "../core/flags/onboardingRules.ts";
+import { authStore } from "../core/session/authStore.ts";
+import type { AccessProfile } from "./guards/accessDecision.ts";
+
+export { queryClient as appQueryClient } from "../core/api/queryClient.ts";
+
+export function reportToErrorService(error: unknown, context: ReportContext): void {
+  captureException(error, context);
+}
 
 export function useBrandInfo(): { name: string; defaultTitle: string; supportEmail: string; marketingUrl: string } {
   return { name: "Kestro", defaultTitle: "Kestro — Editor", supportEmail: "support@kestro.app", marketingUrl: "/" };
@@ -11,21 +22,52 @@ export function useBrandInfo(): { name: string; defaultTitle: string; supportEma
 export interface AccessSnapshot {
   authReady: boolean;
   loading: boolean;
+  /** A session token is held (the profile may still be loading). */
   authenticated: boolean;
-  profile: import("./guards/accessDecision.ts").AccessProfile | null;
+  profile: AccessProfile | null;
 }
 
 export function useAccessSnapshot(): AccessSnapshot {
-  return { authReady: true, loading: false, authenticated: false, profile: null };
+  const authReady = useStore(authStore, (s) => s.authReady);
+  const loading = useStore(authStore, (s) => s.isLoading);
+  const token = useStore(authStore, (s) => s.accessToken);
+  const profile = useStore(authStore, (s) => s.user);
+  return { authReady, loading, authenticated: Boolean(token), profile };
 }
 
-export function useOnboardingDeferred(_profile: AccessSnapshot["profile"]): boolean {
-  return false;
+/** The onboarding progress, read only while onboarding is unfinished: deferred twice on a small screen? */
+export function useOnboardingDeferred(profile: AccessProfile | null): boolean {
+  const { data } = useQuery({
+    queryKey: queryKeys.onboarding.progress,
+    queryFn: async ({ signal }) => {
+      const res = await apiClient.get<Envelope<{ skipReasons?: unknown }>>(apiEndpoints.onboarding.progress, { signal });
+      return res.data?.data ?? {};
+    },
+    enabled: profile?.onboardingCompleted === false,
+    staleTime: Infinity,
+    retry: false,
+    refetchOnWindowFocus: false,
+  });
+  const reasons = data?.skipReasons;
+  return deferredOnCompact(Array.isArray(reasons) ? reasons : []);
 }
 
-export async function findLastOwnDocument(_signal: AbortSignal): Promise<{ id: string } | null> {
-  return null;
+interface DocumentListItem {
+  id?: unknown;
+  isSample?: unknown;
+  wordCount?: unknown;
 }
 
-import { QueryClient } from "@tanstack/react-query";
-export const appQueryClient = new QueryClient();
+/** The user's last own document: the first of the 10 most recently updated that is not a sample and has 20 words. */
+export async function findLastOwnDocument(signal: AbortSignal): Promise<{ id: string } | null> {
+  const res = await apiClient.get<Envelope<DocumentListItem[] | { items?: DocumentListItem[] }>>(apiEndpoints.documents.list, {
+    params: { sort: "updatedAt", order: "desc", limit: 10 },
+    signal,
+  });
+  const data = res.data?.data;
+  const items = Array.isArray(data) ? data : Array.isArray(data?.items) ? data.items : [];
+  const found = items.find(
+    (item) => typeof item.id === "string" && item.isSample !== true && typeof item.wordCount === "number" && item.wordCount >= 20,
+  );
+  return found ? { id: found.id as string } : null;
+}

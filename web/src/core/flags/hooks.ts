@@ -2,6 +2,7 @@
 import { useEffect, useRef } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useStore } from "zustand";
+import { queryKeys } from "../api/queryKeys.ts";
 import { watchConfigRevision } from "./configRevisionCookie.ts";
 import {
   PAGE_FLAG_DEFAULTS,
@@ -87,7 +88,7 @@ export function RuntimeConfigPoller(): null {
     const previous = previousTemplates.current ?? (before ? JSON.stringify(before.enabledTemplateIds ?? null) : undefined);
     previousTemplates.current = templates;
     if (previous !== undefined && previous !== templates) {
-      void queryClient.invalidateQueries({ queryKey: ["templates"] });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.templates.all });
     }
   }, [data, dataUpdatedAt, queryClient]);
   return null;

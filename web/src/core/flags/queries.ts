@@ -2,6 +2,7 @@
 // page is visible (10 s after a failed fetch) and refetched on focus and reconnect; the
 // runtime configuration every 60 s. Failed polls keep the previous answer.
 import { queryOptions } from "@tanstack/react-query";
+import { queryKeys } from "../api/queryKeys.ts";
 import { fetchModuleFlags, fetchRuntimeConfig } from "./flagsApi.ts";
 import type { Plan } from "./moduleFlags.ts";
 import type { RuntimeConfigAnswer } from "./runtimeConfig.ts";
@@ -11,8 +12,8 @@ export const MODULE_FLAGS_RETRY_MS = 10_000;
 export const RUNTIME_CONFIG_POLL_MS = 60_000;
 export const RUNTIME_CONFIG_STALE_MS = 30_000;
 
-export const moduleFlagsKey = ["config", "modules"] as const;
-export const runtimeConfigKey = ["config", "runtime"] as const;
+export const moduleFlagsKey = queryKeys.config.modules;
+export const runtimeConfigKey = queryKeys.config.runtime;
 
 function lastFetchFailed(query: { state: { errorUpdatedAt: number; dataUpdatedAt: number } }): boolean {
   return query.state.errorUpdatedAt > query.state.dataUpdatedAt;
