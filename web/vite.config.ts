@@ -1,13 +1,28 @@
-import { defineConfig } from "vite";
+import { defineConfig, loadEnv } from "vite";
 import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+import { brandHostsHtml } from "./src/core/brand/htmlPlugin.ts";
+import { hostingFiles } from "./src/app/hosting/hostingPlugin.ts";
 
-export default defineConfig({
-  plugins: [react()],
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, fileURLToPath(new URL(".", import.meta.url)), ["VITE_", "KESTRO_"]);
+  return {
+  plugins: [react(), brandHostsHtml(env), hostingFiles(env)],
   build: {
     outDir: "dist",
     emptyOutDir: true,
     sourcemap: false,
     target: "es2022",
+    rollupOptions: {
+      output: {
+        // One chunk per interface language instead of one per area file.
+        manualChunks(id) {
+          const locale = /\/src\/locales\/(es|ru|uk|zh)\/[^/]+\.json$/.exec(id);
+          return locale ? `locale-${locale[1]}` : undefined;
+        },
+      },
+    },
   },
   server: { port: 5173, strictPort: true },
+  };
 });

@@ -9,7 +9,14 @@ import type { StandInOptions } from "../../stand-in/src/standin.ts";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const distDir = path.resolve(here, "../dist");
 
+/**
+ * Host names that resolve to loopback inside the test browser, so a page can be
+ * loaded under a brand's own host (the stand-in answers on every name).
+ */
+export const LOOPBACK_HOSTS = ["app.kestro.ai", "app.vellumo.ai"];
+
 export const CHROMIUM_ARGS = [
+  `--host-resolver-rules=${LOOPBACK_HOSTS.map((h) => `MAP ${h} 127.0.0.1`).join(", ")}`,
   "--headless=new",
   "--no-sandbox",
   "--disable-gpu",
@@ -27,6 +34,13 @@ export interface E2E {
   newContext(): Promise<BrowserContext>;
   newPage(): Promise<Page>;
   close(): Promise<void>;
+}
+
+/** The stand-in's address under another loopback host name (one of `LOOPBACK_HOSTS`). */
+export function urlOnHost(e2e: E2E, host: string, pathname = "/"): string {
+  const url = new URL(pathname, e2e.baseUrl);
+  url.hostname = host;
+  return url.toString();
 }
 
 export async function startE2E(options: StandInOptions = {}): Promise<E2E> {

@@ -1,9 +1,11 @@
 // Every area of the stand-in registers its routes here.
 import type { StandIn } from "../standin.ts";
+import { registerFlags } from "./flags.ts";
 import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
+  registerFlags(app);
 }

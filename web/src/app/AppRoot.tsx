@@ -3,6 +3,7 @@
 import { StrictMode } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "react-router";
+import { InterfaceProviders } from "../core/ui/startInterface.tsx";
 import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
 import { appQueryClient } from "./deps.ts";
 import { ErrorBoundary } from "./ErrorBoundary.tsx";
@@ -12,10 +13,12 @@ export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter>
   return (
     <StrictMode>
       <ErrorBoundary scope="app-root">
-        <QueryClientProvider client={appQueryClient}>
-          <RuntimeConfigPoller />
-          <RouterProvider router={router} />
-        </QueryClientProvider>
+        <InterfaceProviders>
+          <QueryClientProvider client={appQueryClient}>
+            <RuntimeConfigPoller />
+            <RouterProvider router={router} />
+          </QueryClientProvider>
+        </InterfaceProviders>
       </ErrorBoundary>
     </StrictMode>
   );

@@ -3,20 +3,38 @@ import { useQuery } from "@tanstack/react-query";
 import { useStore } from "zustand";
 import { captureException, type ReportContext } from "../core/analytics/errorReporting.ts";
 import { apiClient, type Envelope } from "../core/api/apiClient.ts";
-import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { deferredOnCompact } from "../core/flags/onboardingRules.ts";
 import { authStore } from "../core/session/authStore.ts";
+import { useBrand } from "../core/brand/BrandContext.tsx";
+import { marketingOrigin } from "../core/brand/brands.ts";
 import type { AccessProfile } from "./guards/accessDecision.ts";
 
 export { queryClient as appQueryClient } from "../core/api/queryClient.ts";
+
+// Two calls of other areas' APIs, which keep their paths outside the shared registry.
+const DOCUMENTS_PATH = "/v1/documents";
+const ONBOARDING_PROGRESS_PATH = "/v1/onboarding";
 
 export function reportToErrorService(error: unknown, context: ReportContext): void {
   captureException(error, context);
 }
 
-export function useBrandInfo(): { name: string; defaultTitle: string; supportEmail: string; marketingUrl: string } {
-  return { name: "Kestro", defaultTitle: "Kestro — Editor", supportEmail: "support@kestro.app", marketingUrl: "/" };
+export interface BrandInfo {
+  name: string;
+  defaultTitle: string;
+  supportEmail: string;
+  marketingUrl: string;
+}
+
+export function useBrandInfo(): BrandInfo {
+  const brand = useBrand();
+  return {
+    name: brand.name,
+    defaultTitle: brand.defaultTitle,
+    supportEmail: brand.urls.supportEmail,
+    marketingUrl: marketingOrigin(brand),
+  };
 }
 
 export interface AccessSnapshot {
@@ -40,7 +58,7 @@ export function useOnboardingDeferred(profile: AccessProfile | null): boolean {
   const { data } = useQuery({
     queryKey: queryKeys.onboarding.progress,
     queryFn: async ({ signal }) => {
-      const res = await apiClient.get<Envelope<{ skipReasons?: unknown }>>(apiEndpoints.onboarding.progress, { signal });
+      const res = await apiClient.get<Envelope<{ skipReasons?: unknown }>>(ONBOARDING_PROGRESS_PATH, { signal });
       return res.data?.data ?? {};
     },
     enabled: profile?.onboardingCompleted === false,
@@ -60,7 +78,7 @@ interface DocumentListItem {
 
 /** The user's last own document: the first of the 10 most recently updated that is not a sample and has 20 words. */
 export async function findLastOwnDocument(signal: AbortSignal): Promise<{ id: string } | null> {
-  const res = await apiClient.get<Envelope<DocumentListItem[] | { items?: DocumentListItem[] }>>(apiEndpoints.documents.list, {
+  const res = await apiClient.get<Envelope<DocumentListItem[] | { items?: DocumentListItem[] }>>(DOCUMENTS_PATH, {
     params: { sort: "updatedAt", order: "desc", limit: 10 },
     signal,
   });

@@ -243,12 +243,6 @@ export const apiEndpoints = {
     delete: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}`,
     restore: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}/restore`,
   },
-  documents: {
-    list: "/v1/documents",
-  },
-  onboarding: {
-    progress: "/v1/onboarding",
-  },
 } as const;
 
 export type ApiEndpoints = typeof apiEndpoints;
