@@ -3,6 +3,7 @@
 import { StrictMode } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "react-router";
+import { AuthBootstrap } from "../core/session/AuthBootstrap.tsx";
 import { InterfaceProviders } from "../core/ui/startInterface.tsx";
 import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
 import { appQueryClient } from "./deps.ts";
@@ -15,6 +16,7 @@ export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter>
       <ErrorBoundary scope="app-root">
         <InterfaceProviders>
           <QueryClientProvider client={appQueryClient}>
+            <AuthBootstrap />
             <RuntimeConfigPoller />
             <RouterProvider router={router} />
           </QueryClientProvider>

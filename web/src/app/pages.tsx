@@ -17,15 +17,15 @@ function notBuiltYet(page: string) {
 }
 
 // Sign-in, registration and recovery
-export const LoginPage = notBuiltYet("login");
+export const LoginPage = lazyWithRetry(() => import("../auth/LoginPage.tsx"), (m) => m.LoginPage);
 export const RegisterPage = notBuiltYet("register");
 export const ForgotPasswordPage = notBuiltYet("forgot-password");
 export const LegacyActivatePage = notBuiltYet("legacy-activate");
 export const ResetPasswordPage = notBuiltYet("reset-password");
 export const ConfirmEmailPage = notBuiltYet("confirm-email");
 export const VerifyEmailPage = notBuiltYet("verify-email");
-export const AuthCallbackPage = notBuiltYet("auth-callback");
-export const OverlayAuthPage = notBuiltYet("overlay-auth");
+export const AuthCallbackPage = lazyWithRetry(() => import("../core/session/AuthCallbackPage.tsx"), (m) => m.AuthCallbackPage);
+export const OverlayAuthPage = lazyWithRetry(() => import("../auth/OverlayAuthPage.tsx"), (m) => m.OverlayAuthPage);
 export const InviteLandingPage = notBuiltYet("invite-landing");
 
 // Public pages
