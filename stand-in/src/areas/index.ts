@@ -3,9 +3,11 @@ import type { StandIn } from "../standin.ts";
 import { registerFlags } from "./flags.ts";
 import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
+import { registerOverlay } from "./overlay.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
   registerFlags(app);
+  registerOverlay(app);
 }
