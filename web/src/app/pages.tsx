@@ -58,6 +58,7 @@ export const LiteratureSearchPage = notBuiltYet("search");
 export const ResearchHistoryPage = notBuiltYet("research");
 export const GraphPage = notBuiltYet("graph");
 export const CowriterPage = notBuiltYet("cowriter");
+export const AssistantLabPage = lazyWithRetry(() => import("../assistant/AssistantLabPage.tsx"), (m) => m.AssistantLabPage);
 export const NewDocumentPage = notBuiltYet("new-document");
 export const DocumentWorkspacePage = notBuiltYet("document");
 export const CertificateViewPage = notBuiltYet("certificate");

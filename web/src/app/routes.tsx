@@ -61,6 +61,7 @@ const appChildren: RouteObject[] = [
   { path: "setup", element: <AliasRedirect to="/documents" /> },
   { path: "cowriter", element: gated("cowriter", page(pages.CowriterPage, skeleton.cowriter)) },
   { path: "cowriter/:sessionId", element: gated("cowriter", page(pages.CowriterPage, skeleton.cowriter)) },
+  { path: "assistant-lab", element: page(pages.AssistantLabPage) },
   { path: "documents/new", element: page(pages.NewDocumentPage) },
   { path: "documents/:documentId", element: page(pages.DocumentWorkspacePage) },
   { path: "certificates/:certificateId", element: page(pages.CertificateViewPage) },

@@ -337,15 +337,16 @@ export async function runEdit(editor: Editor | null, request: RunEditRequest): P
       streamDeps,
     );
     if (!response.ok || !response.body) {
+      // A 409 (another run is active) is noted by the router and handled below.
       routeEvent(ctx, await messageFailureEvent(response));
-      return null;
-    }
-    reportFirstMessage();
-    try {
-      await readInto(ctx, response.body);
-    } catch (err) {
-      if (isAbort(err, controller)) return null;
-      routeEvent(ctx, readFailureEvent(err, "stream interrupted"));
+    } else {
+      reportFirstMessage();
+      try {
+        await readInto(ctx, response.body);
+      } catch (err) {
+        if (isAbort(err, controller)) return null;
+        routeEvent(ctx, readFailureEvent(err, "stream interrupted"));
+      }
     }
 
     if (ctx.conflict || ctx.stallText !== null) {
@@ -414,11 +415,4 @@ export async function attachToRun(run: { runId: string; documentId?: string | nu
   } finally {
     if (store().isCurrentRun(controller)) finishRun(ctx);
   }
-}
-
-/** After a reload: attach to the pinned session's run when it is still running. */
-export async function reattachIfRunning(sessionId: string): Promise<EditBatch | null> {
-  const run = await readActiveRun(sessionId);
-  if (run?.status !== "running" || store().isStreaming || store().sessionId !== sessionId) return null;
-  return attachToRun(run, store().sessionDocumentId);
 }

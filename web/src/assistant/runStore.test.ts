@@ -4,7 +4,7 @@ import type { EditBatch } from "../editor/batches/types.ts";
 import { cowriterRunStore, forgetSeenBatchIds, setBatchHost, HELD_BATCH_MAX_AGE_MS } from "./runStore.ts";
 
 function fakeEditor(text: string) {
-  const commands = { addCowriterEditBatch: vi.fn(() => true), acceptCowriterBatchEdits: vi.fn(() => true) };
+  const commands = { addCowriterEditBatch: vi.fn((_batch: EditBatch) => true), acceptCowriterBatchEdits: vi.fn((_id: string) => true) };
   return { commands, state: { doc: { textContent: text } }, isDestroyed: false } as unknown as Editor & { commands: typeof commands };
 }
 
