@@ -129,6 +129,9 @@ export const defaultBatchHost: BatchHost = {
     const surface = uiStore.getState().activeSurface;
     if (!editorInstance || editorInstance.isDestroyed || open !== documentId) return null;
     if (surface?.kind !== "document" || surface.documentId !== documentId) return null;
+    // A document editor turns editable once its text is loaded; before that it shows a
+    // placeholder that edits must not be anchored against.
+    if (!editorInstance.isEditable || !("addCowriterEditBatch" in editorInstance.commands)) return null;
     return editorInstance;
   },
 };
@@ -289,7 +292,16 @@ function watchHeldBatchesOnce(): void {
 
 /** Re-checks held batches whenever their number, the open editor or the surface changes. */
 export function watchHeldBatches(): () => void {
-  const flush = () => cowriterRunStore.getState().flushHeldBatches();
+  // After the current task: an editor that is loading turns editable in a microtask.
+  let scheduled = false;
+  const flush = () => {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(() => {
+      scheduled = false;
+      cowriterRunStore.getState().flushHeldBatches();
+    }, 0);
+  };
   const stops = [
     cowriterRunStore.subscribe((s, prev) => s.heldBatches.length !== prev.heldBatches.length && flush()),
     editorStore.subscribe((s, prev) => (s.documentId !== prev.documentId || s.editorInstance !== prev.editorInstance) && flush()),

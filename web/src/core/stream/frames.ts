@@ -12,9 +12,6 @@ export interface StreamEvent {
   readonly id: string | null;
 }
 
-const LF = 10;
-const CR = 13;
-
 /** One frame that matters: it carried an id, an event, or both. */
 export interface ParsedFrame {
   readonly id: string | null;
@@ -22,9 +19,12 @@ export interface ParsedFrame {
 }
 
 export class EventFrameParser {
-  private buffer = "";
-  // Position from which the buffer has not yet been searched for a frame end.
-  private scanFrom = 0;
+  // Text of the frame being received, in the pieces it arrived in: joined once when the
+  // frame ends, so a large frame arriving in many small reads costs linear time.
+  private pending: string[] = [];
+  // The last two characters received since the last frame end ("" when none).
+  private last1 = "";
+  private last2 = "";
   private lastId: string | null = null;
 
   /** The last "id:" value seen in any frame, skipped frames included. */
@@ -35,41 +35,44 @@ export class EventFrameParser {
   /** Adds decoded text and returns every frame it completes, in order. */
   push(text: string): ParsedFrame[] {
     if (text === "") return [];
-    const buffer = this.buffer + text;
     const frames: ParsedFrame[] = [];
-    let frameStart = 0;
-    // A blank line is a "\n" followed by "\n" or "\r\n"; one that completes with the new
-    // text starts at most two characters before the old end of the buffer.
-    let nl = buffer.indexOf("\n", Math.max(0, this.scanFrom - 2));
-    while (nl !== -1) {
-      const next = buffer.charCodeAt(nl + 1);
-      let end = -1;
-      if (next === LF) end = nl + 2;
-      else if (next === CR && buffer.charCodeAt(nl + 2) === LF) end = nl + 3;
-      if (end !== -1) {
-        // The frame's text ends before the line end that precedes the blank line.
-        const textEnd = nl > frameStart && buffer.charCodeAt(nl - 1) === CR ? nl - 1 : nl;
-        this.handleFrame(buffer.slice(frameStart, textEnd), frames);
-        frameStart = end;
-        nl = buffer.indexOf("\n", end);
-      } else {
-        nl = buffer.indexOf("\n", nl + 1);
+    let start = 0;
+    for (let nl = text.indexOf("\n"); nl !== -1; nl = text.indexOf("\n", nl + 1)) {
+      // A blank line ends here when this line end follows another one: "\n\n" or "\n\r\n".
+      const c1 = this.charBefore(text, start, nl, 1);
+      if (c1 === "\n" || (c1 === "\r" && this.charBefore(text, start, nl, 2) === "\n")) {
+        this.pending.push(text.slice(start, nl + 1));
+        this.handleFrame(this.pending.join(""), frames);
+        this.pending = [];
+        this.last1 = this.last2 = "";
+        start = nl + 1;
       }
     }
-    // One slice per push keeps the work linear in the text received.
-    this.buffer = frameStart > 0 ? buffer.slice(frameStart) : buffer;
-    this.scanFrom = this.buffer.length;
+    const rest = text.slice(start);
+    if (rest !== "") {
+      this.pending.push(rest);
+      this.last2 = rest.length >= 2 ? rest[rest.length - 2]! : this.last1;
+      this.last1 = rest[rest.length - 1]!;
+    }
     return frames;
+  }
+
+  /** The character `back` places before `at` within the current frame ("" before its start). */
+  private charBefore(text: string, start: number, at: number, back: 1 | 2): string {
+    const i = at - back;
+    if (i >= start) return text[i]!;
+    if (start > 0) return ""; // a frame ended earlier in this text
+    return i === -1 ? this.last1 : this.last2;
   }
 
   /** The body ended: a non-blank remainder is handled as a last frame. */
   finish(): ParsedFrame[] {
-    const rest = this.buffer;
-    this.buffer = "";
-    this.scanFrom = 0;
-    const events: ParsedFrame[] = [];
-    if (rest.trim() !== "") this.handleFrame(rest, events);
-    return events;
+    const rest = this.pending.join("");
+    this.pending = [];
+    this.last1 = this.last2 = "";
+    const frames: ParsedFrame[] = [];
+    if (rest.trim() !== "") this.handleFrame(rest, frames);
+    return frames;
   }
 
   private handleFrame(frame: string, out: ParsedFrame[]): void {
