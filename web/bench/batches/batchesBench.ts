@@ -25,6 +25,7 @@ declare global {
     kestroBatchBench: {
       words: number;
       projection(): number;
+      typing(keys: number, withBatch: boolean): number[];
       batchCycle(): { anchorAndShow: number; anchorOnly: number; showScript: number; acceptAll: number; pending: number; widgets: number };
     };
   }
@@ -37,6 +38,24 @@ window.kestroBatchBench = {
     // indexOf makes the engine flatten the text, which every later search needs.
     markdownSegments(editor.state.doc).text.indexOf("\u0000");
     return performance.now() - start;
+  },
+  typing(keys, withBatch) {
+    if (withBatch) editor.commands.addCowriterEditBatch(buildBatch(editor, `typing_${cycle++}`));
+    settle();
+    // Type in the middle of the document, away from the edits' own words.
+    const target = editor.state.doc.resolve(Math.floor(editor.state.doc.content.size / 2));
+    let pos = target.parent.isTextblock ? target.pos : target.pos + 1;
+    const times: number[] = [];
+    for (let i = 0; i < keys; i++) {
+      const start = performance.now();
+      editor.view.dispatch(editor.state.tr.insertText("x", pos));
+      settle();
+      times.push(performance.now() - start);
+      pos++;
+    }
+    editor.view.updateState(original);
+    settle();
+    return times;
   },
   batchCycle() {
     const batch = buildBatch(editor, `bench_${cycle++}`);

@@ -1,7 +1,8 @@
 // Proposed-edit batches in Debian's Chromium on a 50,000-word document:
 //   node web/bench/batches/run.mjs
 // Budgets: Markdown projection <= 15 ms; anchor and show a 200-edit batch <= 150 ms;
-// accept all <= 250 ms. Prints median and p95 of each.
+// accept all <= 250 ms; a keystroke (script, style and layout) while the batch is shown
+// stays within the editor's 50 ms budget. Prints median and p95 of each.
 import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
@@ -62,6 +63,13 @@ try {
     }
   }
 
+  const typing = [];
+  const typingBare = [];
+  for (let i = 0; i < 3; i++) {
+    typing.push(...(await page.evaluate(() => window.kestroBatchBench.typing(60, true))).slice(5));
+    typingBare.push(...(await page.evaluate(() => window.kestroBatchBench.typing(60, false))).slice(5));
+  }
+
   const percentile = (values, p) => {
     const sorted = [...values].sort((a, b) => a - b);
     return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -76,6 +84,8 @@ try {
   console.log(row("  of which anchoring", anchorOnly, 150));
   console.log(row("  script before layout", showScript, 150));
   console.log(row("accept all 200 edits", acceptAll, 250));
+  console.log(row("a keystroke, 200 edits shown", typing, 50));
+  console.log(row("a keystroke, no edits shown", typingBare, 50));
 } finally {
   await browser.close();
   server.close();
