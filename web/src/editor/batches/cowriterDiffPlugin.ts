@@ -4,11 +4,10 @@
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { AnchorContext, anchorEdit, anchorSearchBlock, type AnchoredSpan } from "./anchor.ts";
-import type { ApplicableEdit } from "./applyEdit.ts";
+import { LOG_PREFIX, type ApplicableEdit } from "./applyEdit.ts";
 import { FuzzyBudget } from "./findNeedle.ts";
 import { isBlockStructured, looksLikeMarkdown } from "./markdownBlocks.ts";
 import { markdownSegments } from "./markdownProjection.ts";
-import { LOG_PREFIX } from "./applyEdit.ts";
 import type { CowriterEdit, EditBatch, SearchReplaceBlock } from "./types.ts";
 
 export type EditStatus = "pending" | "stale";
@@ -50,19 +49,21 @@ export function storedEditId(batchId: string, editId: string): string {
   return `${batchId}:${editId}`;
 }
 
-/** Position right after the top-level block that holds the document's last text block, or null. */
+/** The end of the document's last text block, and the position after the top-level block holding it. */
 function lastTextblockEnd(doc: PMNode): { contentEnd: number; afterBlock: number } | null {
-  let result: { contentEnd: number; afterBlock: number } | null = null;
-  doc.forEach((block, offset) => {
-    let innerEnd: number | null = null;
+  let blockEnd = doc.content.size;
+  for (let index = doc.childCount - 1; index >= 0; index--) {
+    const block = doc.child(index);
+    const blockStart = blockEnd - block.nodeSize;
+    let contentEnd: number | null = block.isTextblock ? blockEnd - 1 : null;
     block.descendants((node, pos) => {
-      if (node.isTextblock) innerEnd = offset + 1 + pos + node.nodeSize - 1;
+      if (node.isTextblock) contentEnd = blockStart + 1 + pos + node.nodeSize - 1;
       return !node.isTextblock;
     });
-    if (block.isTextblock) innerEnd = offset + block.nodeSize - 1;
-    if (innerEnd !== null) result = { contentEnd: innerEnd, afterBlock: offset + block.nodeSize };
-  });
-  return result;
+    if (contentEnd !== null) return { contentEnd, afterBlock: blockEnd };
+    blockEnd = blockStart;
+  }
+  return null;
 }
 
 function entryFrom(
