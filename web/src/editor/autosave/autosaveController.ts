@@ -246,7 +246,14 @@ export class AutosaveController {
       stored = await this.deps.patch(documentId, body);
     } catch (e) {
       error = e;
-      if (this.deps.isApiError(e) && e.status === 0 && expected !== null && this.stillCurrent(cycle, userAtStart)) {
+      // (Offline, the read could not reach the server either: the retry waits for the network.)
+      if (
+        this.deps.isApiError(e) &&
+        e.status === 0 &&
+        expected !== null &&
+        !this.deps.isOffline() &&
+        this.stillCurrent(cycle, userAtStart)
+      ) {
         // The answer may be lost while the save landed: ask the server before sending again.
         try {
           const copy = await this.deps.get(documentId);
