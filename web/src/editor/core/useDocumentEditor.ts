@@ -13,6 +13,7 @@ import { InternalClipboard } from "./internalClipboard.ts";
 import { AutosaveController } from "../autosave/autosaveController.ts";
 import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../documents/documentTypes.ts";
+import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -39,7 +40,7 @@ export function mayPlaceCaret(documentId: string): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard] }), []);
+  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
   const editor = useEditor(
     {
       extensions,
