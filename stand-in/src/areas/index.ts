@@ -2,8 +2,12 @@
 import type { StandIn } from "../standin.ts";
 import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
+import { registerDocuments } from "./documents.ts";
+import { registerOverlay } from "./overlay.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
+  registerDocuments(app);
+  registerOverlay(app);
 }
