@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { startE2E, type E2E } from "./harness.ts";
-import { DEMO_USER } from "../../stand-in/src/areas/identity.ts";
+import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -29,6 +29,7 @@ const control = (path: string, body?: unknown) =>
   }).then((r) => r.json() as Promise<Record<string, unknown>>);
 
 const requestLog = async () => ((await control("/__control/log")) as { entries: LogEntry[] }).entries;
+const profileCalls = async () => (await requestLog()).filter((e) => e.path === "/v1/auth/me");
 const clearLog = () => fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
 
 async function latestCode(email: string): Promise<string> {
@@ -37,6 +38,20 @@ async function latestCode(email: string): Promise<string> {
   };
   expect(messages.length).toBeGreaterThan(0);
   return messages.at(-1)!.code;
+}
+
+/** A session for the demo user straight from the identity stand-in, as the client stores it. */
+async function codeSessionFromStandIn(): Promise<Record<string, unknown>> {
+  const identity = (path: string, body: unknown) =>
+    fetch(e2e.baseUrl + "/auth/v1" + path, {
+      method: "POST",
+      headers: { "content-type": "application/json", apikey: ANON_KEY },
+      body: JSON.stringify(body),
+    });
+  await identity("/otp", { email: DEMO_USER.email });
+  const res = await identity("/verify", { email: DEMO_USER.email, token: await latestCode(DEMO_USER.email), type: "email" });
+  expect(res.status).toBe(200);
+  return (await res.json()) as Record<string, unknown>;
 }
 
 /** Signs the demo user in through the sign-in page and the e-mailed code. */
@@ -62,61 +77,82 @@ describe("session", () => {
     const { page } = await signedInContext();
     await clearLog();
     await page.reload();
-    await page.waitForLoadState("networkidle");
+    await expect.poll(async () => (await profileCalls()).map((e) => e.status)).toEqual([200]);
+    await page.getByRole("heading", { name: "Not built yet" }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/documents");
-    const me = (await requestLog()).filter((e) => e.path === "/v1/auth/me");
-    expect(me.map((e) => e.status)).toEqual([200]);
     await page.screenshot({ path: "e2e/artifacts/session-signed-in.png" });
   });
 
-  it("refreshes a session that expires in 30 s before loading the profile", async () => {
+  it("refreshes a restored session that expires in 30 s before loading the profile", async () => {
+    // A session stored by an earlier visit, with 30 s left.
     await control("/__control/identity/settings", { accessTokenTtlSec: 30 });
-    const { page } = await signedInContext();
+    const stored = await codeSessionFromStandIn();
     await control("/__control/identity/settings", { accessTokenTtlSec: 3600 });
+    const context = await e2e.newContext();
+    await context.addInitScript(
+      ([key, value]) => {
+        if (!localStorage.getItem("kestro.e2e.seeded")) {
+          localStorage.setItem(key, value);
+          localStorage.setItem("kestro.e2e.seeded", "1");
+        }
+      },
+      ["sb-127-auth-token", JSON.stringify(stored)] as const,
+    );
+    const page = await context.newPage();
     await clearLog();
-    await page.reload();
-    await page.waitForLoadState("networkidle");
+    await page.goto(e2e.baseUrl + "/documents");
+    await expect.poll(async () => (await profileCalls()).length).toBe(1);
     const log = await requestLog();
     const refresh = log.findIndex((e) => e.path === "/auth/v1/token" && e.query.includes("grant_type=refresh_token"));
     const me = log.findIndex((e) => e.path === "/v1/auth/me");
     expect(refresh).toBeGreaterThanOrEqual(0);
     expect(me).toBeGreaterThan(refresh);
     expect(log[me]!.status).toBe(200);
+    await page.getByRole("heading", { name: "Not built yet" }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/documents");
   });
 
-  it("after a dropped connection refuses the next call within 5 s without sending it", async () => {
+  it("with the API stopped, a second call within 5 s fails at once without a request", async () => {
     const { page } = await signedInContext();
-    // The profile call's connection drops; the client retries once 250 ms later,
-    // which the gate refuses at once ("API_UNREACHABLE") without a request.
-    await e2e.standIn.addFault({ path: "/v1/auth/me", method: "GET", count: 1, kind: "drop" });
-    await clearLog();
+    // Every connection to the API drops from now on.
+    for (const path of ["/v1/auth/me", "/v1/config/runtime", "/v1/config/modules"]) {
+      await e2e.standIn.addFault({ path, method: "GET", count: 50, kind: "drop" });
+    }
     const sent: string[] = [];
     page.on("request", (r) => {
-      if (new URL(r.url()).pathname === "/v1/auth/me") sent.push(r.url());
+      if (new URL(r.url()).pathname.startsWith("/v1/")) sent.push(r.url());
     });
+    await clearLog();
     await page.reload();
     const alert = page.getByRole("alertdialog");
     await alert.waitFor();
     await expect(alert.textContent()).resolves.toContain("Could not reach the server");
-    expect(sent).toHaveLength(1);
-    // "Retry" within the cooldown is refused again, still without a request.
+    const apiCalls = async () => (await requestLog()).filter((e) => e.path.startsWith("/v1/"));
+    const reached = (await apiCalls()).length;
+    expect(reached).toBeGreaterThan(0);
+    expect((await apiCalls()).every((e) => e.fault === "drop")).toBe(true);
+    const cooldown = JSON.parse((await page.evaluate(() => sessionStorage.getItem("kestro.apiHealth.probeAfter")))!) as {
+      probeAfter: number;
+    };
+    expect(cooldown.probeAfter).toBeGreaterThan(Date.now());
+
+    // "Retry" within the cooldown loads the profile again: refused at once, nothing sent.
+    const sentBefore = sent.length;
     await page.getByRole("button", { name: "Retry" }).click();
-    await page.waitForTimeout(400);
-    expect(sent).toHaveLength(1);
-    const me = (await requestLog()).filter((e) => e.path === "/v1/auth/me");
-    expect(me.map((e) => e.fault)).toEqual(["drop"]);
-    const stored = await page.evaluate(() => sessionStorage.getItem("kestro.apiHealth.probeAfter"));
-    expect(JSON.parse(stored!)).toMatchObject({ cooldownMs: 5_000 });
+    await page.waitForTimeout(600);
+    expect(sent.length).toBe(sentBefore);
+    expect((await apiCalls()).length).toBe(reached);
+    await alert.waitFor();
     await page.screenshot({ path: "e2e/artifacts/session-unreachable.png" });
   });
 
   it("signing out in one tab signs out the other tab", async () => {
     const { context, page: first } = await signedInContext();
     const second = await context.newPage();
+    await clearLog();
     await second.goto(e2e.baseUrl + "/documents");
-    await second.waitForLoadState("networkidle");
-    expect(new URL(second.url()).pathname).toBe("/documents");
+    await expect.poll(async () => (await profileCalls()).map((e) => e.status)).toEqual([200]);
+    await second.getByRole("heading", { name: "Not built yet" }).waitFor();
 
     // The first tab's profile call fails, so its start-up alert offers "Sign out".
     await e2e.standIn.addFault({ path: "/v1/auth/me", method: "GET", count: 2, kind: "status", status: 500 });
