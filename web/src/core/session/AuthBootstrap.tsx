@@ -97,7 +97,10 @@ function ProfileFailureAlert() {
           <button
             type="button"
             onClick={() => {
-              void identityLocalSignOut().finally(() => authStore.getState().logout());
+              void identityLocalSignOut().finally(() => {
+                const { accessToken, user } = authStore.getState();
+                if (accessToken || user) authStore.getState().logout();
+              });
             }}
           >
             {t("header.sign_out")}
