@@ -1,5 +1,6 @@
 // Every area of the stand-in registers its routes here.
 import type { StandIn } from "../standin.ts";
+import { registerFlags } from "./flags.ts";
 import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
@@ -8,6 +9,7 @@ import { registerOverlay } from "./overlay.ts";
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
+  registerFlags(app);
   registerDocuments(app);
   registerOverlay(app);
 }
