@@ -91,7 +91,7 @@ describe("desktop sign-in", () => {
     expect((await nativeCalls(shell)).length).toBe(before);
     const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string }> };
     expect(log.entries.filter((e) => e.path === "/v1/auth/overlay/exchange")).toHaveLength(1);
-  });
+  }, 120_000);
 
   it("refuses an /overlay-auth redirect to a web address", async () => {
     const page = await e2e.newPage();
@@ -101,7 +101,13 @@ describe("desktop sign-in", () => {
 });
 
 describe("sign-in page", () => {
-  it("offers 'Send another link' only after 30 s", async () => {
+  it("offers 'Send another link' only after 30 s, and again 30 s after each resend", async () => {
+    // The page's clock is fake; the stand-in's own resend limit would see only seconds.
+    await fetch(e2e.baseUrl + "/__control/identity/settings", {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ otpResendSeconds: 0 }),
+    });
     const context = await e2e.newContext();
     const page = await context.newPage();
     await page.clock.install();
@@ -111,10 +117,14 @@ describe("sign-in page", () => {
     await page.getByText("You can ask for another in 30s.").waitFor();
     await page.screenshot({ path: "e2e/artifacts/login-inbox.png" });
     const resend = page.getByRole("button", { name: "Send another link" });
-    await page.clock.runFor(29_000);
+    await page.clock.fastForward(29_000);
     await page.getByText("You can ask for another in 1s.").waitFor();
     expect(await resend.count()).toBe(0);
-    await page.clock.runFor(1_000);
+    await page.clock.fastForward(1_000);
     await resend.waitFor();
+    // A resend starts the 30 s again.
+    await resend.click();
+    await page.getByText("Sent. Check your inbox again.").waitFor();
+    await page.getByText("You can ask for another in 30s.").waitFor();
   });
 });

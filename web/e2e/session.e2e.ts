@@ -154,8 +154,11 @@ describe("session", () => {
     await expect.poll(async () => (await profileCalls()).map((e) => e.status)).toEqual([200]);
     await second.getByRole("heading", { name: "Not built yet" }).waitFor();
 
-    // The first tab's profile call fails, so its start-up alert offers "Sign out".
-    await e2e.standIn.addFault({ path: "/v1/auth/me", method: "GET", count: 2, kind: "status", status: 500 });
+    // The first tab's profile calls fail (in that tab only), so its start-up alert
+    // offers "Sign out".
+    await first.route("**/v1/auth/me", (route) =>
+      route.fulfill({ status: 500, contentType: "application/json", body: '{"error":{"code":"DOWN","message":"down"}}' }),
+    );
     await first.reload();
     await first.getByRole("button", { name: "Sign out" }).click();
     await first.waitForURL((url) => url.pathname === "/login");
