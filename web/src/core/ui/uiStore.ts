@@ -475,6 +475,10 @@ export const uiStore = create<UiState>()(
         const s = { ...get(), ...next };
         return {
           ...next,
+          // A width chosen for one preset means nothing for the other.
+          ...(next.rightPanelWidthPreset && next.rightPanelWidthPreset !== get().rightPanelWidthPreset
+            ? { rightPanelWidth: null }
+            : {}),
           ...(s.isSidebarCompactMode ? {} : { sidebarDesktopOpen: s.isSidebarOpen }),
           ...(s.isRightPanelCompactMode ? {} : { rightPanelDesktopOpen: s.isRightPanelOpen }),
         };
@@ -547,7 +551,9 @@ export const uiStore = create<UiState>()(
           set(withDesktopMemory({ isSidebarOpen: zen, isRightPanelOpen: zen, railHidden: !zen }));
         },
         setRailHidden: (railHidden) => set({ railHidden }),
-        setRightPanelWidthPreset: (rightPanelWidthPreset) => set({ rightPanelWidthPreset }),
+        setRightPanelWidthPreset: (rightPanelWidthPreset) => {
+          if (rightPanelWidthPreset !== get().rightPanelWidthPreset) set({ rightPanelWidthPreset, rightPanelWidth: null });
+        },
         setPanelSide: (panelSide) => set({ panelSide }),
         applyLayoutMode: (mode) => {
           const s = get();
