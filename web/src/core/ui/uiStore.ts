@@ -21,6 +21,7 @@ import {
   normalizeInterfaceLanguage,
   type InterfaceLanguage,
 } from "../i18n/languages.ts";
+import { trackEvent } from "../analytics/analytics.ts";
 import { setInterfaceLanguage } from "../i18n/t.ts";
 import { activeModuleStore } from "./activeModuleStore.ts";
 import { defaultHotkeys, type HotkeyActionId } from "./hotkeys.ts";
@@ -614,6 +615,11 @@ export const uiStore = create<UiState>()(
             upgradeContext: context,
             upgradeFeature: options.feature ?? null,
             upgradeMinPlan: options.minPlan ?? null,
+          });
+          trackEvent("upgrade.modal_shown", {
+            context,
+            ...(options.feature ? { feature: options.feature } : {}),
+            ...(options.minPlan ? { min_plan: options.minPlan } : {}),
           });
         },
         closeUpgradeModal: () => set({ isUpgradeModalOpen: false }),
