@@ -1,5 +1,6 @@
 // What the layout reads from the module flags and the runtime configuration.
 import { useModuleFlags, useRuntimeConfig, useToolFlags } from "../../core/flags/hooks.ts";
+import { RUNTIME_CONFIG_DEFAULTS } from "../../core/flags/runtimeConfig.ts";
 import type { ModuleState } from "./moduleRules.ts";
 
 export interface LayoutFlags {
@@ -18,9 +19,9 @@ export function useLayoutFlags(): LayoutFlags {
   return {
     pages,
     tools,
-    reviewEnabled: runtime.reviewEnabled,
-    draftsEnabled: runtime.draftsEnabled,
-    referralEnabled: runtime.referralEnabled,
-    betaInviteEnabled: runtime.betaInviteEnabled,
+    reviewEnabled: runtime.reviewEnabled ?? RUNTIME_CONFIG_DEFAULTS.reviewEnabled,
+    draftsEnabled: runtime.draftsEnabled ?? RUNTIME_CONFIG_DEFAULTS.draftsEnabled,
+    referralEnabled: runtime.referralEnabled ?? RUNTIME_CONFIG_DEFAULTS.referralEnabled,
+    betaInviteEnabled: runtime.betaInviteEnabled ?? RUNTIME_CONFIG_DEFAULTS.betaInviteEnabled,
   };
 }
