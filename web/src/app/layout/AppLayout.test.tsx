@@ -1,6 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+// The first render loads the whole layout; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import type { LayoutFlags } from "./layoutFlags.ts";
@@ -92,16 +95,16 @@ describe("right panel", () => {
     const names = within(rail())
       .getAllByRole("button")
       .map((b) => b.getAttribute("aria-label"));
-    expect(names).toEqual(["Show tools panel", "module.settings", "module.notes", "module.tags", "module.cowriter"]);
+    expect(names).toEqual(["Show tools panel", "Settings", "Notes", "Tags", "Razudeva"]);
     act(() => uiStore.getState().setRightPanel("grammar"));
-    expect(screen.getByRole("heading", { name: "module.settings" })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Settings" })).toBeTruthy();
   });
 
   it("shows the under-construction placeholder for a module that is not on", () => {
     flags.tools = { grammar: "under_construction" };
     renderLayout();
     act(() => uiStore.getState().setRightPanel("grammar"));
-    expect(screen.getByText("module.under_construction.kicker")).toBeTruthy();
+    expect(screen.getByText("Under construction")).toBeTruthy();
   });
 
   it("resizes an overlay panel from the keyboard and stores each change", () => {

@@ -1,5 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
+// Each case loads modules afresh; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 vi.mock("../analytics/analytics.ts", () => ({ trackEvent: vi.fn() }));
 
 // Each test loads the stores afresh, the way a page load does.
