@@ -2,6 +2,7 @@
 // compressed, and the largest contentful paint of "/documents" in Chromium against
 // the stand-in. Run after `npm run -w web build`: `npm run -w web bench`.
 import { afterAll, beforeAll, it } from "vitest";
+import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 import { distDir, startE2E, type E2E } from "../e2e/harness.ts";
 import { closure, entryFiles, findChunk, kb } from "./chunks.ts";
 
@@ -27,8 +28,8 @@ it("entry JS sizes", () => {
 it("largest contentful paint of /documents", async () => {
   const token = await fetch(`${e2e.baseUrl}/auth/v1/token?grant_type=password`, {
     method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: "demo@kestro.test", password: "kestro-demo-2026" }),
+    headers: { "content-type": "application/json", apikey: ANON_KEY },
+    body: JSON.stringify(DEMO_USER),
   });
   const session = await token.json();
   const runs: number[] = [];

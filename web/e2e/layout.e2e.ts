@@ -1,6 +1,7 @@
 import path from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 import { startE2E, urlOnHost, type E2E } from "./harness.ts";
 
 let e2e: E2E;
@@ -11,8 +12,8 @@ beforeAll(async () => {
   e2e = await startE2E();
   const answer = await fetch(`${e2e.baseUrl}/auth/v1/token?grant_type=password`, {
     method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: "demo@kestro.test", password: "kestro-demo-2026" }),
+    headers: { "content-type": "application/json", apikey: ANON_KEY },
+    body: JSON.stringify(DEMO_USER),
   });
   expect(answer.status).toBe(200);
   session = await answer.text();
