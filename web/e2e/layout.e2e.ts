@@ -55,10 +55,14 @@ describe("signed-in layout", () => {
     await expect(page.getByRole("navigation", { name: "Navigation" }).isVisible()).resolves.toBe(true);
     await expect(page.locator("header.kl-topbar").isVisible()).resolves.toBe(true);
 
-    await railButton(page, "Razudeva").click();
+    // The panel starts open on the assistant; its rail button closes and reopens it.
     const panel = page.locator(".kl-right-panel");
     await panel.waitFor();
     await expect(page.getByRole("heading", { name: "Razudeva" }).isVisible()).resolves.toBe(true);
+    await railButton(page, "Razudeva").click();
+    await expect(panel.count()).resolves.toBe(0);
+    await railButton(page, "Translate").click();
+    await expect(page.getByRole("heading", { name: "Translate" }).isVisible()).resolves.toBe(true);
     const before = (await panel.boundingBox())!.width;
     expect(Math.round(before)).toBe(600);
 
@@ -76,12 +80,11 @@ describe("signed-in layout", () => {
     expect(dragged).toBeGreaterThan(700);
 
     await page.reload();
-    await page.locator("main#main-content").waitFor();
-    await railButton(page, "Razudeva").click();
     await panel.waitFor();
     expect(Math.round((await panel.boundingBox())!.width)).toBe(dragged);
+    await expect(page.getByRole("heading", { name: "Translate" }).isVisible()).resolves.toBe(true);
 
-    await railButton(page, "Razudeva").click();
+    await railButton(page, "Translate").click();
     await expect(panel.count()).resolves.toBe(0);
     await context.close();
   });
@@ -116,7 +119,7 @@ describe("signed-in layout", () => {
     const base = new URL(urlOnHost(e2e, `app.${brand}.ai`, "/")).origin;
     const page = await openDocuments(context, base);
     await railButton(page, "Translate").click();
-    await page.locator(".kl-right-panel").waitFor();
+    await page.getByRole("heading", { name: "Translate" }).waitFor();
     expect(await page.evaluate(() => [document.documentElement.dataset.brand, document.documentElement.dataset.theme])).toEqual([brand, theme]);
     if (shots) await page.screenshot({ path: path.join(shots, `layout-${brand}-${theme}.png`) });
     await context.close();
