@@ -1,11 +1,11 @@
 import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
 
-// Benchmarks against the built web/dist; they print figures and assert nothing.
+// Benchmarks of the front end's hot paths (web/bench/*.bench.ts): `npm run -w web bench`.
 export default defineConfig({
+  plugins: [react()],
   test: {
     environment: "node",
-    include: ["bench/**/*.bench.e2e.ts"],
-    testTimeout: 120_000,
-    hookTimeout: 60_000,
+    benchmark: { include: ["bench/**/*.bench.ts"] },
   },
 });

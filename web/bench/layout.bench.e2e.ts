@@ -1,6 +1,6 @@
 // Benchmark (not a test): entry JS of the sign-in route and of the signed-in layout,
 // compressed, and the largest contentful paint of "/documents" in Chromium against
-// the stand-in. Run after `npm run -w web build`: `npm run -w web bench`.
+// the stand-in. Run after `npm run -w web build`: `npm run -w web bench:pages`.
 import { afterAll, beforeAll, it } from "vitest";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 import { distDir, startE2E, type E2E } from "../e2e/harness.ts";

@@ -1,18 +1,20 @@
-// Where failed mutations report to the user. The toast queue installs itself here at
-// start; until then (and in tests) failures are only logged.
+// Toasts raised by the API and session layers (failed mutations, sign-in failures).
+import { addNotification } from "../ui/uiStore.ts";
+
 export interface ErrorToast {
+  type?: "error" | "info" | "success";
   title?: string;
   message: string;
 }
 
-type ToastSink = (toast: ErrorToast) => void;
-let sink: ToastSink | null = null;
-
-export function setErrorToastSink(next: ToastSink | null): void {
-  sink = next;
+export function showErrorToast(toast: ErrorToast): void {
+  addNotification({
+    type: toast.type ?? "error",
+    title: toast.title ?? toast.message,
+    message: toast.title ? toast.message : undefined,
+  });
 }
 
-export function showErrorToast(toast: ErrorToast): void {
-  if (sink) sink(toast);
-  else console.warn("[toast]", toast.title ?? "", toast.message);
+export function showInfoToast(toast: Omit<ErrorToast, "type">): void {
+  showErrorToast({ ...toast, type: "info" });
 }

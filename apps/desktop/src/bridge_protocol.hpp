@@ -1,0 +1,48 @@
+#pragma once
+// What travels between the page and the native side of the command bridge, and
+// the scripts that carry it. Only the app's own top-level page gets the scripts:
+// a relay in an isolated script world that holds a per-launch nonce, and the
+// page-world object `window.__KESTRO_NATIVE__` that talks to the relay through
+// DOM events. The native side accepts a call only with the right nonce from a
+// view that shows the app's own origin.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "result.hpp"
+
+namespace kestro::desktop::bridge {
+
+using Json = nlohmann::json;
+
+// The isolated script world of the relay, and the name of its message handler.
+inline constexpr const char* kWorld = "kestro";
+inline constexpr const char* kHandler = "kestro";
+
+// 256 random bits as 64 lower-case hex digits.
+std::string make_nonce();
+
+// Compares over the whole length, without stopping at the first difference.
+bool same_token(std::string_view a, std::string_view b);
+
+// True when `uri` is a page of the app's own origin (`origin_prefix` ends with "/").
+bool is_app_page(std::string_view uri, std::string_view origin_prefix);
+
+struct Call {
+    std::string command;
+    Json args;
+};
+
+// Reads a relay message {nonce, command, args(JSON text)}; fails with "rejected"
+// when the nonce is wrong or the message is malformed.
+Result<Call> read_call(std::string_view message, std::string_view nonce);
+
+// The relay's answer for one call: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+std::string encode_reply(const Result<Json>& result);
+
+// Script sources.
+std::string relay_script(std::string_view nonce);
+std::string page_script();
+
+}  // namespace kestro::desktop::bridge

@@ -1,0 +1,161 @@
+#include "window.hpp"
+
+#include <cstdio>
+
+#include "../bridge_protocol.hpp"
+
+namespace kestro::desktop::webview {
+
+namespace {
+
+constexpr size_t kMaxHeldEvents = 256;
+
+const char* kTestLogScript = R"JS(window.addEventListener("kestro:testlog", (event) => {
+  window.webkit.messageHandlers.testlog.postMessage(String(event.detail));
+});)JS";
+
+}  // namespace
+
+AppWindow::AppWindow(WebContext& context, const AppConfig& config, const commands::Dispatcher& dispatcher,
+                     WindowOptions options)
+    : options_(std::move(options)), origin_prefix_(config.app_origin_prefix()) {
+    if (options_.title.empty()) options_.title = config.product_name;
+    if (options_.start_url.empty()) options_.start_url = config.app_entry_url();
+
+    // One content manager per view: the bridge tells views apart by their manager.
+    manager_.reset(webkit_user_content_manager_new());
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                         manager_.get(), nullptr));
+    bridge_ = std::make_unique<Bridge>(view_, manager_.get(), dispatcher, origin_prefix_);
+    if (options_.test_log) install_test_log();
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, options_.title.c_str());
+    gtk_window_set_default_size(window_, options_.width, options_.height);
+    GdkGeometry hints{};
+    hints.min_width = options_.min_width;
+    hints.min_height = options_.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    webkit_web_view_load_uri(view_, options_.start_url.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+AppWindow::~AppWindow() {
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+void AppWindow::present() {
+    if (window_) gtk_window_present(window_);
+}
+
+void AppWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    w->window_ = nullptr;
+    w->view_ = nullptr;
+    w->page_ready_ = false;
+    if (w->closed_) {
+        auto closed = std::move(w->closed_);
+        closed();
+    }
+}
+
+void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED) {
+        w->page_ready_ = false;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        w->page_ready_ = uri && bridge::is_app_page(uri, w->origin_prefix_);
+        if (w->page_ready_) {
+            w->flush();
+            if (w->options_.report_first_paint && !w->first_paint_reported_) w->report_first_paint();
+        }
+    }
+}
+
+void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
+    std::string payload_json = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!page_ready_) {
+        if (held_.size() < kMaxHeldEvents) held_.emplace_back(std::string(event), std::move(payload_json));
+        return;
+    }
+    send(std::string(event), payload_json);
+}
+
+void AppWindow::flush() {
+    while (!held_.empty() && page_ready_) {
+        auto [event, payload] = std::move(held_.front());
+        held_.pop_front();
+        send(event, payload);
+    }
+}
+
+void AppWindow::send(const std::string& event, const std::string& payload_json) {
+    if (!view_) return;
+    // Runs in the relay's world; the arguments arrive as JS locals, so nothing is escaped by hand.
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "name", "s", event.c_str());
+    g_variant_dict_insert(&dict, "payload", "s", payload_json.c_str());
+    webkit_web_view_call_async_javascript_function(view_, "__kestroEmit(name, payload); return true;", -1,
+                                                   g_variant_dict_end(&dict), bridge::kWorld, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
+void AppWindow::install_test_log() {
+    webkit_user_content_manager_register_script_message_handler_in_world(manager_.get(), "testlog", "testlog");
+    g_signal_connect(manager_.get(), "script-message-received::testlog",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                         JSCValue* value = webkit_javascript_result_get_js_value(result);
+                         GCharPtr text(jsc_value_to_string(value));
+                         std::printf("kestro-test-log: %s\n", text.get());
+                         std::fflush(stdout);
+                     }),
+                     nullptr);
+    const std::string pattern = origin_prefix_ + "*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "testlog", allow, nullptr);
+    webkit_user_content_manager_add_script(manager_.get(), script);
+    webkit_user_script_unref(script);
+}
+
+void AppWindow::report_first_paint() {
+    first_paint_reported_ = true;
+    // Two animation frames after the load: the first frame with the page's content is on screen.
+    webkit_web_view_call_async_javascript_function(
+        view_,
+        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;", -1,
+        nullptr, nullptr, nullptr, nullptr,
+        +[](GObject*, GAsyncResult*, gpointer) {
+            std::printf("kestro-first-paint %lld\n", static_cast<long long>(g_get_real_time()));
+            std::fflush(stdout);
+        },
+        nullptr);
+}
+
+AppWindow* WindowRegistry::find(std::string_view label) const {
+    for (auto* w : windows_) {
+        if (w->label() == label) return w;
+    }
+    return nullptr;
+}
+
+void WindowRegistry::emit_to_all(std::string_view event, const nlohmann::json& payload) const {
+    for (auto* w : windows_) w->emit(event, payload);
+}
+
+void WindowRegistry::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const {
+    if (auto* w = find(label)) w->emit(event, payload);
+}
+
+}  // namespace kestro::desktop::webview

@@ -1,0 +1,84 @@
+#include "bridge_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kb = kestro::desktop::bridge;
+using Json = nlohmann::json;
+
+TEST(BridgeProtocol, NoncesAreLongRandomHex) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        std::string n = kb::make_nonce();
+        ASSERT_EQ(n.size(), 64u);
+        EXPECT_EQ(n.find_first_not_of("0123456789abcdef"), std::string::npos);
+        seen.insert(n);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(BridgeProtocol, CallsNeedTheExactNonce) {
+    const std::string nonce = kb::make_nonce();
+    auto message = [](const std::string& n) {
+        return Json{{"nonce", n}, {"command", "set_checkout_active"}, {"args", R"({"active":true})"}}.dump();
+    };
+    auto ok = kb::read_call(message(nonce), nonce);
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value().command, "set_checkout_active");
+    EXPECT_EQ(ok.value().args, (Json{{"active", true}}));
+
+    const std::string refused[] = {
+        message(nonce.substr(0, 63)),
+        message(nonce + "0"),
+        message(std::string(64, '0')),
+        message(""),
+        Json{{"command", "set_checkout_active"}, {"args", "{}"}}.dump(),
+        Json{{"nonce", nonce}, {"command", 3}}.dump(),
+        Json{{"nonce", nonce}, {"command", "x"}, {"args", "{not json"}}.dump(),
+        "not json at all",
+        "[]",
+    };
+    for (const auto& m : refused) {
+        auto r = kb::read_call(m, nonce);
+        ASSERT_FALSE(r.ok()) << m;
+        EXPECT_EQ(r.error(), "rejected");
+    }
+    auto no_args = kb::read_call(Json{{"nonce", nonce}, {"command", "keyboard_language"}}.dump(), nonce);
+    ASSERT_TRUE(no_args.ok());
+    EXPECT_TRUE(no_args.value().args.is_object());
+}
+
+TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
+    const std::string prefix = "kestro-app://app/";
+    struct Case {
+        const char* uri;
+        bool app;
+    } cases[] = {
+        {"kestro-app://app/", true},
+        {"kestro-app://app/documents/1?x#y", true},
+        {"kestro-app://app", false},
+        {"kestro-app://app.evil/", false},
+        {"kestro-app://application/", false},
+        {"kestro-app://other/", false},
+        {"http://127.0.0.1:8787/", false},
+        {"https://kestro.app/", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kb::is_app_page(c.uri, prefix), c.app) << c.uri;
+}
+
+TEST(BridgeProtocol, RepliesCarryTheValueOrTheOneFailureText) {
+    using kestro::desktop::Error;
+    using kestro::desktop::Result;
+    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Json(nullptr)))), (Json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Error{"keychain get error: \"locked\""}))),
+              (Json{{"ok", false}, {"error", "keychain get error: \"locked\""}}));
+}
+
+TEST(BridgeProtocol, TheNonceAppearsOnlyInTheRelay) {
+    const std::string nonce = kb::make_nonce();
+    EXPECT_NE(kb::relay_script(nonce).find(nonce), std::string::npos);
+    EXPECT_EQ(kb::page_script().find(nonce), std::string::npos);
+}

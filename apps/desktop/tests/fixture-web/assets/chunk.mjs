@@ -1,0 +1,3 @@
+export function describe(native) {
+  return native ? "bridge present" : "no bridge";
+}

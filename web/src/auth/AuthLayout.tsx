@@ -1,0 +1,63 @@
+// The frame of the sign-in, registration and recovery pages: brand mark, title and
+// lead, the content, and a footer with the marketing link.
+import type { ReactNode } from "react";
+import { useT } from "../core/i18n/useT.ts";
+import { appName, marketingUrl } from "./brandInfo.ts";
+import "./auth.css";
+
+export function AuthLayout({
+  title,
+  lead,
+  children,
+  card = false,
+  backdrop = false,
+  hideLearnMore = false,
+}: {
+  title: string;
+  lead?: string;
+  children: ReactNode;
+  card?: boolean;
+  backdrop?: boolean;
+  hideLearnMore?: boolean;
+}) {
+  const t = useT();
+  return (
+    <div className={`kestro-auth${backdrop ? " kestro-auth--backdrop" : ""}`}>
+      {backdrop ? <AppMock /> : null}
+      <main className={`kestro-auth__panel${card ? " kestro-auth__panel--card" : ""}`}>
+        <div className="kestro-auth__mark" aria-hidden="true">
+          K
+        </div>
+        <h1 className="kestro-auth__title">{title}</h1>
+        {lead ? <p className="kestro-auth__lead">{lead}</p> : null}
+        <div className="kestro-auth__content">{children}</div>
+        <hr className="kestro-auth__divider" />
+        <footer className="kestro-auth__footer">
+          {hideLearnMore ? null : (
+            <a href={marketingUrl()} target="_blank" rel="noreferrer">
+              {t("auth.learn_more", { appName: appName() })}
+            </a>
+          )}
+          <span>
+            © {new Date().getFullYear()} {appName()}
+          </span>
+        </footer>
+      </main>
+    </div>
+  );
+}
+
+/** A decorative, non-interactive sketch of the app behind the sign-in card. */
+function AppMock() {
+  return (
+    <div className="kestro-auth__mock" aria-hidden="true" inert>
+      <div className="kestro-auth__mock-sidebar" />
+      <div className="kestro-auth__mock-page">
+        <div className="kestro-auth__mock-line kestro-auth__mock-line--title" />
+        {Array.from({ length: 9 }, (_, i) => (
+          <div key={i} className="kestro-auth__mock-line" style={{ width: `${60 + ((i * 17) % 35)}%` }} />
+        ))}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,121 @@
+// "Check your inbox": the webmail shortcut, a resend after a 30-second countdown, the
+// code entry, and the way back to the form.
+import { useEffect, useState } from "react";
+import { useT } from "../core/i18n/useT.ts";
+import { isRateLimited } from "../core/session/signIn.ts";
+import { webmailFor } from "./emailRules.ts";
+
+export const RESEND_COUNTDOWN_S = 30;
+
+export function InboxPanel({
+  email,
+  onResend,
+  onUseDifferent,
+  onVerifyCode,
+}: {
+  email: string;
+  onResend: () => Promise<void>;
+  onUseDifferent: () => void;
+  onVerifyCode?: (code: string) => Promise<void>;
+}) {
+  const t = useT();
+  const [secondsLeft, setSecondsLeft] = useState(RESEND_COUNTDOWN_S);
+  const [resendNote, setResendNote] = useState<string | null>(null);
+  const [resending, setResending] = useState(false);
+  const [code, setCode] = useState("");
+  const [checking, setChecking] = useState(false);
+  const [codeError, setCodeError] = useState<string | null>(null);
+  const webmail = webmailFor(email);
+
+  useEffect(() => {
+    if (secondsLeft <= 0) return;
+    const timer = setTimeout(() => setSecondsLeft((s) => s - 1), 1000);
+    return () => clearTimeout(timer);
+  }, [secondsLeft]);
+
+  const resend = async () => {
+    setResending(true);
+    setResendNote(null);
+    try {
+      await onResend();
+      setResendNote(t("auth.inbox_resent"));
+      setSecondsLeft(RESEND_COUNTDOWN_S);
+    } catch (error) {
+      setResendNote(isRateLimited(error) ? t("auth.email_rate_limited") : t("auth.inbox_resend_failed"));
+    } finally {
+      setResending(false);
+    }
+  };
+
+  const verify = async (event: React.FormEvent) => {
+    event.preventDefault();
+    if (!onVerifyCode || !code) return;
+    setChecking(true);
+    setCodeError(null);
+    try {
+      await onVerifyCode(code);
+    } catch {
+      setCodeError(t("auth.inbox_code_invalid"));
+    } finally {
+      setChecking(false);
+    }
+  };
+
+  return (
+    <section className="kestro-auth__inbox" aria-labelledby="kestro-inbox-title">
+      <h2 id="kestro-inbox-title">{t("auth.inbox_title")}</h2>
+      <p className="kestro-auth__lead">{t("auth.inbox_lead", { email })}</p>
+      {webmail ? (
+        <a className="kestro-auth__button kestro-auth__button--primary" href={webmail.url} target="_blank" rel="noreferrer">
+          {t("auth.inbox_open_mail", { provider: webmail.provider })}
+        </a>
+      ) : null}
+      <p className="kestro-auth__hint">{t("auth.inbox_open_on_device")}</p>
+
+      <p className="kestro-auth__resend">
+        <span>{t("auth.inbox_not_arrived")}</span>{" "}
+        {secondsLeft > 0 ? (
+          <span>{t("auth.inbox_resend_in", { seconds: secondsLeft })}</span>
+        ) : (
+          <button type="button" className="kestro-auth__link-button" disabled={resending} onClick={() => void resend()}>
+            {t("auth.inbox_resend")}
+          </button>
+        )}
+      </p>
+      {resendNote ? <p role="status">{resendNote}</p> : null}
+
+      {onVerifyCode ? (
+        <form className="kestro-auth__code" onSubmit={(e) => void verify(e)}>
+          <label htmlFor="kestro-inbox-code">{t("auth.inbox_code_label")}</label>
+          <p className="kestro-auth__hint">{t("auth.inbox_code_hint")}</p>
+          <div className="kestro-auth__code-row">
+            <input
+              id="kestro-inbox-code"
+              className="kestro-auth__input"
+              inputMode="numeric"
+              autoComplete="one-time-code"
+              placeholder={t("auth.inbox_code_placeholder")}
+              value={code}
+              onChange={(e) => setCode(e.target.value.replace(/\D/g, ""))}
+            />
+            <button type="submit" className="kestro-auth__button kestro-auth__button--primary" disabled={!code || checking}>
+              {t("auth.inbox_code_submit")}
+            </button>
+          </div>
+          {codeError ? (
+            <p role="alert" className="kestro-auth__error">
+              {codeError}
+            </p>
+          ) : null}
+        </form>
+      ) : null}
+
+      <p className="kestro-auth__resend">
+        <span>{t("auth.inbox_wrong_address")}</span>{" "}
+        <button type="button" className="kestro-auth__link-button" onClick={onUseDifferent}>
+          {t("auth.inbox_try_different")}
+        </button>
+      </p>
+    </section>
+  );
+}

@@ -1,0 +1,122 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  deleteMirroredTokens,
+  isExternalLink,
+  listenAuthCallback,
+  mirrorTokens,
+  openExternal,
+  randomState,
+  startDesktopBrowserSignIn,
+  takeDesktopState,
+  toInAppPath,
+} from "./nativeBridge.ts";
+
+function fakeShell(failing: string[] = []) {
+  const calls: Array<[string, unknown]> = [];
+  const listeners = new Map<string, (payload: unknown) => void>();
+  window.__KESTRO_NATIVE__ = {
+    invoke: async (command, args) => {
+      calls.push([command, args]);
+      if (failing.includes(command)) throw new Error("keychain locked");
+      return null;
+    },
+    listen: (event, handler) => {
+      listeners.set(event, handler);
+      return () => listeners.delete(event);
+    },
+  };
+  return { calls, emit: (event: string, payload: unknown) => listeners.get(event)?.(payload) };
+}
+
+afterEach(() => {
+  delete window.__KESTRO_NATIVE__;
+  sessionStorage.clear();
+  vi.restoreAllMocks();
+});
+
+describe("native bridge outside the shell", () => {
+  it("does nothing and logs nothing", async () => {
+    const warn = vi.spyOn(console, "warn");
+    expect(await openExternal("https://example.com")).toBe(false);
+    expect(await startDesktopBrowserSignIn()).toBe(false);
+    await mirrorTokens("a", "r");
+    expect(warn).not.toHaveBeenCalled();
+  });
+});
+
+describe("native bridge in the shell", () => {
+  it("opens /overlay-auth with a random state that is consumed on first read", async () => {
+    const shell = fakeShell();
+    expect(await startDesktopBrowserSignIn({ entry: "login" })).toBe(true);
+    const [command, args] = shell.calls[0]!;
+    expect(command).toBe("open_external");
+    const url = new URL((args as { url: string }).url);
+    expect(url.pathname).toBe("/overlay-auth");
+    expect(url.searchParams.get("redirect_uri")).toBe("kestro://auth");
+    const state = url.searchParams.get("state");
+    expect(state).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(takeDesktopState()).toBe(state);
+    expect(takeDesktopState()).toBeNull();
+  });
+
+  it("takes the state from the system's random source, never the clock", () => {
+    const spy = vi.spyOn(crypto, "getRandomValues");
+    vi.spyOn(Date, "now").mockReturnValue(1234);
+    const a = randomState();
+    const b = randomState();
+    expect(spy).toHaveBeenCalledTimes(2);
+    expect(a).not.toBe(b);
+    expect(a).not.toContain("1234");
+  });
+
+  it("writes the access token then the refresh token, and logs a failed write without throwing", async () => {
+    const shell = fakeShell(["keychain_delete"]);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    await mirrorTokens("acc", "ref");
+    await mirrorTokens("", "ref2");
+    await deleteMirroredTokens();
+    expect(shell.calls).toEqual([
+      ["keychain_set", { key: "kestro.jwt", value: "acc" }],
+      ["keychain_set", { key: "kestro.refresh", value: "ref" }],
+      ["keychain_set", { key: "kestro.refresh", value: "ref2" }],
+      ["keychain_delete", { key: "kestro.jwt" }],
+      ["keychain_delete", { key: "kestro.refresh" }],
+    ]);
+    expect(warn).toHaveBeenCalledWith("[nativeBridge] keychain_delete failed", "kestro.jwt");
+  });
+
+  it("passes only auth-callback URLs that carry a code", () => {
+    const shell = fakeShell();
+    const seen: unknown[] = [];
+    listenAuthCallback((c) => seen.push(c));
+    shell.emit("auth-callback", "kestro://auth?code=abc&state=s1");
+    shell.emit("auth-callback", "kestro://auth?state=s1");
+    shell.emit("auth-callback", { url: "kestro://auth?code=x" });
+    shell.emit("auth-callback", "kestro://auth?code=def");
+    expect(seen).toEqual([
+      { code: "abc", state: "s1" },
+      { code: "def", state: null },
+    ]);
+  });
+});
+
+describe("links", () => {
+  it.each([
+    ["/documents", "/documents", false],
+    ["//evil.example/x", null, true],
+    [`${window.location.origin}/billing?x=1#y`, "/billing?x=1#y", false],
+    ["http://127.0.0.1:8787/documents", "/documents", false],
+    ["https://elsewhere.example/page", null, true],
+    ["kestro-app://app/settings", "/settings", false],
+  ])("%s", (href, inApp, external) => {
+    expect(toInAppPath(href)).toBe(inApp);
+    expect(isExternalLink(href)).toBe(external);
+  });
+
+  it("treats mailto as external and other schemes and anchors as not", () => {
+    expect(isExternalLink("mailto:help@kestro.ai")).toBe(true);
+    expect(isExternalLink("#top")).toBe(false);
+    expect(isExternalLink("javascript:alert(1)")).toBe(false);
+    expect(isExternalLink("")).toBe(false);
+  });
+});

@@ -1,0 +1,94 @@
+// Mounted once at the root: restores the session, follows the identity client's
+// session events, listens for other tabs' sign-out and for the desktop hand-off, and
+// shows a full-screen alert when the profile could not be loaded.
+import { useEffect, useRef } from "react";
+import { useStore } from "zustand";
+import { deleteMirroredTokens, isDesktop, listenAuthCallback, mirrorTokens } from "../desktop/nativeBridge.ts";
+import { useT } from "../i18n/useT.ts";
+import { applySignOutFromOtherTab, authStore } from "./authStore.ts";
+import { installCrossTabSignOutListener } from "./crossTab.ts";
+import { receiveDesktopCode } from "./desktopSignIn.ts";
+import { identityClient, identityLocalSignOut } from "./identityClient.ts";
+import { runAuthBootstrap } from "./runAuthBootstrap.ts";
+import { loadProfile } from "./sessionCalls.ts";
+import "./session.css";
+
+let subscribed = false;
+
+function followIdentityEvents(): void {
+  if (subscribed) return;
+  subscribed = true;
+  identityClient().onAuthStateChange((event, session) => {
+    // Never await identity calls inside this callback: the client holds its lock.
+    switch (event) {
+      case "SIGNED_OUT": {
+        const { accessToken, user } = authStore.getState();
+        if (accessToken || user) authStore.getState().logout();
+        void deleteMirroredTokens();
+        break;
+      }
+      case "SIGNED_IN":
+      case "TOKEN_REFRESHED":
+        authStore.getState().setAccessToken(session?.access_token ?? null);
+        void mirrorTokens(session?.access_token, session?.refresh_token);
+        break;
+      case "USER_UPDATED": {
+        const token = session?.access_token ?? null;
+        authStore.getState().setAccessToken(token);
+        setTimeout(() => void loadProfile(token), 0);
+        break;
+      }
+      default:
+        break;
+    }
+  });
+}
+
+let restoreStarted = false;
+
+export function AuthBootstrap() {
+  const onCallbackPage = window.location.pathname === "/auth/callback";
+  const started = useRef(false);
+
+  useEffect(() => {
+    installCrossTabSignOutListener(applySignOutFromOtherTab);
+    followIdentityEvents();
+    if (!isDesktop()) return;
+    return listenAuthCallback((callback) => void receiveDesktopCode(callback));
+  }, []);
+
+  useEffect(() => {
+    if (onCallbackPage || started.current || restoreStarted) return;
+    started.current = true;
+    restoreStarted = true;
+    void runAuthBootstrap();
+  }, [onCallbackPage]);
+
+  return <ProfileFailureAlert />;
+}
+
+function ProfileFailureAlert() {
+  const t = useT();
+  const { user, accessToken, error, isLoading } = useStore(authStore);
+  if (user || !accessToken || !error || isLoading) return null;
+  return (
+    <div role="alertdialog" aria-modal="true" aria-labelledby="kestro-auth-alert" className="kestro-auth-alert">
+      <div className="kestro-auth-alert__card">
+        <p id="kestro-auth-alert">{t(error)}</p>
+        <div className="kestro-auth-alert__actions">
+          <button type="button" onClick={() => void runAuthBootstrap()}>
+            {t("common.retry")}
+          </button>
+          <button
+            type="button"
+            onClick={() => {
+              void identityLocalSignOut().finally(() => authStore.getState().logout());
+            }}
+          >
+            {t("header.sign_out")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,230 @@
+// State of the proposed edits shown in one editor: which edits are shown (pending or
+// stale) and where, which batches they came from, and which ids were already accepted
+// or rejected. Positions follow later typing through the transaction mapping.
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { AnchorContext, anchorEdit, anchorSearchBlock, type AnchoredSpan } from "./anchor.ts";
+import type { ApplicableEdit } from "./applyEdit.ts";
+import { FuzzyBudget } from "./findNeedle.ts";
+import { isBlockStructured, looksLikeMarkdown } from "./markdownBlocks.ts";
+import { markdownSegments } from "./markdownProjection.ts";
+import type { CowriterEdit, EditBatch } from "./types.ts";
+
+export type EditStatus = "pending" | "stale";
+
+export interface ShownEdit extends ApplicableEdit {
+  /** Stored id: batch id + ":" + edit id. */
+  key: string;
+  batchId: string;
+  status: EditStatus;
+  from: number;
+  to: number;
+  recoveredViaAnchor: boolean;
+  /** Bumped whenever the entry is replaced by a repeated delivery, so its widget redraws. */
+  revision: number;
+}
+
+export interface CowriterDiffState {
+  /** Shown edits by stored id, in arrival order. */
+  edits: ReadonlyMap<string, ShownEdit>;
+  batchSources: ReadonlyMap<string, string | undefined>;
+  /** Ids already accepted or rejected; a later delivery of them is ignored. */
+  resolved: ReadonlySet<string>;
+}
+
+export type CowriterDiffAction =
+  | { type: "add"; batchId: string; source: string | undefined; entries: ShownEdit[] }
+  | { type: "resolve"; keys: string[]; batchId?: string }
+  | { type: "clear" };
+
+export const cowriterDiffKey = new PluginKey<CowriterDiffState>("kestroCowriterDiff");
+
+export const emptyCowriterDiffState: CowriterDiffState = {
+  edits: new Map(),
+  batchSources: new Map(),
+  resolved: new Set(),
+};
+
+export function storedEditId(batchId: string, editId: string): string {
+  return `${batchId}:${editId}`;
+}
+
+/** Position right after the top-level block that holds the document's last text block, or null. */
+function lastTextblockEnd(doc: PMNode): { contentEnd: number; afterBlock: number } | null {
+  let result: { contentEnd: number; afterBlock: number } | null = null;
+  doc.forEach((block, offset) => {
+    let innerEnd: number | null = null;
+    block.descendants((node, pos) => {
+      if (node.isTextblock) innerEnd = offset + 1 + pos + node.nodeSize - 1;
+      return !node.isTextblock;
+    });
+    if (block.isTextblock) innerEnd = offset + block.nodeSize - 1;
+    if (innerEnd !== null) result = { contentEnd: innerEnd, afterBlock: offset + block.nodeSize };
+  });
+  return result;
+}
+
+function entryFrom(
+  key: string,
+  batchId: string,
+  edit: CowriterEdit,
+  span: AnchoredSpan,
+  rich: boolean,
+  insertionSpan: boolean,
+): ShownEdit {
+  return {
+    key,
+    batchId,
+    edit,
+    rich,
+    insertionSpan,
+    status: span.stale ? "stale" : "pending",
+    from: span.from,
+    to: span.to,
+    recoveredViaAnchor: span.recoveredViaAnchor,
+    revision: 0,
+  };
+}
+
+/**
+ * Anchors every item of a batch against `doc`: search blocks first (as rich replaces or
+ * deletes), then the positioned edits. The Markdown projection is computed once.
+ */
+export function anchorBatch(doc: PMNode, batch: EditBatch, budget = new FuzzyBudget()): ShownEdit[] {
+  const ctx = new AnchorContext(doc, markdownSegments(doc), budget);
+  const entries: ShownEdit[] = [];
+  const batchId = String(batch.batchId);
+
+  for (const block of batch.searchReplaceBlocks ?? []) {
+    const search = block.searchContent ?? "";
+    const replacement = block.replaceContent ?? "";
+    const edit: CowriterEdit = {
+      id: String(block.id),
+      kind: replacement.length === 0 ? "delete" : "replace",
+      text: replacement,
+      anchorHint: search.slice(0, 40),
+    };
+    if (block.reason !== undefined) edit.reason = block.reason;
+    const span = anchorSearchBlock(ctx, block);
+    const insertionSpan = search.length === 0 || span.wholeDocument === true;
+    entries.push(entryFrom(storedEditId(batchId, edit.id), batchId, edit, span, true, insertionSpan));
+  }
+
+  let docEnd: ReturnType<typeof lastTextblockEnd> | undefined;
+  for (const edit of batch.edits ?? []) {
+    const text = edit.text ?? "";
+    const rich = edit.kind !== "delete" && looksLikeMarkdown(text);
+    const span = anchorEdit(ctx, edit);
+    if (edit.kind === "insert" && !span.stale && isBlockStructured(text)) {
+      docEnd ??= lastTextblockEnd(doc);
+      if (docEnd && span.from === docEnd.contentEnd) {
+        span.from = docEnd.afterBlock;
+        span.to = docEnd.afterBlock;
+      }
+    }
+    entries.push(entryFrom(storedEditId(batchId, String(edit.id)), batchId, edit, span, rich, false));
+  }
+  return entries;
+}
+
+/** Ranges of the old document that a transaction touched. Null when it is cheaper to treat all as touched. */
+function touchedRanges(tr: Transaction): [number, number][] | null {
+  const maps = tr.mapping.maps;
+  if (maps.length > 32) return null;
+  const ranges: [number, number][] = [];
+  maps.forEach((map, index) => {
+    const back = index === 0 ? null : tr.mapping.slice(0, index).invert();
+    map.forEach((oldStart, oldEnd) => {
+      ranges.push(back ? [back.map(oldStart, -1), back.map(oldEnd, 1)] : [oldStart, oldEnd]);
+    });
+  });
+  return ranges;
+}
+
+/** Maps every shown edit through a document change; a pending span whose content changed turns stale. */
+function mapEdits(edits: ReadonlyMap<string, ShownEdit>, tr: Transaction): Map<string, ShownEdit> {
+  const ranges = touchedRanges(tr);
+  const mapped = new Map<string, ShownEdit>();
+  for (const [key, entry] of edits) {
+    const from = tr.mapping.map(entry.from, 1);
+    const to = Math.max(from, tr.mapping.map(entry.to, -1));
+    let status = entry.status;
+    if (status === "pending" && entry.edit.kind !== "insert" && entry.from < entry.to) {
+      const touched = ranges === null || ranges.some(([a, b]) => a <= entry.to && b >= entry.from);
+      if (touched && !tr.before.slice(entry.from, entry.to).content.eq(tr.doc.slice(from, to).content)) {
+        status = "stale";
+      }
+    }
+    mapped.set(
+      key,
+      from === entry.from && to === entry.to && status === entry.status ? entry : { ...entry, from, to, status },
+    );
+  }
+  return mapped;
+}
+
+export function applyCowriterDiff(tr: Transaction, value: CowriterDiffState): CowriterDiffState {
+  const action = tr.getMeta(cowriterDiffKey) as CowriterDiffAction | undefined;
+  if (!tr.docChanged && !action) return value;
+  let edits: ReadonlyMap<string, ShownEdit> =
+    tr.docChanged && value.edits.size > 0 ? mapEdits(value.edits, tr) : value.edits;
+  let { batchSources, resolved } = value;
+
+  if (action?.type === "add") {
+    const next = new Map(edits);
+    for (const entry of action.entries) {
+      if (resolved.has(entry.key)) continue;
+      const previous = next.get(entry.key);
+      next.set(entry.key, previous ? { ...entry, revision: previous.revision + 1 } : entry);
+    }
+    edits = next;
+    batchSources = new Map(batchSources).set(action.batchId, action.source);
+  } else if (action?.type === "resolve") {
+    const next = new Map(edits);
+    const done = new Set(resolved);
+    for (const key of action.keys) {
+      next.delete(key);
+      done.add(key);
+    }
+    edits = next;
+    resolved = done;
+    if (action.batchId !== undefined) {
+      const sources = new Map(batchSources);
+      sources.delete(action.batchId);
+      batchSources = sources;
+    }
+  } else if (action?.type === "clear") {
+    const done = new Set(resolved);
+    for (const key of edits.keys()) done.add(key);
+    edits = new Map();
+    resolved = done;
+    batchSources = new Map();
+  }
+  return { edits, batchSources, resolved };
+}
+
+export interface ShownEditView {
+  id: string;
+  edit: CowriterEdit;
+  batchId: string;
+  status: EditStatus;
+  position: { from: number; to: number };
+}
+
+/** The shown edits in arrival order. */
+export function getShownCowriterEdits(state: EditorState): ShownEditView[] {
+  const value = cowriterDiffKey.getState(state);
+  if (!value) return [];
+  return [...value.edits.values()].map((entry) => ({
+    id: entry.key,
+    edit: entry.edit,
+    batchId: entry.batchId,
+    status: entry.status,
+    position: { from: entry.from, to: entry.to },
+  }));
+}
+
+/** Batch id to the source the batch came from. */
+export function getCowriterBatchSources(state: EditorState): ReadonlyMap<string, string | undefined> {
+  return cowriterDiffKey.getState(state)?.batchSources ?? new Map();
+}
