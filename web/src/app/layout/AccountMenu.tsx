@@ -1,5 +1,6 @@
-import { ToggleGroup } from "radix-ui";
+import { DropdownMenu } from "radix-ui";
 import { CreditCard, Gift, LogOut, Monitor, Moon, Settings, Sun, UserPlus } from "lucide-react";
+import { useRef } from "react";
 import { useNavigate } from "react-router";
 import { useShallow } from "zustand/react/shallow";
 import { useRuntimeConfig } from "../../core/flags/hooks.ts";
@@ -17,28 +18,51 @@ const THEMES: readonly { mode: ThemeMode; key: string; icon: typeof Sun }[] = [
   { mode: "system", key: "layout.account.theme_system", icon: Monitor },
 ];
 
-/** Light, dark or system; arrow keys move between the three, Enter or Space picks. */
-export function ThemeControl() {
+/**
+ * The menu row "Theme" with its three-way control: Left and Right arrows cycle,
+ * Enter or Space advances, a click on a segment picks it. The menu stays open.
+ */
+function ThemeMenuItem() {
   const t = useT();
   const theme = uiStore((s) => s.theme);
+  const index = Math.max(0, THEMES.findIndex((x) => x.mode === theme));
+  const pick = (i: number) => uiStore.getState().setTheme(THEMES[(i + THEMES.length) % THEMES.length]!.mode);
+  const current = t(THEMES[index]!.key);
+  // A pointer on one segment picks that segment; any other activation advances.
+  const segment = useRef<number | null>(null);
   return (
-    <ToggleGroup.Root
-      type="single"
-      className="kl-theme-control"
-      value={theme}
-      aria-label={t("layout.account.theme")}
-      loop
-      onValueChange={(value) => {
-        if (value) uiStore.getState().setTheme(value as ThemeMode);
+    <DropdownMenu.Item
+      className="k-menu__item kl-account__theme"
+      aria-label={`${t("layout.account.theme")}: ${current}`}
+      onSelect={(event) => {
+        event.preventDefault();
+        pick(segment.current ?? index + 1);
+        segment.current = null;
+      }}
+      onKeyDown={(event) => {
+        if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+        event.preventDefault();
+        event.stopPropagation();
+        pick(index + (event.key === "ArrowRight" ? 1 : -1));
       }}
     >
-      {THEMES.map(({ mode, key, icon: Icon }) => (
-        <ToggleGroup.Item key={mode} value={mode} className="kl-theme-control__item" aria-label={t(key)}>
-          <Icon size={14} aria-hidden="true" />
-          <span>{t(key)}</span>
-        </ToggleGroup.Item>
-      ))}
-    </ToggleGroup.Root>
+      <span className="k-menu__label">{t("layout.account.theme")}</span>
+      <span className="kl-theme-control" aria-hidden="true">
+        {THEMES.map(({ mode, key, icon: Icon }, i) => (
+          <span
+            key={mode}
+            className="kl-theme-control__item"
+            data-state={mode === theme ? "on" : "off"}
+            onPointerDown={() => {
+              segment.current = i;
+            }}
+          >
+            <Icon size={13} />
+            {t(key)}
+          </span>
+        ))}
+      </span>
+    </DropdownMenu.Item>
   );
 }
 
@@ -75,10 +99,7 @@ export function AccountMenu({ compact = false }: { compact?: boolean }) {
         <MenuItem icon={<Settings size={15} />} hint={isApplePlatform() ? "⌘," : "Ctrl+,"} onSelect={() => uiStore.getState().openSettingsModal("general")}>
           {t("layout.account.settings")}
         </MenuItem>
-        <div className="kl-account__theme" onKeyDown={(e) => e.stopPropagation()}>
-          <span>{t("layout.account.theme")}</span>
-          <ThemeControl />
-        </div>
+        <ThemeMenuItem />
         <MenuItem icon={<CreditCard size={15} />} onSelect={() => navigate("/billing")}>
           {t("layout.account.billing")}
         </MenuItem>

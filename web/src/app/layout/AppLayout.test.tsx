@@ -155,3 +155,22 @@ describe("global shortcuts", () => {
     expect(uiStore.getState().feedbackModalMode).toBe("bug");
   });
 });
+
+describe("account menu", () => {
+  it("cycles the theme with the arrow keys and advances it with Enter, keeping the menu open", async () => {
+    act(() => uiStore.getState().setTheme("light"));
+    renderLayout();
+    const trigger = screen.getByRole("button", { name: "Account" });
+    trigger.focus();
+    fireEvent.keyDown(trigger, { key: "Enter" });
+    const item = await screen.findByRole("menuitem", { name: "Theme: Light" });
+    fireEvent.keyDown(item, { key: "ArrowRight" });
+    expect(uiStore.getState().theme).toBe("dark");
+    fireEvent.keyDown(item, { key: "ArrowLeft" });
+    fireEvent.keyDown(item, { key: "ArrowLeft" });
+    expect(uiStore.getState().theme).toBe("system");
+    fireEvent.keyDown(item, { key: "Enter" });
+    expect(uiStore.getState().theme).toBe("light");
+    expect(screen.getByRole("menu")).toBeTruthy();
+  });
+});
