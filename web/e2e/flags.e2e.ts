@@ -1,5 +1,6 @@
 // Module flags, runtime configuration and the access guard, with signed-in users.
 import crypto from "node:crypto";
+import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
 import { identityStorageKey } from "../src/core/session/identityClient.ts";
@@ -10,6 +11,8 @@ beforeAll(async () => {
   e2e = await startE2E();
 });
 afterAll(() => e2e.close());
+
+const shots = process.env.KESTRO_SCREENSHOTS;
 beforeEach(() => control("/__control/reset", {}));
 
 function control(path: string, body: unknown): Promise<Response> {
@@ -46,6 +49,7 @@ describe("module flags", () => {
     const page = await signedInPage();
     await page.goto(e2e.baseUrl + "/vocabulary");
     await page.getByText("Under construction").waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "under-construction.png") });
     await page.evaluate(() => ((window as unknown as { sameLoad: boolean }).sameLoad = true));
 
     await control("/__control/flags", { modules: { vocabulary: "on" } });
@@ -70,6 +74,7 @@ describe("access guard", () => {
     const page = await signedInPage();
     await page.goto(e2e.baseUrl + "/documents");
     await page.getByRole("heading", { name: "We’re crafting something better" }).waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "maintenance.png") });
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.waitForURL((url) => url.pathname === "/login");
 

@@ -17,6 +17,7 @@
 #include "core/token_store.h"
 #include "kestro/native/secret_store.h"
 #include "platform/linux/curl_transport.h"
+#include "platform/linux/xkb_input_source.h"
 #include "ui/tray.h"
 
 namespace kestro::overlay {
