@@ -65,10 +65,10 @@ export const BillingPage = notBuiltYet("billing");
 export const SettingsRoutePage = notBuiltYet("settings");
 export const ReferralPage = notBuiltYet("referral");
 
-// Layouts of the signed-in app. Until the app layout exists, pages render on their own,
-// without the sidebar and top bar.
+// Layouts of the signed-in app. Until the dashboard layout exists, its pages render on
+// their own, without the sidebar and top bar.
 function BareLayout() {
   return <Outlet />;
 }
-export const AppLayout: ComponentType & { preload?: () => void } = BareLayout;
+export const AppLayout = lazyWithRetry(() => import("./layout/AppLayout.tsx"), (m) => m.AppLayout);
 export const DashboardLayout: ComponentType & { preload?: () => void } = BareLayout;

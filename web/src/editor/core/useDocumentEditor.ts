@@ -10,6 +10,7 @@ import { t } from "../../core/i18n/t.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
 import { InternalClipboard } from "./internalClipboard.ts";
+import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -36,7 +37,7 @@ export function mayPlaceCaret(documentId: string): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard] }), []);
+  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
   const editor = useEditor(
     {
       extensions,
