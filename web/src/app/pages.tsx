@@ -59,7 +59,10 @@ export const ResearchHistoryPage = notBuiltYet("research");
 export const GraphPage = notBuiltYet("graph");
 export const CowriterPage = notBuiltYet("cowriter");
 export const NewDocumentPage = notBuiltYet("new-document");
-export const DocumentWorkspacePage = notBuiltYet("document");
+export const DocumentWorkspacePage = lazyWithRetry(
+  () => import("../documents/DocumentPage.tsx"),
+  (m) => m.DocumentPage,
+);
 export const CertificateViewPage = notBuiltYet("certificate");
 export const BillingPage = notBuiltYet("billing");
 export const SettingsRoutePage = notBuiltYet("settings");
