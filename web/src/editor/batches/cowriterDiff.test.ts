@@ -108,6 +108,24 @@ describe("typing while edits are pending", () => {
     expect(ed.state.doc.textBetween(shown.position.from, shown.position.to)).toBe(spanned);
   });
 
+  it("typing right at a proposal puts the typed text before it, the same after a redraw", () => {
+    const ed = open("<p>The cat sat on the mat.</p>");
+    ed.commands.addCowriterEditBatch({
+      batchId: "b",
+      edits: [replaceEdit(ed, "r", "sat", "lay"), { id: "i", kind: "insert", at: span(ed, "mat").to, anchorHint: "mat", text: " today" }],
+    });
+    const [replace, insert] = getShownCowriterEdits(ed.state);
+    ed.view.dispatch(ed.state.tr.insertText("Y", insert!.position.from));
+    ed.view.dispatch(ed.state.tr.insertText("X", replace!.position.to));
+    const shownAfterTyping = ed.view.dom.innerHTML;
+    expect(ed.view.dom.textContent).toBe("The cat satXlay on the matY today.");
+    expect(statuses(ed)).toEqual({ "b:r": "pending", "b:i": "pending" });
+    // Adding and dropping another batch redraws every decoration from the state.
+    ed.commands.addCowriterEditBatch({ batchId: "other", edits: [replaceEdit(ed, "o", "The", "A")] });
+    ed.commands.rejectCowriterEdit("other:o");
+    expect(ed.view.dom.innerHTML).toBe(shownAfterTyping);
+  });
+
   it("a stale edit cannot be accepted on its own", () => {
     const ed = open("<p>The cat sat on the mat.</p>");
     ed.commands.addCowriterEditBatch({ batchId: "b", edits: [replaceEdit(ed, "r", "sat", "lay")] });
