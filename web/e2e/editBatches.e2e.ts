@@ -80,7 +80,7 @@ describe("proposed edits in the document page", () => {
 
     const prose = page.locator(".kestro-prose");
     await expect(prose.locator(".cw-removed").first().textContent()).resolves.toBe("Old title");
-    await expect(prose.locator(".cw-added").textContent()).resolves.toBe("New title\n\nfirst point\nsecond point with bold");
+    await expect(prose.locator(".cw-added").innerText()).resolves.toBe("New title\n\nfirst point\nsecond point with bold");
     if (shots) await page.screenshot({ path: path.join(shots, "edit-batch-pending.png") });
 
     await page.evaluate(() => {

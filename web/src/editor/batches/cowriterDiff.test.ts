@@ -218,7 +218,7 @@ describe("accepting edits", () => {
       ],
     });
     // Before accepting, the proposal reads as plain words.
-    expect(ed.view.dom.querySelector(".cw-added")?.textContent).toBe("New title\n\nfirst point\nsecond point with bold");
+    expect(ed.view.dom.querySelector(".cw-added")?.innerHTML).toBe("New title<br><br>first point<br>second point with bold");
     expect(ed.commands.acceptCowriterEdit("md:1")).toBe(true);
     expect(describeBlocks(ed.state.doc)).toEqual(["h2 New title", "ul: first point | second point with bold", "p Kept paragraph."]);
     expect(ed.getHTML()).toContain("<strong>bold</strong>");

@@ -56,7 +56,12 @@ function addedWidget(entry: ShownEdit): HTMLElement {
   span.setAttribute("aria-label", t("batches.edit.added"));
   if (entry.status === "stale") span.title = t("batches.edit.stale");
   const text = entry.edit.text ?? "";
-  span.textContent = entry.rich ? markdownDisplayText(text) : text;
+  // Line breaks as elements, so a multi-line proposal reads as lines whatever the
+  // surrounding white-space rules are.
+  (entry.rich ? markdownDisplayText(text) : text).split("\n").forEach((line, index) => {
+    if (index > 0) span.appendChild(document.createElement("br"));
+    if (line.length > 0) span.appendChild(document.createTextNode(line));
+  });
   return span;
 }
 
