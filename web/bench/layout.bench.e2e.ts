@@ -14,8 +14,12 @@ afterAll(() => e2e?.close());
 
 it("entry JS sizes", () => {
   const entry = closure(distDir, entryFiles(distDir));
-  const js = closure(distDir, entry.files.filter((f) => f.endsWith(".js")));
-  console.log(`sign-in route entry (JS ${js.files.length} files): gzip ${kb(js.gzip)}, brotli ${kb(js.brotli)}, raw ${kb(js.raw)}`);
+  const entryJs = entry.files.filter((f) => f.endsWith(".js"));
+  const js = closure(distDir, entryJs);
+  console.log(`entry module (${js.files.length} files): gzip ${kb(js.gzip)}, brotli ${kb(js.brotli)}, raw ${kb(js.raw)}`);
+  const signIn = ["LoginPage-", "AuthLayout-"].map((prefix) => findChunk(distDir, prefix)).filter((f): f is string => f !== null);
+  const route = closure(distDir, [...entryJs, ...signIn]);
+  console.log(`sign-in route "/login" (${route.files.length} files): gzip ${kb(route.gzip)}, brotli ${kb(route.brotli)}, raw ${kb(route.raw)}`);
   const layout = findChunk(distDir, "AppLayout-");
   if (layout) {
     const extra = closure(distDir, [layout], new Set(entry.files));

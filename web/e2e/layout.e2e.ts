@@ -89,6 +89,23 @@ describe("signed-in layout", () => {
     await context.close();
   });
 
+  it("changes the theme in every open tab when one tab's account menu changes it", async () => {
+    const context = await signedIn({ colorScheme: "light" });
+    const first = await openDocuments(context);
+    const second = await openDocuments(context);
+    const theme = (page: Page) => page.evaluate(() => document.documentElement.dataset.theme);
+    expect([await theme(first), await theme(second)]).toEqual(["light", "light"]);
+    await first.bringToFront();
+    await first.getByRole("button", { name: "Account" }).click();
+    const item = first.getByRole("menuitem", { name: /^Theme/ });
+    await item.focus();
+    await first.keyboard.press("ArrowLeft");
+    await expect(first.waitForFunction(() => document.documentElement.dataset.theme === "dark")).resolves.toBeTruthy();
+    await expect(second.waitForFunction(() => document.documentElement.dataset.theme === "dark")).resolves.toBeTruthy();
+    expect(await second.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
+    await context.close();
+  });
+
   it("lets the keyboard reach every control of the top bar", async () => {
     const context = await signedIn();
     const page = await openDocuments(context);

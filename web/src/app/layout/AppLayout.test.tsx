@@ -174,3 +174,34 @@ describe("account menu", () => {
     expect(screen.getByRole("menu")).toBeTruthy();
   });
 });
+
+describe("layout popover", () => {
+  it("opens 300 ms after the pointer rests on the sidebar toggle, closes 160 ms after it leaves, and applies a mode", () => {
+    flags.pages = { ...flags.pages, layout_popover: "on" };
+    act(() => uiStore.getState().setRightPanelOpen(true));
+    renderLayout();
+    vi.useFakeTimers();
+    try {
+      const toggle = screen.getByRole("button", { name: "Collapse sidebar" }).parentElement!;
+      fireEvent.pointerEnter(toggle);
+      act(() => vi.advanceTimersByTime(299));
+      expect(screen.queryByRole("dialog", { name: "Layout" })).toBeNull();
+      act(() => vi.advanceTimersByTime(1));
+      const popover = screen.getByRole("dialog", { name: "Layout" });
+      expect(within(popover).getByRole("button", { name: /Default/ }).getAttribute("aria-pressed")).toBe("true");
+      fireEvent.pointerLeave(toggle);
+      act(() => vi.advanceTimersByTime(159));
+      expect(screen.queryByRole("dialog", { name: "Layout" })).not.toBeNull();
+      act(() => vi.advanceTimersByTime(1));
+      expect(screen.queryByRole("dialog", { name: "Layout" })).toBeNull();
+
+      fireEvent.pointerEnter(toggle);
+      act(() => vi.advanceTimersByTime(300));
+      fireEvent.click(within(screen.getByRole("dialog", { name: "Layout" })).getByRole("button", { name: /Focus/ }));
+      expect(uiStore.getState()).toMatchObject({ isSidebarOpen: false, isRightPanelOpen: false, railHidden: true });
+    } finally {
+      vi.useRealTimers();
+      flags.pages = { ...flags.pages, layout_popover: "off" };
+    }
+  });
+});
