@@ -2,9 +2,12 @@ import { defineConfig, loadEnv } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 import { brandHostsHtml } from "./src/core/brand/htmlPlugin.ts";
+import { hostingFiles } from "./src/app/hosting/hostingPlugin.ts";
 
-export default defineConfig(({ mode }) => ({
-  plugins: [react(), brandHostsHtml(loadEnv(mode, fileURLToPath(new URL(".", import.meta.url)), "VITE_"))],
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, fileURLToPath(new URL(".", import.meta.url)), ["VITE_", "KESTRO_"]);
+  return {
+  plugins: [react(), brandHostsHtml(env), hostingFiles(env)],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -21,4 +24,5 @@ export default defineConfig(({ mode }) => ({
     },
   },
   server: { port: 5173, strictPort: true },
-}));
+  };
+});

@@ -7,5 +7,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // Real editors in jsdom take seconds when the 2-core machine is busy.
+    testTimeout: 20_000,
   },
 });

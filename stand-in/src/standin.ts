@@ -75,6 +75,8 @@ export interface StandInOptions {
   staticOptions?: Omit<StaticOptions, "dist">;
   /** Extra origins allowed by CORS besides the shell's and loopback http origins. */
   corsOrigins?: string[];
+  /** Other builds that POST /__control/build {name} can switch to (name -> folder). */
+  builds?: Record<string, string>;
 }
 
 const SHELL_ORIGIN = "kestro-app://app";
@@ -97,9 +99,12 @@ export class StandIn {
   readonly log: LogEntry[] = [];
   port = 0;
   host: string;
+  /** The web build being served; a deploy is simulated by switching it. */
+  servedDist: string | undefined;
 
   constructor(readonly options: StandInOptions = {}) {
     this.host = options.host ?? "127.0.0.1";
+    this.servedDist = options.dist;
     this.server = http.createServer((req, res) => {
       this.handle(req, res).catch((err: unknown) => {
         if (!res.headersSent) {
@@ -139,6 +144,7 @@ export class StandIn {
     for (const entry of this.stores.values()) entry.value = entry.init();
     this.faults = [];
     this.log.length = 0;
+    this.servedDist = this.options.dist;
     for (const hook of this.resetHooks) hook();
   }
 
@@ -243,8 +249,8 @@ export class StandIn {
     });
 
     if (!found) {
-      if (method === "GET" && this.options.dist && !url.pathname.startsWith("/v1/") && !isControl) {
-        await serveStatic(req, res, url, { dist: this.options.dist, ...this.options.staticOptions });
+      if (method === "GET" && this.servedDist && !url.pathname.startsWith("/v1/") && !isControl) {
+        await serveStatic(req, res, url, { dist: this.servedDist, ...this.options.staticOptions });
         return;
       }
       sendJson(res, 404, { error: { code: "NOT_FOUND", message: `No route for ${method} ${url.pathname}` } });
@@ -315,6 +321,18 @@ export class StandIn {
       ctx.send(200, { ok: true });
     });
     this.route("GET", "/__control/log", (ctx) => ctx.send(200, { entries: this.log }));
+    // Simulates a deploy: serve another of the builds named at start ("default": the first one).
+    this.route("POST", "/__control/build", (ctx) => {
+      const name = (ctx.body as { name?: unknown } | undefined)?.name;
+      const builds: Record<string, string | undefined> = { default: this.options.dist, ...this.options.builds };
+      const folder = typeof name === "string" && Object.prototype.hasOwnProperty.call(builds, name) ? builds[name] : undefined;
+      if (!folder) {
+        ctx.send(400, { error: `unknown build; known: ${Object.keys(builds).join(", ")}` });
+        return;
+      }
+      this.servedDist = folder;
+      ctx.send(200, { ok: true, name });
+    });
     this.route("DELETE", "/__control/log", (ctx) => {
       this.log.length = 0;
       ctx.send(200, { ok: true });

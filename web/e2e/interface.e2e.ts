@@ -41,22 +41,25 @@ describe("theme and brand before the first paint", () => {
 
   it("shows the second brand's name and title on its host", async () => {
     const page = await e2e.newPage();
-    await page.goto(urlOnHost(e2e, "app.vellumo.ai", "/"));
-    await expect(page.title()).resolves.toBe("Vellumo — Editor");
-    await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Vellumo");
+    await page.goto(urlOnHost(e2e, "app.vellumo.ai", "/no-such-page"));
+    await page.getByRole("heading", { level: 1 }).waitFor();
+    await expect(page.title()).resolves.toBe("Page not found · Vellumo");
     expect(await page.evaluate(() => document.documentElement.dataset.brand)).toBe("vellumo");
     if (shots) await page.screenshot({ path: path.join(shots, "vellumo-light.png") });
 
     const other = await e2e.newPage();
-    await other.goto(urlOnHost(e2e, "app.kestro.ai", "/"));
-    await expect(other.title()).resolves.toBe("Kestro — Editor");
-    await expect(other.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Kestro");
+    await other.goto(urlOnHost(e2e, "app.kestro.ai", "/no-such-page"));
+    await other.getByRole("heading", { level: 1 }).waitFor();
+    await expect(other.title()).resolves.toBe("Page not found · Kestro");
+    expect(await other.evaluate(() => document.documentElement.dataset.brand)).toBe("kestro");
   });
 });
 
 describe("interface language", () => {
-  const russianTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/ru/app.json"), "utf8")) as Record<string, string>)["app.tagline"];
-  const englishTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/en/app.json"), "utf8")) as Record<string, string>)["app.tagline"];
+  // The not-found page's heading is a catalogue text that needs no sign-in.
+  const key = "page.not_found_title";
+  const russianTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/ru/page.json"), "utf8")) as Record<string, string>)[key];
+  const englishTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/en/page.json"), "utf8")) as Record<string, string>)[key];
 
   async function chooseRussian(removeFromRussian?: string) {
     const page = await e2e.newPage();
@@ -68,7 +71,7 @@ describe("interface language", () => {
         await route.fulfill({ response, body });
       });
     }
-    await page.goto(e2e.baseUrl + "/");
+    await page.goto(e2e.baseUrl + "/no-such-page");
     await page.evaluate(() => localStorage.setItem("kestro-ui", JSON.stringify({ state: { locale: "ru" }, version: 1 })));
     await page.reload();
     await page.getByRole("heading", { level: 1 }).waitFor();
@@ -83,7 +86,7 @@ describe("interface language", () => {
   });
 
   it("shows the English text of a key the Russian catalogue lacks", async () => {
-    const page = await chooseRussian("app.tagline");
+    const page = await chooseRussian(key);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("ru");
     await expect(page.getByText(englishTagline!).count()).resolves.toBe(1);
     await expect(page.getByRole("region").getAttribute("aria-label")).resolves.toBe("Уведомления");

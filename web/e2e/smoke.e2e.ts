@@ -9,6 +9,6 @@ afterAll(() => e2e.close());
 
 it("serves the built front end, which renders its heading", async () => {
   const page = await e2e.newPage();
-  await page.goto(e2e.baseUrl + "/");
-  await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Kestro");
+  await page.goto(e2e.baseUrl + "/no-such-page");
+  await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Page not found");
 });

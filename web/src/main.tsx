@@ -1,17 +1,66 @@
-import { StrictMode } from "react";
+// Start-up of the front end, in a fixed order, before anything renders.
 import { createRoot } from "react-dom/client";
-import { App } from "./app/App.tsx";
-import { InterfaceProviders, startInterface } from "./core/ui/startInterface.tsx";
+import { AppRoot } from "./app/AppRoot.tsx";
+import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
+import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
+import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
+import { captureReturnTo } from "./app/guards/postOnboardingReturn.ts";
+import { createAppRouter } from "./app/routes.tsx";
+import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
+import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
+import { authStore } from "./core/session/authStore.ts";
+import { startInterface } from "./core/ui/startInterface.tsx";
+import { uiStore } from "./core/ui/uiStore.ts";
 
-const root = document.getElementById("root");
-if (root) {
-  void startInterface().then(() => {
-    createRoot(root).render(
-      <StrictMode>
-        <InterfaceProviders>
-          <App />
-        </InterfaceProviders>
-      </StrictMode>,
-    );
+// 1. Error reporting.
+initSentry();
+
+// 2. Brand of this host, handed to the catalogues; the interface language starts loading.
+const interfaceReady = startInterface();
+
+// 3. Capture steps that read the address at load.
+captureReturnTo(window.location.search);
+
+// 6. Focus never stays inside content hidden from assistive technology.
+installFocusGuard();
+
+// 7. Browser page translation must not crash the interface.
+installTranslationGuard((message, tags) => captureMessage(message, { level: "info", tags }));
+
+// 8. Error reports name the signed-in user (id only; the plan as a tag).
+function reportUser(): void {
+  const user = authStore.getState().user;
+  setSentryUser(user ? { id: user.id, plan: user.plan } : null);
+}
+reportUser();
+authStore.subscribe((state, previous) => {
+  const a = state.user;
+  const b = previous.user;
+  if (a?.id !== b?.id || a?.plan !== b?.plan || a?.tierBoost !== b?.tierBoost) reportUser();
+});
+
+// 9. The document's language follows the interface language.
+document.documentElement.lang = uiStore.getState().locale;
+uiStore.subscribe((state, previous) => {
+  if (state.locale !== previous.locale) document.documentElement.lang = state.locale;
+});
+
+// 10. The mount point.
+const rootElement = document.getElementById("root");
+if (!rootElement) throw new Error("Root element #root not found");
+
+prefetchBeforeRender();
+const router = createAppRouter();
+
+// 11. In the desktop shell, in-app links and shell navigation requests go through the router.
+if (isDesktop()) {
+  installDesktopNavigation((path) => {
+    uiStore.getState().closeUpgradeModal();
+    void router.navigate(path);
   });
 }
+
+// 12. Render once the interface language is loaded.
+void interfaceReady.then(() => {
+  createRoot(rootElement).render(<AppRoot router={router} />);
+});

@@ -14,29 +14,35 @@ namespace kestro::native {
 namespace {
 
 const SecretSchema* sharedSchema() {
-  static const SecretSchema schema = {
-      "ai.kestro.shared",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  return &schema;
+    static const SecretSchema schema = {"ai.kestro.shared",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
+    return &schema;
 }
 
 template <typename T, void (*Free)(T*)>
 struct GOwned {
-  T* ptr = nullptr;
-  GOwned() = default;
-  explicit GOwned(T* p) : ptr(p) {}
-  GOwned(const GOwned&) = delete;
-  GOwned& operator=(const GOwned&) = delete;
-  ~GOwned() {
-    if (ptr) Free(ptr);
-  }
-  T** out() { return &ptr; }
+    T* ptr = nullptr;
+    GOwned() = default;
+    explicit GOwned(T* p) : ptr(p) {}
+    GOwned(const GOwned&) = delete;
+    GOwned& operator=(const GOwned&) = delete;
+    ~GOwned() {
+        if (ptr) Free(ptr);
+    }
+    T** out() { return &ptr; }
 };
 
 void freePassword(gchar* p) { secret_password_free(p); }
@@ -46,119 +52,119 @@ using Password = GOwned<gchar, freePassword>;
 
 // One pending libsecret call on a private main context of the calling thread.
 class BoundedCall {
- public:
-  explicit BoundedCall(int timeoutMs)
-      : context_(g_main_context_new()), cancellable_(g_cancellable_new()), timeoutMs_(timeoutMs) {
-    g_main_context_push_thread_default(context_);
-  }
-  BoundedCall(const BoundedCall&) = delete;
-  BoundedCall& operator=(const BoundedCall&) = delete;
-  ~BoundedCall() {
-    if (result_) g_object_unref(result_);
-    g_main_context_pop_thread_default(context_);
-    g_object_unref(cancellable_);
-    g_main_context_unref(context_);
-  }
-
-  GCancellable* cancellable() const { return cancellable_; }
-  static void onDone(GObject*, GAsyncResult* result, gpointer self) {
-    auto* call = static_cast<BoundedCall*>(self);
-    call->result_ = G_ASYNC_RESULT(g_object_ref(result));
-  }
-
-  // Runs the private context until the call finished (or was cancelled by the time-out).
-  GAsyncResult* wait() {
-    GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs_));
-    g_source_set_callback(
-        timer,
-        [](gpointer self) -> gboolean {
-          auto* call = static_cast<BoundedCall*>(self);
-          call->timedOut_ = true;
-          g_cancellable_cancel(call->cancellable_);
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-    g_source_attach(timer, context_);
-    while (!result_) g_main_context_iteration(context_, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
-    return result_;
-  }
-
-  std::string cause(const GError* error) const {
-    if (timedOut_) {
-      return "the Secret Service did not answer within " + std::to_string(timeoutMs_) +
-             " ms (is the keyring locked?)";
+  public:
+    explicit BoundedCall(int timeoutMs)
+        : context_(g_main_context_new()), cancellable_(g_cancellable_new()), timeoutMs_(timeoutMs) {
+        g_main_context_push_thread_default(context_);
     }
-    return std::string("Secret Service error: ") + (error ? error->message : "unknown failure");
-  }
+    BoundedCall(const BoundedCall&) = delete;
+    BoundedCall& operator=(const BoundedCall&) = delete;
+    ~BoundedCall() {
+        if (result_) g_object_unref(result_);
+        g_main_context_pop_thread_default(context_);
+        g_object_unref(cancellable_);
+        g_main_context_unref(context_);
+    }
 
- private:
-  GMainContext* context_;
-  GCancellable* cancellable_;
-  GAsyncResult* result_ = nullptr;
-  int timeoutMs_;
-  bool timedOut_ = false;
+    GCancellable* cancellable() const { return cancellable_; }
+    static void onDone(GObject*, GAsyncResult* result, gpointer self) {
+        auto* call = static_cast<BoundedCall*>(self);
+        call->result_ = G_ASYNC_RESULT(g_object_ref(result));
+    }
+
+    // Runs the private context until the call finished (or was cancelled by the time-out).
+    GAsyncResult* wait() {
+        GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs_));
+        g_source_set_callback(
+            timer,
+            [](gpointer self) -> gboolean {
+                auto* call = static_cast<BoundedCall*>(self);
+                call->timedOut_ = true;
+                g_cancellable_cancel(call->cancellable_);
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(timer, context_);
+        while (!result_) g_main_context_iteration(context_, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        return result_;
+    }
+
+    std::string cause(const GError* error) const {
+        if (timedOut_) {
+            return "the Secret Service did not answer within " + std::to_string(timeoutMs_) +
+                   " ms (is the keyring locked?)";
+        }
+        return std::string("Secret Service error: ") + (error ? error->message : "unknown failure");
+    }
+
+  private:
+    GMainContext* context_;
+    GCancellable* cancellable_;
+    GAsyncResult* result_ = nullptr;
+    int timeoutMs_;
+    bool timedOut_ = false;
 };
 
 class SecretServiceStore final : public SecretStore {
- public:
-  explicit SecretServiceStore(SecretServiceOptions options) : options_(std::move(options)) {}
+  public:
+    explicit SecretServiceStore(SecretServiceOptions options) : options_(std::move(options)) {}
 
-  SecretResult get(std::string_view account) override {
-    std::lock_guard lock(mutex_);
-    const std::string acc(account);
-    BoundedCall call(options_.timeoutMs);
-    secret_password_lookup(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
-                           kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-    Error error;
-    Password value(secret_password_lookup_finish(call.wait(), error.out()));
-    if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
-    if (!value.ptr) return SecretResult::missing();
-    return SecretResult::found(value.ptr);
-  }
-
-  SecretResult set(std::string_view account, std::string_view value) override {
-    if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr) ||
-        value.find('\0') != std::string_view::npos) {
-      return SecretResult::failure("the value is not valid UTF-8 text");
+    SecretResult get(std::string_view account) override {
+        std::lock_guard lock(mutex_);
+        const std::string acc(account);
+        BoundedCall call(options_.timeoutMs);
+        secret_password_lookup(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
+                               kSharedSecretService.data(), "account", acc.c_str(), nullptr);
+        Error error;
+        Password value(secret_password_lookup_finish(call.wait(), error.out()));
+        if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
+        if (!value.ptr) return SecretResult::missing();
+        return SecretResult::found(value.ptr);
     }
-    std::lock_guard lock(mutex_);
-    const std::string acc(account);
-    const std::string text(value);
-    const std::string label = "Kestro (" + acc + ")";
-    BoundedCall call(options_.timeoutMs);
-    secret_password_store(sharedSchema(), options_.collection.c_str(), label.c_str(), text.c_str(),
-                          call.cancellable(), &BoundedCall::onDone, &call, "service",
-                          kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-    Error error;
-    const bool stored = secret_password_store_finish(call.wait(), error.out());
-    if (!stored) return SecretResult::failure(call.cause(error.ptr));
-    return SecretResult::done();
-  }
 
-  SecretResult remove(std::string_view account) override {
-    std::lock_guard lock(mutex_);
-    const std::string acc(account);
-    BoundedCall call(options_.timeoutMs);
-    secret_password_clear(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
-                          kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-    Error error;
-    // FALSE without an error means there was nothing to delete, which is success here.
-    secret_password_clear_finish(call.wait(), error.out());
-    if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
-    return SecretResult::done();
-  }
+    SecretResult set(std::string_view account, std::string_view value) override {
+        if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr) ||
+            value.find('\0') != std::string_view::npos) {
+            return SecretResult::failure("the value is not valid UTF-8 text");
+        }
+        std::lock_guard lock(mutex_);
+        const std::string acc(account);
+        const std::string text(value);
+        const std::string label = "Kestro (" + acc + ")";
+        BoundedCall call(options_.timeoutMs);
+        secret_password_store(sharedSchema(), options_.collection.c_str(), label.c_str(), text.c_str(),
+                              call.cancellable(), &BoundedCall::onDone, &call, "service",
+                              kSharedSecretService.data(), "account", acc.c_str(), nullptr);
+        Error error;
+        const bool stored = secret_password_store_finish(call.wait(), error.out());
+        if (!stored) return SecretResult::failure(call.cause(error.ptr));
+        return SecretResult::done();
+    }
 
- private:
-  SecretServiceOptions options_;
-  std::mutex mutex_;
+    SecretResult remove(std::string_view account) override {
+        std::lock_guard lock(mutex_);
+        const std::string acc(account);
+        BoundedCall call(options_.timeoutMs);
+        secret_password_clear(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
+                              kSharedSecretService.data(), "account", acc.c_str(), nullptr);
+        Error error;
+        // FALSE without an error means there was nothing to delete, which is success here.
+        secret_password_clear_finish(call.wait(), error.out());
+        if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
+        return SecretResult::done();
+    }
+
+  private:
+    SecretServiceOptions options_;
+    std::mutex mutex_;
 };
 
 }  // namespace
 
 std::unique_ptr<SecretStore> makeSecretServiceStore(SecretServiceOptions options) {
-  return std::make_unique<SecretServiceStore>(std::move(options));
+    return std::make_unique<SecretServiceStore>(std::move(options));
 }
 
 }  // namespace kestro::native

@@ -1,11 +1,17 @@
 // Every area of the stand-in registers its routes here.
 import type { StandIn } from "../standin.ts";
+import { registerFlags } from "./flags.ts";
 import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
+import { registerDocuments } from "./documents.ts";
+import { registerOverlay } from "./overlay.ts";
 import { registerUpdates } from "./updates.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
   registerIdentity(app);
+  registerFlags(app);
+  registerDocuments(app);
+  registerOverlay(app);
   registerUpdates(app);
 }

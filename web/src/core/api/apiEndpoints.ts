@@ -5,6 +5,23 @@
 const e = encodeURIComponent;
 
 export const apiEndpoints = {
+  documents: {
+    root: "/v1/documents",
+    recent: "/v1/documents/recent",
+    search: "/v1/documents/search",
+    import: "/v1/documents/import",
+    byId: (id: string) => `/v1/documents/${e(id)}`,
+    move: (id: string) => `/v1/documents/${e(id)}/move`,
+    bulkMove: "/v1/documents/bulk-move",
+    bulkDelete: "/v1/documents/bulk-delete",
+    bulkRestore: "/v1/documents/bulk-restore",
+    bulkPermanent: "/v1/documents/bulk-permanent",
+    emptyTrash: "/v1/documents/trash/empty",
+    versions: (id: string) => `/v1/documents/${e(id)}/versions`,
+    version: (id: string, versionId: string) => `/v1/documents/${e(id)}/versions/${e(versionId)}`,
+    conflictCopy: (id: string) => `/v1/documents/${e(id)}/versions/conflict-copy`,
+    restoreVersion: (id: string, versionId: string) => `/v1/documents/${e(id)}/versions/${e(versionId)}/restore`,
+  },
   config: {
     modules: "/v1/config/modules",
     runtime: "/v1/config/runtime",

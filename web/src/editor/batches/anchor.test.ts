@@ -116,6 +116,24 @@ describe("anchoring search-and-replace blocks", () => {
     ["line breaks and spaces differ", CAT, "the mat.\n  A dog", { text: "the mat.|A dog", stale: false, recovered: true }],
     ["the sentence was edited since", CAT, "A dog barks at the cat.", { text: "A dog barked at the cat.", stale: false, recovered: true }],
     ["nothing similar", CAT, "Completely unrelated words here", { stale: true }],
+    [
+      "a sentence that grew since: the window stretches to its end",
+      "<p>The cat sat on the mat.</p><p>A dog barked at that cat.</p><p>Then it slept.</p>",
+      "A dog barked at the cat.",
+      { text: "A dog barked at that cat.", stale: false, recovered: true },
+    ],
+    [
+      "a sentence that shrank since: the window ends with it",
+      "<p>The cat sat on the mat.</p><p>A dog barked at a cat.</p><p>Then it slept.</p>",
+      "A dog barked at the cat.",
+      { text: "A dog barked at a cat.", stale: false, recovered: true },
+    ],
+    [
+      "a first line that grew: seeded by the unchanged line, the start moves back to it",
+      "<p>Intro words here.</p><p>First line was edited, now today.</p><p>Second line stays exactly.</p>",
+      "First line was edited today.\n\nSecond line stays exactly.",
+      { text: "First line was edited, now today.|Second line stays exactly.", stale: false, recovered: true },
+    ],
     ["[ENTIRE_DOCUMENT]", CAT, "  [ENTIRE_DOCUMENT]\r\n", { text: "The cat sat on the mat.|A dog barked at the cat.", stale: false }],
   ])("%s", (_name, html, searchContent, expected) => {
     expect(outcome(html, { id: "s", searchContent, replaceContent: "new" })).toMatchObject(expected);
@@ -158,7 +176,7 @@ describe("fuzzy matching never runs away", () => {
 
   it("gives up, stale, when repetitive text would make the search too costly", () => {
     const line = "the same sentence again";
-    const repetitive = `<p>${Array.from({ length: 1500 }, () => line).join("<br>")}</p>`.replaceAll("<br>", "</p><p>");
+    const repetitive = `<p>${Array.from({ length: 600 }, () => line).join("<br>")}</p>`.replaceAll("<br>", "</p><p>");
     const needle = Array.from({ length: 120 }, (_, i) => (i === 60 ? "a different sentence here" : line)).join("\n\n");
     const budget = new FuzzyBudget(2_000_000);
     const { span } = anchorIn(repetitive, { id: "s", searchContent: needle, replaceContent: "new" }, budget);

@@ -74,6 +74,24 @@ describe("showing a batch in place", () => {
   });
 });
 
+describe("a batch from outside input", () => {
+  it("skips malformed items with a warning and shows the rest", () => {
+    const ed = open("<p>The cat sat.</p>");
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const batch = {
+      batchId: "bad",
+      edits: [null, { id: "x", kind: "move" }, { kind: "delete", from: 0, to: 3 }, { id: 7, kind: "replace", from: 4, to: 7, text: 42 }, replaceEdit(ed, "ok", "sat", "lay")],
+      searchReplaceBlocks: "not a list",
+    } as unknown as EditBatch;
+    expect(ed.commands.addCowriterEditBatch(batch)).toBe(true);
+    // A replacement whose text is not text is left out rather than taken as a delete.
+    expect(statuses(ed)).toEqual({ "bad:ok": "pending" });
+    expect(warn).toHaveBeenCalledTimes(4);
+    expect(ed.commands.acceptAllCowriterEdits()).toBe(true);
+    expect(ed.state.doc.textContent).toBe("The cat lay.");
+  });
+});
+
 describe("typing while edits are pending", () => {
   it.each<[string, (ed: Editor, from: number, to: number) => number, "pending" | "stale", string]>([
     ["typing inside the span makes it stale", (_ed, from) => from + 1, "stale", "sXat"],

@@ -4,11 +4,11 @@
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { AnchorContext, anchorEdit, anchorSearchBlock, type AnchoredSpan } from "./anchor.ts";
-import type { ApplicableEdit } from "./applyEdit.ts";
+import { LOG_PREFIX, type ApplicableEdit } from "./applyEdit.ts";
 import { FuzzyBudget } from "./findNeedle.ts";
 import { isBlockStructured, looksLikeMarkdown } from "./markdownBlocks.ts";
 import { markdownSegments } from "./markdownProjection.ts";
-import type { CowriterEdit, EditBatch } from "./types.ts";
+import type { CowriterEdit, EditBatch, SearchReplaceBlock } from "./types.ts";
 
 export type EditStatus = "pending" | "stale";
 
@@ -49,19 +49,21 @@ export function storedEditId(batchId: string, editId: string): string {
   return `${batchId}:${editId}`;
 }
 
-/** Position right after the top-level block that holds the document's last text block, or null. */
+/** The end of the document's last text block, and the position after the top-level block holding it. */
 function lastTextblockEnd(doc: PMNode): { contentEnd: number; afterBlock: number } | null {
-  let result: { contentEnd: number; afterBlock: number } | null = null;
-  doc.forEach((block, offset) => {
-    let innerEnd: number | null = null;
+  let blockEnd = doc.content.size;
+  for (let index = doc.childCount - 1; index >= 0; index--) {
+    const block = doc.child(index);
+    const blockStart = blockEnd - block.nodeSize;
+    let contentEnd: number | null = block.isTextblock ? blockEnd - 1 : null;
     block.descendants((node, pos) => {
-      if (node.isTextblock) innerEnd = offset + 1 + pos + node.nodeSize - 1;
+      if (node.isTextblock) contentEnd = blockStart + 1 + pos + node.nodeSize - 1;
       return !node.isTextblock;
     });
-    if (block.isTextblock) innerEnd = offset + block.nodeSize - 1;
-    if (innerEnd !== null) result = { contentEnd: innerEnd, afterBlock: offset + block.nodeSize };
-  });
-  return result;
+    if (contentEnd !== null) return { contentEnd, afterBlock: blockEnd };
+    blockEnd = blockStart;
+  }
+  return null;
 }
 
 function entryFrom(
@@ -86,6 +88,68 @@ function entryFrom(
   };
 }
 
+const KINDS: ReadonlySet<string> = new Set(["insert", "replace", "delete"]);
+
+function optionalString(value: unknown): string | undefined {
+  return typeof value === "string" ? value : undefined;
+}
+
+function optionalNumber(value: unknown): number | undefined {
+  return typeof value === "number" ? value : undefined;
+}
+
+/** A positioned edit as the tools describe it, or null (with a warning) when it cannot be one. */
+function readEdit(raw: unknown): CowriterEdit | null {
+  const value = (raw ?? {}) as Record<string, unknown>;
+  const id = value.id;
+  const textIsWrong = value.kind !== "delete" && value.text !== undefined && typeof value.text !== "string";
+  if (
+    typeof raw !== "object" ||
+    (typeof id !== "string" && typeof id !== "number") ||
+    !KINDS.has(String(value.kind)) ||
+    textIsWrong
+  ) {
+    console.warn(`${LOG_PREFIX} ignored a malformed edit`, raw);
+    return null;
+  }
+  const edit: CowriterEdit = { id: String(id), kind: value.kind as CowriterEdit["kind"] };
+  const at = optionalNumber(value.at);
+  const from = optionalNumber(value.from);
+  const to = optionalNumber(value.to);
+  const text = optionalString(value.text);
+  const reason = optionalString(value.reason);
+  const anchorHint = optionalString(value.anchorHint);
+  if (at !== undefined) edit.at = at;
+  if (from !== undefined) edit.from = from;
+  if (to !== undefined) edit.to = to;
+  if (text !== undefined) edit.text = text;
+  if (reason !== undefined) edit.reason = reason;
+  if (anchorHint !== undefined) edit.anchorHint = anchorHint;
+  if (value.offsetBasis === "markdown") edit.offsetBasis = "markdown";
+  return edit;
+}
+
+function readBlock(raw: unknown): SearchReplaceBlock | null {
+  const value = (raw ?? {}) as Record<string, unknown>;
+  const id = value.id;
+  if (typeof raw !== "object" || (typeof id !== "string" && typeof id !== "number")) {
+    console.warn(`${LOG_PREFIX} ignored a malformed search block`, raw);
+    return null;
+  }
+  const block: SearchReplaceBlock = {
+    id: String(id),
+    searchContent: optionalString(value.searchContent) ?? "",
+    replaceContent: optionalString(value.replaceContent) ?? "",
+  };
+  const reason = optionalString(value.reason);
+  if (reason !== undefined) block.reason = reason;
+  return block;
+}
+
+function listOf(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
+
 /**
  * Anchors every item of a batch against `doc`: search blocks first (as rich replaces or
  * deletes), then the positioned edits. The Markdown projection is computed once.
@@ -95,9 +159,11 @@ export function anchorBatch(doc: PMNode, batch: EditBatch, budget = new FuzzyBud
   const entries: ShownEdit[] = [];
   const batchId = String(batch.batchId);
 
-  for (const block of batch.searchReplaceBlocks ?? []) {
-    const search = block.searchContent ?? "";
-    const replacement = block.replaceContent ?? "";
+  for (const raw of listOf(batch.searchReplaceBlocks)) {
+    const block = readBlock(raw);
+    if (!block) continue;
+    const search = block.searchContent;
+    const replacement = block.replaceContent;
     const edit: CowriterEdit = {
       id: String(block.id),
       kind: replacement.length === 0 ? "delete" : "replace",
@@ -111,7 +177,9 @@ export function anchorBatch(doc: PMNode, batch: EditBatch, budget = new FuzzyBud
   }
 
   let docEnd: ReturnType<typeof lastTextblockEnd> | undefined;
-  for (const edit of batch.edits ?? []) {
+  for (const raw of listOf(batch.edits)) {
+    const edit = readEdit(raw);
+    if (!edit) continue;
     const text = edit.text ?? "";
     const rich = edit.kind !== "delete" && looksLikeMarkdown(text);
     const span = anchorEdit(ctx, edit);
@@ -122,7 +190,7 @@ export function anchorBatch(doc: PMNode, batch: EditBatch, budget = new FuzzyBud
         span.to = docEnd.afterBlock;
       }
     }
-    entries.push(entryFrom(storedEditId(batchId, String(edit.id)), batchId, edit, span, rich, false));
+    entries.push(entryFrom(storedEditId(batchId, edit.id), batchId, edit, span, rich, false));
   }
   return entries;
 }

@@ -1,17 +1,10 @@
 // Markdown in proposed text turned into real editor blocks and marks. Block structure
 // is read line by line (headings, bullet and numbered lists, quotes, tables as bullet
 // lists, paragraphs); inline syntax (escapes, bold, italic, links) goes through
-// markdown-it's inline parser.
-import MarkdownIt from "markdown-it";
-import type { Token } from "markdown-it";
+// marked's inline lexer.
+import { Lexer, type Token, type Tokens } from "marked";
 import type { Mark, Node as PMNode, Schema } from "@tiptap/pm/model";
 import { isFollowableUrl } from "../schema/links.ts";
-
-const inlineParser = new MarkdownIt("commonmark", { html: false, linkify: false });
-// Only escapes, emphasis and links are Markdown here; code spans, entities, autolinks,
-// images and inline HTML stay literal text.
-inlineParser.disable(["backticks", "entity", "autolink", "image", "html_inline"]);
-
 
 const HEADING_LINE = /^(#{1,6}) +(.*)$/;
 const BULLET_LINE = /^[*+-] +(.*)$/;
@@ -27,64 +20,74 @@ const HEADING_MAX = 200;
 const HEADING_SENTENCE_WINDOW = 400;
 const SENTENCE_END = /[.!?。！？](?=\s+\S)/g;
 
-type InlineMarks = { bold: number; italic: number; links: (string | null)[] };
+interface InlineMarks {
+  bold: boolean;
+  italic: boolean;
+  href: string | null;
+}
 
-/** Inline Markdown to text nodes with bold, italic and link marks (when the schema has them). */
+/**
+ * Inline Markdown to text nodes with bold, italic and link marks (when the schema has
+ * them). Only escapes, emphasis with asterisks and links are Markdown here: code spans,
+ * images, inline HTML and underscore emphasis stay as they were written, and a link
+ * whose target is not http, https or mailto keeps only its text.
+ */
 export function parseInlineMarkdown(source: string, schema: Schema): PMNode[] {
-  const tokens = inlineParser.parseInline(source, {})[0]?.children ?? [];
-  const state: InlineMarks = { bold: 0, italic: 0, links: [] };
   const nodes: PMNode[] = [];
-  const push = (text: string) => {
-    if (text.length === 0) return;
-    nodes.push(schema.text(text, activeMarks(schema, state)));
+  const push = (text: string, marks: InlineMarks) => {
+    if (text.length > 0) nodes.push(schema.text(text, activeMarks(schema, marks)));
   };
-  for (const token of tokens) walkInline(token, state, push);
+  const walk = (tokens: readonly Token[], marks: InlineMarks) => {
+    for (const token of tokens) walkInline(token, marks, push, walk);
+  };
+  walk(Lexer.lexInline(source, { gfm: false }), { bold: false, italic: false, href: null });
   return nodes;
 }
 
-function walkInline(token: Token, state: InlineMarks, push: (text: string) => void): void {
+function walkInline(
+  token: Token,
+  marks: InlineMarks,
+  push: (text: string, marks: InlineMarks) => void,
+  walk: (tokens: readonly Token[], marks: InlineMarks) => void,
+): void {
   switch (token.type) {
     case "text":
-      push(token.content);
+    case "escape":
+      if ("tokens" in token && token.tokens && token.tokens.length > 0) walk(token.tokens, marks);
+      else push((token as Tokens.Text | Tokens.Escape).text, marks);
       return;
-    case "softbreak":
-    case "hardbreak":
-      push(" ");
+    case "br":
+      push(" ", marks);
       return;
-    case "strong_open":
-    case "strong_close":
-    case "em_open":
-    case "em_close": {
-      // Underscore emphasis is not Markdown here: keep the underscores.
-      if (token.markup.startsWith("_")) {
-        push(token.markup);
-        return;
-      }
-      const delta = token.type.endsWith("_open") ? 1 : -1;
-      if (token.type.startsWith("strong")) state.bold += delta;
-      else state.italic += delta;
-      return;
-    }
-    case "link_open": {
-      const href = String(token.attrGet("href") ?? "");
-      state.links.push(isFollowableUrl(href) ? href : null);
+    case "strong":
+    case "em": {
+      const inner = (token as Tokens.Strong | Tokens.Em).tokens;
+      if (token.raw.startsWith("_")) {
+        // Underscore emphasis is not Markdown here: keep the underscores.
+        const delimiter = token.type === "strong" ? "__" : "_";
+        push(delimiter, marks);
+        walk(inner, marks);
+        push(delimiter, marks);
+      } else walk(inner, token.type === "strong" ? { ...marks, bold: true } : { ...marks, italic: true });
       return;
     }
-    case "link_close":
-      state.links.pop();
+    case "link": {
+      const link = token as Tokens.Link;
+      walk(link.tokens, { ...marks, href: isFollowableUrl(link.href) ? link.href : marks.href });
       return;
+    }
     default:
-      push(token.content);
+      // Code spans, images, inline HTML and anything else: literally as written.
+      push(token.raw, marks);
   }
 }
 
 function activeMarks(schema: Schema, state: InlineMarks): Mark[] {
   const marks: Mark[] = [];
   const { bold, italic, link } = schema.marks;
-  const href = state.links.length > 0 ? state.links[state.links.length - 1] : null;
-  if (href && link) marks.push(link.create({ href }));
-  if (state.bold > 0 && bold) marks.push(bold.create());
-  if (state.italic > 0 && italic) marks.push(italic.create());
+  if (state.href && link) marks.push(link.create({ href: state.href }));
+  if (state.bold && bold) marks.push(bold.create());
+  if (state.italic && italic) marks.push(italic.create());
   return marks;
 }
 

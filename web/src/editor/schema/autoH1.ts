@@ -6,9 +6,15 @@ import { AUTHORSHIP_SUPPRESS, PROGRAMMATIC_LOAD } from "../core/transactionMeta.
 
 export const autoH1Key = new PluginKey("autoH1");
 
+/** True when no block holds visible text; stops at the first one that does. */
+function isBlank(doc: EditorState["doc"]): boolean {
+  for (let i = 0; i < doc.childCount; i++) if (doc.child(i).textContent.trim() !== "") return false;
+  return true;
+}
+
 export function titleRuleTransaction(state: EditorState): Transaction | null {
   const { doc, selection, schema } = state;
-  if (doc.textContent.trim() !== "") return null;
+  if (!isBlank(doc)) return null;
   const first = doc.firstChild;
   if (!first) return null;
   const heading = schema.nodes.heading;

@@ -73,10 +73,12 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     Highlight.configure({ multicolor: false }),
     Subscript,
     Superscript,
-    KestroTextAlign,
     Indent,
     XrefId,
     RowHeight,
+    // Last of the global attributes: browsers write the style attribute after the
+    // others, and jsdom in the order given; style last keeps both byte-identical.
+    KestroTextAlign,
     AutoH1,
     ...highlightLayerExtensions,
     Paraphrase,

@@ -71,7 +71,9 @@ export const Bibliography = Node.create({
       "data-cite-format": a.format,
       "data-cite-count": String(references.length),
       "data-cite-heading": heading,
-      "data-cite-references": JSON.stringify(references),
+      // "<" and ">" are written as JSON escapes: browsers differ on escaping them in
+      // attribute values, and the stored bytes must not depend on the browser.
+      "data-cite-references": JSON.stringify(references).replace(/</g, "\\u003c").replace(/>/g, "\\u003e"),
       class: "kestro-bibliography",
       contenteditable: "false",
     });

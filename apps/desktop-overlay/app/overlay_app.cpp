@@ -1,0 +1,115 @@
+#include "overlay_app.h"
+
+#include <gio/gio.h>
+
+#include "core/url.h"
+#include "kestro/native/app_ids.h"
+
+namespace kestro::overlay {
+namespace {
+
+void log(const std::string& line) { g_message("%s", line.c_str()); }
+
+}  // namespace
+
+OverlayApp::OverlayApp(Glib::RefPtr<Gtk::Application> app)
+    : app_(std::move(app)),
+      endpoint_(KestroEndpoint::current()),
+      preferences_(JsonFilePreferences::defaultPath()),
+      settings_(preferences_),
+      secrets_(native::makeSecretServiceStore()),
+      accessStore_(*secrets_, std::string(native::kAccessTokenAccount)),
+      refreshStore_(*secrets_, std::string(native::kRefreshTokenAccount)),
+      api_(transport_, endpoint_.apiBase, accessStore_, refreshStore_),
+      auth_(api_, accessStore_, refreshStore_, settings_, endpoint_, log),
+      service_(api_, settings_, currentXkbInputSource) {
+    if (!preferences_.lastError().empty()) log("KestroOverlay: " + preferences_.lastError());
+    menuState_.apiHost = endpoint_.apiHostLabel();
+    auth_.onAuthChanged = [this] { refreshMenu(); };
+    app_->signal_startup().connect([this] { launch(); });
+    app_->signal_command_line().connect(sigc::mem_fun(*this, &OverlayApp::onCommandLine), false);
+}
+
+OverlayApp::~OverlayApp() { worker_.reset(); }
+
+void OverlayApp::launch() {
+    // A tray app has no window that would keep the application alive.
+    app_->hold();
+    settings_.resetUnsupportedLanguages();
+    worker_ = std::make_unique<Worker>();
+    tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });
+    tray_->show(buildMenu(menuState_));
+    worker_->post([this] { auth_.refreshState(); });
+}
+
+int OverlayApp::onCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {
+    int argc = 0;
+    char** argv = command->get_arguments(argc);
+    for (int i = 1; i < argc; ++i) handleUrl(argv[i]);
+    g_strfreev(argv);
+    return 0;
+}
+
+void OverlayApp::handleUrl(const std::string& url) {
+    const auto parsed = parseUrl(url);
+    if (!parsed || parsed->scheme != "kestrooverlay") return;
+    const auto code = auth_.acceptCallback(url);
+    if (code) {
+        worker_->post([this, code = *code] { auth_.exchange(code); });
+    }
+    refreshMenu();
+}
+
+void OverlayApp::onMenuAction(MenuAction action) {
+    switch (action) {
+        case MenuAction::signIn:
+            signIn();
+            break;
+        case MenuAction::quit:
+            quit();
+            break;
+        case MenuAction::none:
+            break;
+    }
+}
+
+void OverlayApp::signIn() {
+    const std::string url = auth_.openSignIn();
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        log(std::string("KestroOverlay: could not open the browser for sign-in — ") + error->message);
+        g_error_free(error);
+    }
+}
+
+void OverlayApp::quit() {
+    // Quitting the overlay from its menu also closes the desktop app, politely: through
+    // its own "quit" action, never by killing processes by name.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, std::string(native::kDesktopAppId).c_str(), std::string(native::kDesktopObjectPath).c_str(),
+            "org.gtk.Actions", "Activate", g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        g_object_unref(bus);
+    }
+    app_->release();
+    app_->quit();
+}
+
+void OverlayApp::refreshMenu() {
+    if (!worker_) return;
+    worker_->post([this] {
+        MenuState state;
+        state.apiHost = endpoint_.apiHostLabel();
+        state.signedIn = auth_.isSignedIn();
+        state.email = auth_.signedInEmail();
+        state.keyringProblem = accessStore_.lastFailure();
+        Worker::onMain([this, state] {
+            menuState_ = state;
+            if (tray_) tray_->show(buildMenu(menuState_));
+        });
+    });
+}
+
+}  // namespace kestro::overlay

@@ -1,0 +1,80 @@
+// Failures of the overlay's server calls and writing services.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace kestro::overlay {
+
+// A failed request: `status` is the HTTP status, or -1 when no HTTP answer exists
+// (bad URL, transport failure, refused before sending).
+struct KestroAPIError {
+    int status = -1;
+    std::string code;
+    std::string message;
+
+    std::string description() const {
+        return "Kestro API " + std::to_string(status) + " " + code + ": " + message;
+    }
+};
+
+// A success answer whose body does not hold the expected record.
+struct DecodingError {
+    std::string message;
+
+    std::string description() const { return "Invalid server answer: " + message; }
+};
+
+struct KestroServiceError {
+    enum class Kind { inputTooLong, emptyResult };
+    Kind kind = Kind::emptyResult;
+    std::size_t limit = 0;
+
+    static KestroServiceError inputTooLong(std::size_t max) { return {Kind::inputTooLong, max}; }
+    static KestroServiceError emptyResult() { return {Kind::emptyResult, 0}; }
+
+    std::string description() const {
+        if (kind == Kind::inputTooLong) {
+            return "Selection is too long (max " + std::to_string(limit) + " characters). Select less text.";
+        }
+        return "The service returned an empty result.";
+    }
+};
+
+using Failure = std::variant<KestroAPIError, DecodingError, KestroServiceError>;
+
+inline std::string describe(const Failure& failure) {
+    return std::visit([](const auto& f) { return f.description(); }, failure);
+}
+
+// A value or the failure that prevented it.
+template <typename T>
+class Result {
+  public:
+    Result(T value) : state_(std::move(value)) {}
+    Result(KestroAPIError e) : state_(Failure(std::move(e))) {}
+    Result(DecodingError e) : state_(Failure(std::move(e))) {}
+    Result(KestroServiceError e) : state_(Failure(std::move(e))) {}
+    Result(Failure f) : state_(std::move(f)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    const T& value() const& { return std::get<0>(state_); }
+    T& value() & { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
+    const Failure& failure() const { return std::get<1>(state_); }
+
+    // The API error of a failed result, or nullptr.
+    const KestroAPIError* apiError() const {
+        return ok() ? nullptr : std::get_if<KestroAPIError>(&failure());
+    }
+
+  private:
+    std::variant<T, Failure> state_;
+};
+
+}  // namespace kestro::overlay

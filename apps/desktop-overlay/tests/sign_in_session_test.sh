@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# KestroOverlay end to end, inside scripts/desktop-session (private bus, Xvfb,
+# unlocked gnome-keyring, private XDG folders), against a stand-in on a free port:
+#  1. "Sign in to Kestro…" in the tray menu opens the browser on /overlay-auth;
+#  2. a callback with another state stores nothing;
+#  3. the callback with the right state, passed on the command line of a second
+#     start, reaches the running instance, which exchanges the code and stores the
+#     token where `secret-tool` (and the desktop shell) find it;
+#  4. a token pair written by the other program is used on start, without signing in.
+# usage: sign_in_session_test.sh path/to/KestroOverlay   (run from the repository root)
+set -euo pipefail
+overlay=$(realpath "$1")
+root=$(pwd)
+T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$T"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- overlay log" >&2; cat "$T"/overlay*.log >&2 || true
+  echo "--- stand-in log" >&2; cat "$T/standin.log" >&2 || true
+  exit 1
+}
+# Polls a command for up to ~30 s (a loaded machine starts the stand-in slowly).
+eventually() {
+  for _ in $(seq 1 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+  return 1
+}
+
+# Stand-in on a free port.
+npx tsx stand-in/src/main.ts --port 0 --dist "$T/no-web-build" >"$T/standin.log" 2>&1 &
+pids+=($!)
+eventually grep -q 'listening on' "$T/standin.log" || fail "stand-in did not start"
+origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/standin.log" | head -1)
+export KESTRO_OVERLAY_API_BASE=$origin KESTRO_OVERLAY_WEB_BASE=$origin
+# Nothing here reads the accessibility tree; registering with it only costs start-up time.
+export NO_AT_BRIDGE=1
+api() { curl -sS -X "$1" -H 'content-type: application/json' ${4:+-H "authorization: Bearer $4"} ${3:+-d "$3"} "$origin$2"; }
+json_field() { grep -oP "\"$1\":\"\K[^\"]+" | head -1; }
+# A user signed in to the web app: its session's access token.
+web_session() {
+  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"pro\"}" >/dev/null
+  api POST /v1/auth/login "{\"email\":\"$1\",\"password\":\"pw-123456\"}"
+}
+
+# A fake browser that records what it is asked to open, and the overlay's own
+# scheme handler registration (the packaged .desktop file, pointed at this build).
+apps=$XDG_DATA_HOME/applications
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> %s/urls.txt\n' "$T" >"$T/fake-browser"
+chmod +x "$T/fake-browser"
+printf '[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n' \
+  "$T/fake-browser" >"$apps/kestro-test-browser.desktop"
+sed "s|^Exec=.*|Exec=$overlay %u|" apps/desktop-overlay/packaging/app.kestro.overlay.desktop >"$apps/app.kestro.overlay.desktop"
+update-desktop-database "$apps"
+xdg-mime default kestro-test-browser.desktop x-scheme-handler/http
+xdg-mime default app.kestro.overlay.desktop x-scheme-handler/kestrooverlay
+
+menu=/org/ayatana/NotificationItem/kestro_overlay/Menu
+layout() {
+  gdbus call --session -d app.kestro.overlay -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 "['label']"
+}
+menu_has() { layout | grep -qF "'label': <'$1'>"; }
+click() {
+  local id
+  id=$(layout | grep -oP "\(\K[0-9]+(?=, \{'label': <'\Q$1\E'>)" | head -1)
+  [ -n "$id" ] || fail "menu item '$1' not found in: $(layout)"
+  gdbus call --session -d app.kestro.overlay -o "$menu" -m com.canonical.dbusmenu.Event -- "$id" '"clicked"' '<"">' 0 >/dev/null
+}
+lookup() { secret-tool lookup service ai.kestro.shared account "$1" 2>/dev/null || true; }
+exchanges() { api GET /__control/log | grep -o '"path":"/v1/auth/overlay/exchange"' | wc -l; }
+
+# --- 1. sign in from the tray menu
+echo "[$SECONDS s] step 1"
+"$overlay" >"$T/overlay1.log" 2>&1 &
+pids+=($!)
+first=$!
+eventually menu_has "Not signed in" || fail "tray menu not exported"
+menu_has "Connected · 127.0.0.1" || fail "menu lacks the API host: $(layout)"
+click "Sign in to Kestro…"
+eventually test -s "$T/urls.txt" || fail "no browser was opened"
+url=$(head -1 "$T/urls.txt")
+case "$url" in
+  "$origin/overlay-auth?redirect_uri=kestrooverlay%3A%2F%2Fauth&state="*) ;;
+  *) fail "unexpected sign-in URL: $url" ;;
+esac
+state=${url##*state=}
+[ ${#state} = 22 ] || fail "state is not 22 characters: $state"
+
+# --- 2. a callback with another state stores nothing
+echo "[$SECONDS s] step 2"
+# What the /overlay-auth page does in the browser: mint a one-time code for the user.
+web_token=$(web_session writer@kestro.test | json_field accessToken)
+code=$(api POST /v1/auth/overlay/mint '{}' "$web_token" | json_field code)
+[ -n "$code" ] || fail "could not mint a code"
+gio open "kestrooverlay://auth?code=$code&state=not-$state"
+eventually grep -q 'overlay-auth state mismatch' "$T/overlay1.log" || fail "wrong state was not rejected"
+[ "$(exchanges)" = 0 ] || fail "a callback with the wrong state reached the exchange"
+[ -z "$(lookup kestro.jwt)" ] || fail "a token was stored for a wrong state"
+
+# --- 3. the right state, handed over by a second start (only the running instance
+echo "[$SECONDS s] step 3"
+#        knows the state, so a stored token proves the hand-over)
+"$overlay" "kestrooverlay://auth?code=$code&state=$state" || fail "second instance failed"
+has_token() { [ -n "$(lookup kestro.jwt)" ]; }
+eventually has_token || fail "no token in the keyring after the callback"
+token=$(lookup kestro.jwt)
+[ -n "$(lookup kestro.refresh)" ] || fail "no refresh token in the keyring"
+[ "$(exchanges)" = 1 ] || fail "the stand-in did not receive exactly one exchange"
+api GET /__control/log | grep -qF "\"body\":{\"code\":\"$code\"}" || fail "the exchange did not carry the code"
+curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fail "the stored token is not valid"
+eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
+menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
+
+click "Quit Kestro"
+eventually sh -c "! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.NameHasOwner app.kestro.overlay | grep -q true" || fail "Quit Kestro did not end the overlay"
+wait "$first" || fail "the overlay did not exit cleanly after Quit Kestro"
+
+# --- 4. tokens written by the other program are used without signing in again
+echo "[$SECONDS s] step 4"
+pair=$(web_session shell@kestro.test)
+access=$(printf '%s' "$pair" | json_field accessToken)
+refresh=$(printf '%s' "$pair" | json_field refreshToken)
+printf '%s' "$access" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
+printf '%s' "$refresh" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.refresh
+api DELETE /__control/log >/dev/null
+rm -f "$T/urls.txt"
+"$overlay" >"$T/overlay2.log" 2>&1 &
+pids+=($!)
+eventually menu_has "Signed in · shell@kestro.test" || fail "the shared token was not used: $(layout)"
+api GET /__control/log | grep -q '"path":"/v1/auth/me","query":"","route":"/v1/auth/me","status":200' ||
+  fail "no authorised /v1/auth/me call"
+[ ! -e "$T/urls.txt" ] || fail "a browser sign-in was started although a token was present"
+[ "$(lookup kestro.jwt)" = "$access" ] || fail "the shared token was changed"
+echo "overlay sign-in session: ok"

@@ -1,0 +1,156 @@
+// The overlay app's endpoints beyond the shared session (sign-in codes, "/v1/auth/me"
+// and the exchange live in the identity area): its refresh, the quota and billing
+// links it shows, and the writing services it calls. The overlay reads the success
+// envelope `{data}` and an error body with top-level `code` and `message`; errors
+// here also carry the nested `{error: {code, message}}` form the web front end reads.
+import crypto from "node:crypto";
+import type { Ctx, StandIn } from "../standin.ts";
+import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
+
+const CHECKOUT_KEY_TTL_MS = 600 * 1000;
+
+interface OverlayState {
+  checkouts: Map<string, { at: number; answer: Record<string, unknown> }>;
+  vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
+}
+
+function failOverlay(ctx: Ctx, status: number, code: string, message: string): void {
+  ctx.send(status, { code, message, error: { code, message } });
+}
+
+function record(body: unknown): Record<string, unknown> | null {
+  return body && typeof body === "object" && !Array.isArray(body) ? (body as Record<string, unknown>) : null;
+}
+
+function text(body: Record<string, unknown>, key: string): string | undefined {
+  const v = body[key];
+  return typeof v === "string" ? v : undefined;
+}
+
+export function registerOverlay(app: StandIn): void {
+  const state = (): OverlayState =>
+    app.store<OverlayState>("overlay", () => ({ checkouts: new Map(), vocab: [] }));
+
+  const authed = (ctx: Ctx): IdentityUser["profile"] | null => authenticate(ctx)?.profile ?? null;
+
+  // The overlay's refresh token belongs to an identity session: rotate it through the
+  // identity service, which keeps the one set of rotation rules for every client.
+  app.route("POST", "/v1/auth/overlay/refresh", async (ctx) => {
+    const refreshToken = text(record(ctx.body) ?? {}, "refreshToken");
+    if (!refreshToken) return failOverlay(ctx, 400, "VALIDATION_ERROR", "refreshToken is required.");
+    const res = await fetch(`${app.origin}/auth/v1/token?grant_type=refresh_token`, {
+      method: "POST",
+      headers: { apikey: ANON_KEY, "content-type": "application/json" },
+      body: JSON.stringify({ refresh_token: refreshToken }),
+    });
+    const session = (await res.json()) as { access_token?: string; refresh_token?: string; expires_in?: number };
+    if (!res.ok || !session.access_token) return failOverlay(ctx, 401, "INVALID_REFRESH_TOKEN", "Sign in again.");
+    ctx.ok({ accessToken: session.access_token, refreshToken: session.refresh_token, expiresIn: session.expires_in });
+  });
+
+  app.route("GET", "/v1/quota", (ctx) => {
+    const user = authed(ctx);
+    if (!user) return;
+    const words = user.plan === "free" ? 2000 : user.plan === "spark" ? 20000 : null;
+    const reset = new Date();
+    reset.setUTCMonth(reset.getUTCMonth() + 1, 1);
+    reset.setUTCHours(0, 0, 0, 0);
+    ctx.ok({
+      plan: user.plan,
+      resetAt: reset.toISOString(),
+      meteringSuspended: false,
+      features: {
+        words: words === null ? { used: 120, unit: "words" } : { used: 120, limit: words, unit: "words" },
+        paraphrase: { used: 3, limit: user.plan === "free" ? 10 : 500, unit: "requests" },
+      },
+    });
+  });
+
+  app.route("POST", "/v1/billing/checkout", (ctx) => {
+    const user = authed(ctx);
+    if (!user) return;
+    const body = record(ctx.body) ?? {};
+    const plan = text(body, "plan");
+    const key = text(body, "clientRequestKey");
+    if (!plan || !["spark", "pro", "max"].includes(plan) || !key) {
+      return failOverlay(ctx, 400, "VALIDATION_ERROR", "plan and clientRequestKey are required.");
+    }
+    const remembered = state().checkouts.get(`${user.id}:${key}`);
+    if (remembered && Date.now() - remembered.at < CHECKOUT_KEY_TTL_MS) return ctx.ok(remembered.answer);
+    const checkoutId = `co_${crypto.randomBytes(8).toString("hex")}`;
+    const answer = { checkoutUrl: `${app.origin}/__fake-checkout/${checkoutId}`, checkoutId, plan };
+    state().checkouts.set(`${user.id}:${key}`, { at: Date.now(), answer });
+    ctx.ok(answer);
+  });
+
+  app.route("GET", "/v1/billing/portal", (ctx) => {
+    const user = authed(ctx);
+    if (!user) return;
+    if (user.plan === "free") return ctx.ok({ message: "No subscription to manage." });
+    ctx.ok({ url: `${app.origin}/__fake-portal/${user.id}` });
+  });
+
+  app.route("POST", "/v1/translate", (ctx) => {
+    if (!authed(ctx)) return;
+    const body = record(ctx.body) ?? {};
+    const source = text(body, "text");
+    const target = text(body, "target_language");
+    if (!source || !target || !text(body, "request_type")) {
+      return failOverlay(ctx, 400, "VALIDATION_ERROR", "text, target_language and request_type are required.");
+    }
+    const translated = `[${target}] ${source}`;
+    ctx.ok({
+      variants: [{ text: translated, confidence: 0.9 }],
+      detected_language: text(body, "source_language") ?? "auto",
+      source_text: source,
+    });
+  });
+
+  app.route("POST", "/v1/paraphrase", (ctx) => {
+    if (!authed(ctx)) return;
+    const body = record(ctx.body) ?? {};
+    const source = text(body, "text");
+    const mode = text(body, "mode");
+    if (!source || !mode) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text and mode are required.");
+    const rewritten = mode === "formal" ? source.replace(/\bcan't\b/g, "cannot").replace(/\bdon't\b/g, "do not") : source;
+    ctx.ok({ variants: [{ text: rewritten === source ? `${source} (${mode})` : rewritten, changes_count: 1 }] });
+  });
+
+  app.route("POST", "/v1/grammar/scan", (ctx) => {
+    if (!authed(ctx)) return;
+    const source = text(record(ctx.body) ?? {}, "text");
+    if (source === undefined) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text is required.");
+    // Scripted rules; offsets and lengths count UTF-16 code units, as JavaScript strings do.
+    const matches: Array<{ offset: number; length: number; message: string; replacements: string[] }> = [];
+    for (const m of source.matchAll(/\bteh\b/g)) {
+      matches.push({ offset: m.index, length: 3, message: "Possible spelling mistake.", replacements: ["the"] });
+    }
+    for (const m of source.matchAll(/ {2,}/g)) {
+      matches.push({ offset: m.index, length: m[0].length, message: "Repeated whitespace.", replacements: [" "] });
+    }
+    for (const m of source.matchAll(/(^|\s)i(?=\s)/g)) {
+      const offset = m.index + m[1]!.length;
+      matches.push({ offset, length: 1, message: "Capitalise \"I\".", replacements: ["I"] });
+    }
+    matches.sort((a, b) => a.offset - b.offset);
+    ctx.ok({ matches, stats: { errors: matches.length, warnings: 0, suggestions: 0 } });
+  });
+
+  app.route("POST", "/v1/me/vocab/save", (ctx) => {
+    const user = authed(ctx);
+    if (!user) return;
+    const body = record(ctx.body) ?? {};
+    const sourceText = text(body, "sourceText");
+    if (!sourceText || !text(body, "sourceLang") || !text(body, "targetLang")) {
+      return failOverlay(ctx, 400, "VALIDATION_ERROR", "sourceText, sourceLang and targetLang are required.");
+    }
+    const entry = {
+      id: `v_${crypto.randomBytes(6).toString("hex")}`,
+      userId: user.id,
+      sourceText,
+      primaryTranslation: text(body, "translation") ?? null,
+    };
+    state().vocab.push(entry);
+    ctx.ok({ id: entry.id, sourceText, primaryTranslation: entry.primaryTranslation });
+  });
+}

@@ -1,0 +1,78 @@
+// Typing latency (key event to the next painted frame) and open time of the editor in
+// Debian's Chromium, on generated 5,000- and 50,000-word documents.
+//   node web/bench/run-editor-bench.mjs
+// Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = path.join(here, "dist");
+await build({ configFile: path.join(here, "vite.bench.config.ts") });
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url ?? "/", "http://x");
+  const file = path.join(dist, url.pathname === "/" ? "index.html" : path.normalize(url.pathname));
+  if (!file.startsWith(dist) || !fs.existsSync(file)) {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((r) => server.listen(0, "127.0.0.1", r));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.KESTRO_CHROMIUM ?? "/usr/bin/chromium",
+  args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run"],
+});
+const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+await page.goto(origin + "/");
+await page.waitForFunction(() => !!window.kestroBench);
+
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+};
+
+const fixtures = await page.evaluate(() => window.kestroBench.fixturesRoundTrip());
+if (process.env.KESTRO_BENCH_SHOW) console.log(await page.evaluate(() => window.kestroBench.showFixtures()));
+console.log(`stored-document fixtures byte-identical in Chromium: ${fixtures.identical}/${fixtures.total}` + (fixtures.failures.length ? ` (differ: ${fixtures.failures.join(", ")})` : ""));
+
+const KEYS = Number(process.env.KESTRO_BENCH_KEYS ?? 200);
+const results = [];
+const bare = process.env.KESTRO_BENCH_BARE === "plain" ? "plain" : process.env.KESTRO_BENCH_BARE === "1";
+for (const words of [5000, 50000]) {
+  const opens = [];
+  for (let i = 0; i < 3; i++) opens.push((await page.evaluate(([w, b]) => window.kestroBench.open(w, b), [words, bare])).openMs);
+  if (process.env.KESTRO_BENCH_DISPATCH) console.log(words, "dispatch", await page.evaluate(() => window.kestroBench.dispatchCost(50)));
+  const text = "typing in a long document ";
+  for (let i = 0; i < KEYS; i++) {
+    await page.keyboard.type(text[i % text.length]);
+    await page.waitForTimeout(25);
+  }
+  await page.waitForTimeout(400);
+  const lat = await page.evaluate(() => window.kestroBench.latencies());
+  const state = await page.evaluate(() => window.kestroBench.state());
+  results.push({
+    words,
+    counted: state.wordCount,
+    keys: lat.length,
+    p50: percentile(lat, 50),
+    p95: percentile(lat, 95),
+    max: Math.max(...lat),
+    openMedian: percentile(opens, 50),
+  });
+}
+for (const r of results) {
+  console.log(
+    `${r.words} words (counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; open ${r.openMedian.toFixed(0)} ms (median of 3)`,
+  );
+}
+await browser.close();
+server.close();

@@ -1,0 +1,86 @@
+// Module flags, runtime configuration and the access guard, with signed-in users.
+import crypto from "node:crypto";
+import path from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
+import { identityStorageKey } from "../src/core/session/identityClient.ts";
+import { startE2E, type E2E } from "./harness.ts";
+
+let e2e: E2E;
+beforeAll(async () => {
+  e2e = await startE2E();
+});
+afterAll(() => e2e.close());
+
+const shots = process.env.KESTRO_SCREENSHOTS;
+beforeEach(() => control("/__control/reset", {}));
+
+function control(path: string, body: unknown): Promise<Response> {
+  return fetch(e2e.baseUrl + path, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+}
+
+/** A page whose identity session is already stored, as after an earlier sign-in. */
+async function signedInPage(profile: Record<string, unknown> = {}) {
+  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
+  const password = "correct-horse-battery";
+  await control("/__control/identity/users", { email, password, nativeLanguage: "ru", onboardingCompleted: true, ...profile });
+  const res = await fetch(e2e.baseUrl + "/auth/v1/token?grant_type=password", {
+    method: "POST",
+    headers: { apikey: ANON_KEY, "content-type": "application/json" },
+    body: JSON.stringify({ email, password }),
+  });
+  expect(res.status).toBe(200);
+  const session = await res.text();
+  const page = await e2e.newPage();
+  await page.addInitScript(
+    ([key, value]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem(key!, value!);
+    },
+    [identityStorageKey(e2e.baseUrl + "/auth/v1"), session],
+  );
+  return page;
+}
+
+describe("module flags", () => {
+  it("shows the placeholder for a page under construction and follows a flag change without a reload", async () => {
+    await control("/__control/flags", { modules: { vocabulary: "under_construction" } });
+    const page = await signedInPage();
+    await page.goto(e2e.baseUrl + "/vocabulary");
+    await page.getByText("Under construction").waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "under-construction.png") });
+    await page.evaluate(() => ((window as unknown as { sameLoad: boolean }).sameLoad = true));
+
+    await control("/__control/flags", { modules: { vocabulary: "on" } });
+    const started = Date.now();
+    await page.locator('[data-not-built="vocabulary"]').waitFor({ timeout: 10_000 });
+    expect(Date.now() - started).toBeLessThan(9_500);
+    expect(await page.evaluate(() => (window as unknown as { sameLoad?: boolean }).sameLoad)).toBe(true);
+    expect(new URL(page.url()).pathname).toBe("/vocabulary");
+  });
+});
+
+describe("access guard", () => {
+  it("sends a waitlisted user from /documents to /beta", async () => {
+    const page = await signedInPage({ betaStatus: "beta_waitlist" });
+    await page.goto(e2e.baseUrl + "/documents");
+    await page.waitForURL((url) => url.pathname === "/beta");
+    await page.locator('[data-not-built="beta"]').waitFor();
+  });
+
+  it("shows maintenance, and its sign-out also ends the identity session so a reload stays signed out", async () => {
+    await control("/__control/flags", { runtime: { underConstruction: true } });
+    const page = await signedInPage();
+    await page.goto(e2e.baseUrl + "/documents");
+    await page.getByRole("heading", { name: "We’re crafting something better" }).waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "maintenance.png") });
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL((url) => url.pathname === "/login");
+
+    await page.goto(e2e.baseUrl + "/documents");
+    await page.waitForURL((url) => url.pathname === "/login");
+    const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string; method: string }> };
+    expect(log.entries.some((e) => e.method === "POST" && e.path === "/auth/v1/logout")).toBe(true);
+  });
+});

@@ -1,0 +1,27 @@
+// The component tree above the router: the top error boundary and the providers that
+// every page relies on.
+import { StrictMode } from "react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { RouterProvider } from "react-router";
+import { AuthBootstrap } from "../core/session/AuthBootstrap.tsx";
+import { InterfaceProviders } from "../core/ui/startInterface.tsx";
+import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
+import { appQueryClient } from "./deps.ts";
+import { ErrorBoundary } from "./ErrorBoundary.tsx";
+import type { createAppRouter } from "./routes.tsx";
+
+export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter> }) {
+  return (
+    <StrictMode>
+      <ErrorBoundary scope="app-root">
+        <InterfaceProviders>
+          <QueryClientProvider client={appQueryClient}>
+            <AuthBootstrap />
+            <RuntimeConfigPoller />
+            <RouterProvider router={router} />
+          </QueryClientProvider>
+        </InterfaceProviders>
+      </ErrorBoundary>
+    </StrictMode>
+  );
+}

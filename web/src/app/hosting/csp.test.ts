@@ -1,0 +1,25 @@
+import { describe, expect, it } from "vitest";
+import { buildCsp, originOf } from "./csp.ts";
+
+function directive(csp: string, name: string): string[] {
+  const found = csp.split("; ").find((part) => part.startsWith(name + " "));
+  return found ? found.split(" ").slice(1) : [];
+}
+
+describe("content security policy of the build", () => {
+  it("lists the configured servers and no development hosts", () => {
+    const csp = buildCsp({ serverOrigins: [originOf("https://api.kestro.app/v1")!, originOf("https://id.kestro.app")!] });
+    expect(directive(csp, "connect-src")).toEqual(expect.arrayContaining(["'self'", "https://api.kestro.app", "https://id.kestro.app"]));
+    expect(csp).not.toMatch(/localhost|127\.0\.0\.1|\[::1\]|ws:|wss:|:5173/);
+    expect(directive(csp, "script-src")).not.toContain("'unsafe-inline'");
+    expect(directive(csp, "script-src")).not.toContain("'unsafe-eval'");
+    expect(directive(csp, "object-src")).toEqual(["'none'"]);
+    expect(directive(csp, "worker-src")).toEqual(["'self'", "blob:"]);
+  });
+
+  it("accepts only http(s) server origins", () => {
+    expect(originOf("javascript:alert(1)")).toBeNull();
+    expect(originOf("  ")).toBeNull();
+    expect(originOf("http://127.0.0.1:8787/v1")).toBe("http://127.0.0.1:8787");
+  });
+});

@@ -1,0 +1,81 @@
+// The document route ("/documents/:documentId"): reads the document and shows it
+// in the editor. A document the writer cannot open sends them back to the list.
+import { useEffect, useRef } from "react";
+import { useNavigate, useParams } from "react-router";
+import { useQuery } from "@tanstack/react-query";
+import { isApiError } from "../core/api/apiError.ts";
+import { addNotification } from "../core/ui/uiStore.ts";
+import { t } from "../core/i18n/t.ts";
+import { editorStore, useEditorStore } from "../editor/editorStore.ts";
+import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
+import { EditorSurface } from "../editor/EditorSurface.tsx";
+import { getDocument } from "./documentsApi.ts";
+import { documentDetailKey } from "./documentTypes.ts";
+
+const NO_ACCESS = [401, 403, 404];
+
+export function documentDetailQuery(documentId: string) {
+  return {
+    queryKey: documentDetailKey(documentId),
+    queryFn: () => getDocument(documentId),
+    retry: (failures: number, error: unknown) => !(isApiError(error) && NO_ACCESS.includes(error.status)) && failures < 1,
+  };
+}
+
+const hidden: React.CSSProperties = {
+  position: "absolute",
+  width: 1,
+  height: 1,
+  overflow: "hidden",
+  clip: "rect(0 0 0 0)",
+  whiteSpace: "nowrap",
+};
+
+export function DocumentLoader({ documentId }: { documentId: string }) {
+  const navigate = useNavigate();
+  useEffect(() => {
+    editorStore.getState().setDocumentContext(documentId);
+    return () => editorStore.getState().setDocumentContext(null);
+  }, [documentId]);
+
+  const query = useQuery(documentDetailQuery(documentId));
+  const data = query.data;
+  useEffect(() => {
+    if (!data) return;
+    const store = editorStore.getState();
+    if (store.documentId !== documentId) return;
+    store.setDocumentMeta({ title: data.title, createdAt: data.createdAt, lastSavedAt: data.updatedAt });
+    store.setAuthorshipEnabled(data.authorshipEnabled);
+  }, [data, documentId]);
+
+  const refused = query.error !== null && isApiError(query.error) && NO_ACCESS.includes(query.error.status);
+  const told = useRef<string | null>(null);
+  useEffect(() => {
+    if (!refused || told.current === documentId) return;
+    told.current = documentId;
+    addNotification({ type: "info", title: t("documents.unavailable.title"), message: t("documents.unavailable.message") });
+    void navigate("/documents", { replace: true });
+  }, [refused, documentId, navigate]);
+
+  const editor = useDocumentEditor(documentId, data?.content ?? null);
+  const title = useEditorStore((s) => s.documentTitle);
+
+  if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
+  return (
+    <>
+      <h1 style={hidden}>{title || t("page.editor_title")}</h1>
+      {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
+      <div hidden={!data}>
+        <EditorSurface editor={editor} documentId={documentId} />
+      </div>
+    </>
+  );
+}
+
+export function DocumentPage() {
+  const { documentId } = useParams();
+  if (!documentId) return <p role="alert">{t("page.editor_missing_document")}</p>;
+  return <DocumentLoader key={documentId} documentId={documentId} />;
+}
+
+export default DocumentPage;

@@ -1,0 +1,32 @@
+// The editing surface of the open document.
+import { useEffect } from "react";
+import { EditorContent, type Editor } from "@tiptap/react";
+import { useEditorStore } from "./editorStore.ts";
+import { uiStore, type HighlightLayer } from "../core/ui/uiStore.ts";
+import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
+import "./editor.css";
+
+export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): string {
+  return HIGHLIGHT_LAYER_NAMES.filter((name) => layers[name] === false).join(" ");
+}
+
+export function EditorSurface({ editor, documentId }: { editor: Editor | null; documentId: string }) {
+  const fontStyle = useEditorStore((s) => s.fontStyle);
+  const layers = uiStore((s) => s.highlightLayers);
+
+  useEffect(() => {
+    const surface = { kind: "document" as const, documentId };
+    uiStore.getState().setActiveSurface(surface);
+    return () => uiStore.getState().releaseActiveSurface(surface);
+  }, [documentId]);
+
+  return (
+    <div
+      className={`kestro-editor-surface${fontStyle === "serif" ? " kestro-editor-surface--serif" : ""}`}
+      data-kestro-editor-surface=""
+      data-hl-off={highlightLayersOff(layers)}
+    >
+      <EditorContent editor={editor} />
+    </div>
+  );
+}

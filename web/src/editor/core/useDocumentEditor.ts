@@ -1,0 +1,84 @@
+// The editor of one mounted document view: built once, published in the editor
+// store while it shows the open document, and kept in step with the stored HTML.
+import { useEffect, useMemo, useState } from "react";
+import { useEditor, type Editor } from "@tiptap/react";
+import { useQueryClient } from "@tanstack/react-query";
+import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
+import { editorStore, useEditorStore } from "../editorStore.ts";
+import { uiStore } from "../../core/ui/uiStore.ts";
+import { t } from "../../core/i18n/t.ts";
+import { DocumentEditorController } from "./documentEditorController.ts";
+import { SelectionTracker } from "./selectionTracker.ts";
+import { InternalClipboard } from "./internalClipboard.ts";
+import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
+
+function escapeHtml(text: string): string {
+  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
+/** The caret stays out of the document while a dialog, menu or the draft wizard has the writer's attention. */
+export function mayPlaceCaret(documentId: string): boolean {
+  const ui = uiStore.getState();
+  if (ui.draftWizardRequested && ui.draftWizardDocumentId === documentId) return false;
+  if (
+    ui.isCommandPaletteOpen ||
+    ui.isExportDialogOpen ||
+    ui.isNewDocumentModalOpen ||
+    ui.isShareModalOpen ||
+    ui.isUpgradeModalOpen ||
+    ui.isSettingsModalOpen ||
+    ui.isFeedbackModalOpen
+  ) {
+    return false;
+  }
+  const active = typeof document === "undefined" ? null : document.activeElement;
+  return !active?.closest('[role="dialog"], [role="menu"], [role="alertdialog"], [aria-modal="true"], [data-draft-wizard]');
+}
+
+export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
+  const queryClient = useQueryClient();
+  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
+  const editor = useEditor(
+    {
+      extensions,
+      content: `<p>${escapeHtml(t("editor.initial_content"))}</p>`,
+      parseOptions: PARSE_OPTIONS,
+      editable: false,
+      immediatelyRender: true,
+      shouldRerenderOnTransaction: false,
+      editorProps: {
+        attributes: { class: "kestro-prose focus:outline-none", spellcheck: "false", translate: "no" },
+      },
+    },
+    [],
+  );
+  const [controller, setController] = useState<DocumentEditorController | null>(null);
+
+  useEffect(() => {
+    if (!editor) return;
+    const c = new DocumentEditorController(editor, { queryClient, mayPlaceCaret });
+    setController(c);
+    return () => {
+      c.dispose();
+      setController(null);
+    };
+  }, [editor, queryClient]);
+
+  // The store names this editor while it shows the open document.
+  const openDocumentId = useEditorStore((s) => s.documentId);
+  useEffect(() => {
+    if (!editor || openDocumentId !== documentId) return;
+    editorStore.getState().setEditorInstance(editor);
+    return () => {
+      if (editorStore.getState().editorInstance === editor) editorStore.getState().setEditorInstance(null);
+    };
+  }, [editor, documentId, openDocumentId]);
+
+  const isDirty = useEditorStore((s) => s.isDirty);
+  useEffect(() => {
+    if (!controller || html === null || openDocumentId !== documentId) return;
+    controller.load(documentId, html);
+  }, [controller, documentId, html, isDirty, openDocumentId]);
+
+  return editor;
+}
