@@ -19,7 +19,11 @@ export function InboxPanel({
   onVerifyCode?: (code: string) => Promise<void>;
 }) {
   const t = useT();
-  const [secondsLeft, setSecondsLeft] = useState(RESEND_COUNTDOWN_S);
+  // The countdown runs against a deadline, so a throttled background tab still shows
+  // the right number when it comes back.
+  const [deadline, setDeadline] = useState(() => Date.now() + RESEND_COUNTDOWN_S * 1000);
+  const [now, setNow] = useState(() => Date.now());
+  const secondsLeft = Math.max(0, Math.ceil((deadline - now) / 1000));
   const [resendNote, setResendNote] = useState<string | null>(null);
   const [resending, setResending] = useState(false);
   const [code, setCode] = useState("");
@@ -27,11 +31,12 @@ export function InboxPanel({
   const [codeError, setCodeError] = useState<string | null>(null);
   const webmail = webmailFor(email);
 
+  const counting = secondsLeft > 0;
   useEffect(() => {
-    if (secondsLeft <= 0) return;
-    const timer = setTimeout(() => setSecondsLeft((s) => s - 1), 1000);
-    return () => clearTimeout(timer);
-  }, [secondsLeft]);
+    if (!counting) return;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [counting, deadline]);
 
   const resend = async () => {
     setResending(true);
@@ -39,7 +44,8 @@ export function InboxPanel({
     try {
       await onResend();
       setResendNote(t("auth.inbox_resent"));
-      setSecondsLeft(RESEND_COUNTDOWN_S);
+      setDeadline(Date.now() + RESEND_COUNTDOWN_S * 1000);
+      setNow(Date.now());
     } catch (error) {
       setResendNote(isRateLimited(error) ? t("auth.email_rate_limited") : t("auth.inbox_resend_failed"));
     } finally {

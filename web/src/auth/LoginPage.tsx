@@ -26,6 +26,7 @@ import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";
 import { continueInBrowser } from "./desktopHandoff.ts";
 import { isValidEmail } from "./emailRules.ts";
 import { InboxPanel } from "./InboxPanel.tsx";
+import { OneTap } from "./OneTap.tsx";
 import { destinationAfterSignIn, readLoginQuery, signUpQuery } from "./intent.ts";
 import { PROVIDER_LABEL_KEYS, PROVIDER_NAMES, SocialButtons } from "./SocialButtons.tsx";
 import { useSignInSwitches } from "./useSignInSwitches.ts";
@@ -202,6 +203,7 @@ export function LoginPage() {
       card
       backdrop
     >
+      <OneTap entry="login" redirect={destination} />
       <SocialButtons disabled={busy} onSelect={(p) => void socialSignIn(p)} />
       <div className="kestro-auth__or">
         <span>{t("auth.or_email_sign_in")}</span>

@@ -7,7 +7,8 @@ import { RuntimeConfigPoller, useModuleFlags, useRuntimeConfig, useToolAvailabil
 import { runtimeConfigStore } from "./runtimeConfig.ts";
 
 vi.mock("./flagsApi.ts", () => ({ fetchModuleFlags: vi.fn(), fetchRuntimeConfig: vi.fn() }));
-vi.mock("./sessionLink.ts", () => ({ useCurrentPlan: () => "pro" }));
+let plan = "pro";
+vi.mock("./sessionLink.ts", () => ({ useCurrentPlan: () => plan }));
 
 // Deliver query updates at once, so fake time alone decides when a poll lands.
 notifyManager.setScheduler((callback) => callback());
@@ -103,6 +104,21 @@ describe("module flag polling", () => {
     await tick(600);
     expect(modules).toHaveBeenCalledTimes(2);
     expect(result.current).toBe("unavailable");
+  });
+
+  it("fetches the new plan's flags at once when the plan changes", async () => {
+    plan = "free";
+    modules.mockImplementation(async (asked) => ({ deep_research: asked === "pro" ? "on" : "off" }));
+    const { wrapper } = setup();
+    const { result, rerender } = renderHook(() => useModuleFlags(), { wrapper });
+    await tick(0);
+    expect(result.current.deep_research).toBe("off");
+    plan = "pro";
+    rerender();
+    await tick(0);
+    expect(modules).toHaveBeenLastCalledWith("pro", expect.anything());
+    expect(result.current.deep_research).toBe("on");
+    plan = "pro";
   });
 
   it("counts a failed first fetch as settled, so tools are unavailable rather than pending forever", async () => {

@@ -11,6 +11,8 @@ import { receiveDesktopCode } from "./desktopSignIn.ts";
 import { identityClient, identityLocalSignOut } from "./identityClient.ts";
 import { runAuthBootstrap } from "./runAuthBootstrap.ts";
 import { loadProfile } from "./sessionCalls.ts";
+import { normalizeWritingLanguage } from "../i18n/languages.ts";
+import { editorStore } from "../../editor/editorStore.ts";
 import "./session.css";
 
 let subscribed = false;
@@ -45,6 +47,18 @@ function followIdentityEvents(): void {
 }
 
 let restoreStarted = false;
+let languageFollowing = false;
+
+/** When a user signs in (or another account does), the translation target follows the profile. */
+function followProfileLanguage(): void {
+  if (languageFollowing) return;
+  languageFollowing = true;
+  authStore.subscribe((state, previous) => {
+    const user = state.user;
+    if (!user || user.id === previous.user?.id) return;
+    editorStore.getState().setTargetTranslationLanguage(normalizeWritingLanguage(user.targetLanguage));
+  });
+}
 
 export function AuthBootstrap() {
   const onCallbackPage = window.location.pathname === "/auth/callback";
@@ -53,6 +67,7 @@ export function AuthBootstrap() {
   useEffect(() => {
     installCrossTabSignOutListener(applySignOutFromOtherTab);
     followIdentityEvents();
+    followProfileLanguage();
     if (!isDesktop()) return;
     return listenAuthCallback((callback) => void receiveDesktopCode(callback));
   }, []);
@@ -82,7 +97,10 @@ function ProfileFailureAlert() {
           <button
             type="button"
             onClick={() => {
-              void identityLocalSignOut().finally(() => authStore.getState().logout());
+              void identityLocalSignOut().finally(() => {
+                const { accessToken, user } = authStore.getState();
+                if (accessToken || user) authStore.getState().logout();
+              });
             }}
           >
             {t("header.sign_out")}

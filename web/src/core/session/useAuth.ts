@@ -8,7 +8,11 @@ export function useAuth(): AuthState {
   return {
     ...state,
     logout: () => {
-      void signOut().finally(() => authStore.getState().logout());
+      void signOut().finally(() => {
+        // The identity client's "SIGNED_OUT" event may have done it already.
+        const { accessToken, user } = authStore.getState();
+        if (accessToken || user) authStore.getState().logout();
+      });
     },
   };
 }
