@@ -13,7 +13,8 @@ app=
 standin=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
-  [ -n "$standin" ] && kill "$standin" 2>/dev/null
+  # The stand-in runs in its own process group (npx, tsx and node); end all of it.
+  [ -n "$standin" ] && kill -TERM -- "-$standin" 2>/dev/null
   rm -rf "$T"
 }
 trap cleanup EXIT
@@ -37,7 +38,7 @@ logged() { curl -fsS "$api/__control/log" | grep -q "$1"; }
 
 # The shell's front end talks to the local server on this fixed loopback port.
 curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
-(cd "$root" && exec npx --no-install tsx stand-in/src/main.ts --port 8787 --dist web/dist) >"$T/standin" 2>&1 &
+(cd "$root" && exec setsid npx --no-install tsx stand-in/src/main.ts --port 8787 --dist web/dist) >"$T/standin" 2>&1 &
 standin=$!
 up() { curl -fsS "$api/v1/health" -o /dev/null 2>/dev/null; }
 poll 300 up || fail "the stand-in did not start"
