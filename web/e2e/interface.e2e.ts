@@ -1,7 +1,6 @@
-import fs from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { distDir, startE2E, urlOnHost, type E2E } from "./harness.ts";
+import { startE2E, urlOnHost, type E2E } from "./harness.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -41,25 +40,36 @@ describe("theme and brand before the first paint", () => {
 
   it("shows the second brand's name and title on its host", async () => {
     const page = await e2e.newPage();
-    await page.goto(urlOnHost(e2e, "app.vellumo.ai", "/no-such-page"));
+    await page.addInitScript(() => {
+      requestAnimationFrame(() => {
+        (window as unknown as { firstFrame: unknown }).firstFrame = {
+          brand: document.documentElement.dataset.brand,
+          title: document.title,
+        };
+      });
+    });
+    await page.goto(urlOnHost(e2e, "app.vellumo.ai", "/login"));
+    await page.waitForFunction(() => "firstFrame" in window);
+    expect(await page.evaluate(() => (window as unknown as { firstFrame: unknown }).firstFrame)).toEqual({
+      brand: "vellumo",
+      title: "Vellumo — Editor",
+    });
     await page.getByRole("heading", { level: 1 }).waitFor();
-    await expect(page.title()).resolves.toBe("Page not found · Vellumo");
-    expect(await page.evaluate(() => document.documentElement.dataset.brand)).toBe("vellumo");
-    if (shots) await page.screenshot({ path: path.join(shots, "vellumo-light.png") });
+    expect(await page.locator("body").innerText()).toContain("Vellumo");
+    expect(await page.locator("body").innerText()).not.toContain("Kestro");
+    expect(await page.title()).toContain("Vellumo");
+    if (shots) await page.screenshot({ path: path.join(shots, "vellumo-login.png") });
 
     const other = await e2e.newPage();
-    await other.goto(urlOnHost(e2e, "app.kestro.ai", "/no-such-page"));
+    await other.goto(urlOnHost(e2e, "app.kestro.ai", "/login"));
     await other.getByRole("heading", { level: 1 }).waitFor();
-    await expect(other.title()).resolves.toBe("Page not found · Kestro");
     expect(await other.evaluate(() => document.documentElement.dataset.brand)).toBe("kestro");
+    expect(await other.locator("body").innerText()).toContain("Kestro");
   });
 });
 
 describe("interface language", () => {
-  // The not-found page's heading is a catalogue text that needs no sign-in.
-  const key = "page.not_found_title";
-  const russianTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/ru/page.json"), "utf8")) as Record<string, string>)[key];
-  const englishTagline = (JSON.parse(fs.readFileSync(path.join(distDir, "../src/locales/en/page.json"), "utf8")) as Record<string, string>)[key];
+  const cyrillic = /[А-Яа-яЁё]/;
 
   async function chooseRussian(removeFromRussian?: string) {
     const page = await e2e.newPage();
@@ -71,7 +81,7 @@ describe("interface language", () => {
         await route.fulfill({ response, body });
       });
     }
-    await page.goto(e2e.baseUrl + "/no-such-page");
+    await page.goto(e2e.baseUrl + "/login");
     await page.evaluate(() => localStorage.setItem("kestro-ui", JSON.stringify({ state: { locale: "ru" }, version: 1 })));
     await page.reload();
     await page.getByRole("heading", { level: 1 }).waitFor();
@@ -81,14 +91,14 @@ describe("interface language", () => {
   it("shows Russian texts and <html lang=\"ru\"> once Russian is chosen", async () => {
     const page = await chooseRussian();
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("ru");
-    await expect(page.getByText(russianTagline!).count()).resolves.toBe(1);
+    expect(await page.getByRole("heading", { level: 1 }).textContent()).toMatch(cyrillic);
     await expect(page.getByRole("region").getAttribute("aria-label")).resolves.toBe("Уведомления");
   });
 
   it("shows the English text of a key the Russian catalogue lacks", async () => {
-    const page = await chooseRussian(key);
+    const page = await chooseRussian("toast.region");
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("ru");
-    await expect(page.getByText(englishTagline!).count()).resolves.toBe(1);
-    await expect(page.getByRole("region").getAttribute("aria-label")).resolves.toBe("Уведомления");
+    expect(await page.getByRole("heading", { level: 1 }).textContent()).toMatch(cyrillic);
+    await expect(page.getByRole("region").getAttribute("aria-label")).resolves.toBe("Notifications");
   });
 });

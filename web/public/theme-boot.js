@@ -86,4 +86,7 @@
     }
   } catch (e) {}
   root.setAttribute("data-brand", brand);
+  // The window title of a brand is known here too, so even the first frame is right.
+  var TITLES = { kestro: "Kestro — Editor", vellumo: "Vellumo — Editor" };
+  if (known(TITLES, brand)) document.title = TITLES[brand];
 })();

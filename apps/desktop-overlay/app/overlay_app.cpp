@@ -39,7 +39,28 @@ void OverlayApp::launch() {
     worker_ = std::make_unique<Worker>();
     tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });
     tray_->show(buildMenu(menuState_));
-    worker_->post([this] { auth_.refreshState(); });
+    worker_->post([this] {
+        auth_.refreshState();
+        lastSeenToken_ = accessStore_.readToken();
+    });
+    // The desktop app signs in and out through the same keyring items, and a locked
+    // keyring may be unlocked later: notice either without waiting for a request.
+    Glib::signal_timeout().connect_seconds(
+        [this] {
+            watchSharedSignIn();
+            return true;
+        },
+        kSignInWatchSeconds);
+}
+
+void OverlayApp::watchSharedSignIn() {
+    worker_->post([this] {
+        accessStore_.reload();
+        const auto token = accessStore_.readToken();
+        if (token == lastSeenToken_) return;
+        lastSeenToken_ = token;
+        auth_.refreshState();
+    });
 }
 
 int OverlayApp::onCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {

@@ -36,6 +36,9 @@ class OverlayApp {
     void quit();
     // Reads the sign-in state on the worker and redraws the menu on the window thread.
     void refreshMenu();
+    void watchSharedSignIn();
+
+    static constexpr unsigned kSignInWatchSeconds = 3;
 
     Glib::RefPtr<Gtk::Application> app_;
     const KestroEndpoint endpoint_;
@@ -50,6 +53,8 @@ class OverlayApp {
     KestroService service_;
     std::unique_ptr<Tray> tray_;
     MenuState menuState_;
+    // The access token as the last check saw it (worker thread only).
+    std::optional<std::string> lastSeenToken_;
     // Last: stopped first, before anything its tasks use goes away.
     std::unique_ptr<Worker> worker_;
 };

@@ -32,6 +32,21 @@ KestroAPIError errorFromBody(int status, const std::string& body) {
     return error;
 }
 
+// The header value for a stored token: surrounding whitespace (a token stored with
+// a trailing line break) is dropped; a token with any other character outside
+// printable ASCII is not sent, since it would break or inject header lines.
+std::optional<std::string> bearerValue(const std::optional<std::string>& token) {
+    if (!token) return std::nullopt;
+    const auto first = token->find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = token->find_last_not_of(" \t\r\n");
+    std::string value = token->substr(first, last - first + 1);
+    for (const char c : value) {
+        if (c <= ' ' || c > '~') return std::nullopt;
+    }
+    return "Bearer " + value;
+}
+
 }  // namespace
 
 KestroAPIClient::KestroAPIClient(HttpTransport& transport, std::string baseURL, TokenStore& tokenStore,
@@ -58,7 +73,9 @@ Result<Json> KestroAPIClient::request(std::string_view path, KestroAPIMethod met
     // The bearer token never travels in clear text to a host other than this machine.
     const std::optional<std::string> token = tokenStore_.readToken();
     const bool sendsCredentials = carriesCredentialsSafely(req.url);
-    if (token && sendsCredentials) req.headers.emplace_back("Authorization", "Bearer " + *token);
+    if (const auto bearer = bearerValue(token); bearer && sendsCredentials) {
+        req.headers.emplace_back("Authorization", *bearer);
+    }
 
     const HttpOutcome outcome = transport_.send(req);
     if (!outcome.response) return KestroAPIError{-1, "NETWORK", outcome.transportError};

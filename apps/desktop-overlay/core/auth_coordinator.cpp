@@ -124,6 +124,7 @@ bool AuthCoordinator::refreshState() {
         signOut();
         return false;
     }
+    log_("KestroOverlay: could not check the session — " + describe(me.failure()));
     changed();
     return false;
 }

@@ -205,6 +205,25 @@ TEST_F(ApiClientTest, TwoRequestsRejectedTogetherShareOneRefresh) {
     EXPECT_EQ(secrets.item("kestro.refresh"), "r-2");
 }
 
+TEST_F(ApiClientTest, SendsAStoredTokenWithoutItsLineBreakAndNeverInjectsHeaderLines) {
+    transport.handler = [](const HttpRequest&) { return answer(200, R"({"data":{}})"); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"tok-1\n", "Bearer tok-1"},
+        {"  tok-1\r\n", "Bearer tok-1"},
+        {"tok\r\nX-Admin: 1", ""},
+        {"tok 1", ""},
+        {"\n", ""},
+    };
+    for (const auto& [stored, header] : cases) {
+        SCOPED_TRACE(stored);
+        secrets.put("kestro.jwt", stored);
+        access.reload();
+        transport.requests.clear();
+        ASSERT_TRUE(client.request("/v1/quota", KestroAPIMethod::GET).ok());
+        EXPECT_EQ(bearerOf(transport.sent().at(0)), header);
+    }
+}
+
 class InsecureBaseTest : public ApiClientTest {
   protected:
     InsecureBaseTest() : ApiClientTest("http://api.example.test") {}

@@ -6,7 +6,8 @@
 #  3. the callback with the right state, passed on the command line of a second
 #     start, reaches the running instance, which exchanges the code and stores the
 #     token where `secret-tool` (and the desktop shell) find it;
-#  4. a token pair written by the other program is used on start, without signing in.
+#  4. a token pair written by the other program is used on start, without signing in;
+#  5. a sign-out and a new sign-in by the other program show up while it runs.
 # usage: sign_in_session_test.sh path/to/KestroOverlay   (run from the repository root)
 set -euo pipefail
 overlay=$(realpath "$1")
@@ -22,12 +23,13 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   echo "--- overlay log" >&2; cat "$T"/overlay*.log >&2 || true
+  echo "--- requests" >&2; api GET /__control/log >&2 || true
   echo "--- stand-in log" >&2; cat "$T/standin.log" >&2 || true
   exit 1
 }
 # Polls a command for up to ~30 s (a loaded machine starts the stand-in slowly).
 eventually() {
-  for _ in $(seq 1 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+  for _ in $(seq 1 ${EVENTUALLY_STEPS:-600}); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
   return 1
 }
 
@@ -136,4 +138,12 @@ api GET /__control/log | grep -q '"path":"/v1/auth/me","query":"","route":"/v1/a
   fail "no authorised /v1/auth/me call"
 [ ! -e "$T/urls.txt" ] || fail "a browser sign-in was started although a token was present"
 [ "$(lookup kestro.jwt)" = "$access" ] || fail "the shared token was changed"
+
+# --- 5. while it runs: the other program signs out, then in as someone else
+secret-tool clear service ai.kestro.shared account kestro.jwt
+secret-tool clear service ai.kestro.shared account kestro.refresh
+eventually menu_has "Not signed in" || fail "a sign-out by the other program was not noticed: $(layout)"
+other=$(web_session other@kestro.test | json_field accessToken)
+printf '%s' "$other" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
+eventually menu_has "Signed in · other@kestro.test" || fail "a sign-in by the other program was not noticed: $(layout)"
 echo "overlay sign-in session: ok"

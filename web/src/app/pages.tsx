@@ -59,16 +59,19 @@ export const ResearchHistoryPage = notBuiltYet("research");
 export const GraphPage = notBuiltYet("graph");
 export const CowriterPage = notBuiltYet("cowriter");
 export const NewDocumentPage = notBuiltYet("new-document");
-export const DocumentWorkspacePage = notBuiltYet("document");
+export const DocumentWorkspacePage = lazyWithRetry(
+  () => import("../documents/DocumentPage.tsx"),
+  (m) => m.DocumentPage,
+);
 export const CertificateViewPage = notBuiltYet("certificate");
 export const BillingPage = notBuiltYet("billing");
 export const SettingsRoutePage = notBuiltYet("settings");
 export const ReferralPage = notBuiltYet("referral");
 
-// Layouts of the signed-in app. Until the app layout exists, pages render on their own,
-// without the sidebar and top bar.
+// Layouts of the signed-in app. Until the dashboard layout exists, its pages render on
+// their own, without the sidebar and top bar.
 function BareLayout() {
   return <Outlet />;
 }
-export const AppLayout: ComponentType & { preload?: () => void } = BareLayout;
+export const AppLayout = lazyWithRetry(() => import("./layout/AppLayout.tsx"), (m) => m.AppLayout);
 export const DashboardLayout: ComponentType & { preload?: () => void } = BareLayout;

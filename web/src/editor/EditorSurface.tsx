@@ -13,6 +13,8 @@ export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): str
 export function EditorSurface({ editor, documentId }: { editor: Editor | null; documentId: string }) {
   const fontStyle = useEditorStore((s) => s.fontStyle);
   const layers = uiStore((s) => s.highlightLayers);
+  const wordCount = useEditorStore((s) => s.wordCount);
+  const isDirty = useEditorStore((s) => s.isDirty);
 
   useEffect(() => {
     const surface = { kind: "document" as const, documentId };
@@ -25,6 +27,8 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       className={`kestro-editor-surface${fontStyle === "serif" ? " kestro-editor-surface--serif" : ""}`}
       data-kestro-editor-surface=""
       data-hl-off={highlightLayersOff(layers)}
+      data-word-count={wordCount}
+      data-dirty={isDirty ? "true" : "false"}
     >
       <EditorContent editor={editor} />
     </div>

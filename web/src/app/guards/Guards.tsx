@@ -1,7 +1,7 @@
 // Route guards and redirects of the app.
 import { useEffect, useState, type ReactNode } from "react";
 import { Navigate, useLocation, useParams } from "react-router";
-import { useModuleFlags, useModuleFlagsLoaded, useRuntimeConfigLoaded } from "../../core/flags/hooks.ts";
+import { useModuleFlags, useModuleFlagsLoaded } from "../../core/flags/hooks.ts";
 import { MaintenancePage } from "../../core/flags/MaintenancePage.tsx";
 import { UnderConstruction } from "../../core/flags/UnderConstruction.tsx";
 import type { PageFlag } from "../../core/flags/moduleFlags.ts";
@@ -39,7 +39,6 @@ export function AppAccessGuard({ children }: { children: ReactNode }) {
   const location = useLocation();
   const access = useAccessSnapshot();
   const runtime = useStore(runtimeConfigStore, (s) => s.config);
-  useRuntimeConfigLoaded();
   const compact = useMediaQuery(COMPACT_VIEWPORT_QUERY);
   const brand = useBrandInfo();
   const deferredOnCompact = useOnboardingDeferred(access.profile);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildCsp, originOf } from "./csp.ts";
+import { serverOriginsFor } from "./hostingPlugin.ts";
 
 function directive(csp: string, name: string): string[] {
   const found = csp.split("; ").find((part) => part.startsWith(name + " "));
@@ -21,5 +22,18 @@ describe("content security policy of the build", () => {
     expect(originOf("javascript:alert(1)")).toBeNull();
     expect(originOf("  ")).toBeNull();
     expect(originOf("http://127.0.0.1:8787/v1")).toBe("http://127.0.0.1:8787");
+  });
+});
+
+describe("servers a build talks to", () => {
+  it("lists only the configured API and identity origins in a configured build", () => {
+    expect(serverOriginsFor({ VITE_KESTRO_API_BASE: "https://api.kestro.app/v1", VITE_KESTRO_IDENTITY_BASE: "https://id.kestro.app/" })).toEqual([
+      "https://api.kestro.app",
+      "https://id.kestro.app",
+    ]);
+  });
+
+  it("falls back to the loopback server only in a local build without a configured API", () => {
+    expect(serverOriginsFor({})).toEqual(["http://127.0.0.1:8787"]);
   });
 });

@@ -33,6 +33,7 @@ function boot({ url, cookie, storage = {}, prefersDark = false, meta }: Case) {
     theme: root.getAttribute("data-theme"),
     dark: root.classList.contains("dark"),
     brand: root.getAttribute("data-brand"),
+    title: w.document.title,
     address: w.location.pathname + w.location.search,
     handoff: (w as unknown as { __kestroThemeHandoff?: string }).__kestroThemeHandoff,
   };
@@ -68,7 +69,9 @@ describe("theme boot script", () => {
     ["https://app.vellumo.ai/", "{broken", "kestro"],
     ["https://app.vellumo.ai/?brand=kestro", undefined, "vellumo"],
   ])("on %s (meta %s) sets the brand %s", (url, meta, expected) => {
-    expect(boot({ url, meta }).brand).toBe(expected);
+    const result = boot({ url, meta });
+    expect(result.brand).toBe(expected);
+    expect(result.title).toBe(expected === "vellumo" ? "Vellumo — Editor" : "Kestro — Editor");
   });
 
   it("honours ?brand= only where the host map allows development overrides", () => {

@@ -21,6 +21,7 @@ import {
   normalizeInterfaceLanguage,
   type InterfaceLanguage,
 } from "../i18n/languages.ts";
+import { trackEvent } from "../analytics/analytics.ts";
 import { setInterfaceLanguage } from "../i18n/t.ts";
 import { activeModuleStore } from "./activeModuleStore.ts";
 import { defaultHotkeys, type HotkeyActionId } from "./hotkeys.ts";
@@ -475,6 +476,10 @@ export const uiStore = create<UiState>()(
         const s = { ...get(), ...next };
         return {
           ...next,
+          // A width chosen for one preset means nothing for the other.
+          ...(next.rightPanelWidthPreset && next.rightPanelWidthPreset !== get().rightPanelWidthPreset
+            ? { rightPanelWidth: null }
+            : {}),
           ...(s.isSidebarCompactMode ? {} : { sidebarDesktopOpen: s.isSidebarOpen }),
           ...(s.isRightPanelCompactMode ? {} : { rightPanelDesktopOpen: s.isRightPanelOpen }),
         };
@@ -547,7 +552,9 @@ export const uiStore = create<UiState>()(
           set(withDesktopMemory({ isSidebarOpen: zen, isRightPanelOpen: zen, railHidden: !zen }));
         },
         setRailHidden: (railHidden) => set({ railHidden }),
-        setRightPanelWidthPreset: (rightPanelWidthPreset) => set({ rightPanelWidthPreset }),
+        setRightPanelWidthPreset: (rightPanelWidthPreset) => {
+          if (rightPanelWidthPreset !== get().rightPanelWidthPreset) set({ rightPanelWidthPreset, rightPanelWidth: null });
+        },
         setPanelSide: (panelSide) => set({ panelSide }),
         applyLayoutMode: (mode) => {
           const s = get();
@@ -608,6 +615,11 @@ export const uiStore = create<UiState>()(
             upgradeContext: context,
             upgradeFeature: options.feature ?? null,
             upgradeMinPlan: options.minPlan ?? null,
+          });
+          trackEvent("upgrade.modal_shown", {
+            context,
+            ...(options.feature ? { feature: options.feature } : {}),
+            ...(options.minPlan ? { min_plan: options.minPlan } : {}),
           });
         },
         closeUpgradeModal: () => set({ isUpgradeModalOpen: false }),

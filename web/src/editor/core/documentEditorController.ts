@@ -206,6 +206,35 @@ export class DocumentEditorController {
     });
   }
 
+  /** Loads the server's copy after a conflict: read-only while it applies, no history, clean. */
+  applyServerCopy(html: string, updatedAt: string | null): void {
+    const documentId = this.session.documentId;
+    if (!documentId || this.disposed || this.editor.isDestroyed) return;
+    const store = editorStore.getState();
+    this.editor.setEditable(false, false);
+    this.session.loading = true;
+    this.session.lastAppliedHtml = html;
+    this.cancelContent();
+    applyContentWithoutHistory(this.editor, html);
+    this.persisted = { html, doc: this.editor.state.doc };
+    store.setPersistedDocumentHtml(html);
+    store.setContent(html);
+    this.counts.cancel();
+    publishCounts(this.editor);
+    store.setDirty(false);
+    store.setLastSavedAt(updatedAt);
+    queueMicrotask(() => {
+      if (!this.isCurrent(documentId)) return;
+      this.session.loading = false;
+      this.editor.setEditable(true, false);
+    });
+  }
+
+  /** Whether the editor's document is exactly the given tree (cheap: shared subtrees compare by identity). */
+  showsDocument(doc: PMNode): boolean {
+    return this.editor.state.doc.eq(doc);
+  }
+
   /** Raises the known revision when the cached copy is this editor's own content. */
   trackKnownRevision(): void {
     const documentId = this.session.documentId;

@@ -10,6 +10,9 @@ import { t } from "../../core/i18n/t.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
 import { InternalClipboard } from "./internalClipboard.ts";
+import { AutosaveController } from "../autosave/autosaveController.ts";
+import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
+import { documentDetailKey } from "../../documents/documentTypes.ts";
 import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
@@ -57,8 +60,17 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
   useEffect(() => {
     if (!editor) return;
     const c = new DocumentEditorController(editor, { queryClient, mayPlaceCaret });
+    const autosave = new AutosaveController(c, browserAutosaveDeps(queryClient));
+    // A page restored from the back-forward cache reads the document again.
+    const onPageShow = (event: PageTransitionEvent) => {
+      const id = c.session.documentId;
+      if (event.persisted && id) void queryClient.invalidateQueries({ queryKey: documentDetailKey(id), exact: true });
+    };
+    window.addEventListener("pageshow", onPageShow);
     setController(c);
     return () => {
+      window.removeEventListener("pageshow", onPageShow);
+      autosave.dispose();
       c.dispose();
       setController(null);
     };

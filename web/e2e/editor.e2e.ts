@@ -1,0 +1,229 @@
+// The document editor against the stand-in: opening, server copies, undo after a
+// load, unavailable documents, and the autosave cycle with its faults.
+import crypto from "node:crypto";
+import path from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
+import { identityStorageKey } from "../src/core/session/identityClient.ts";
+import { startE2E, type E2E } from "./harness.ts";
+
+const shots = process.env.KESTRO_SCREENSHOTS;
+let e2e: E2E;
+beforeAll(async () => {
+  e2e = await startE2E();
+});
+afterAll(() => e2e.close());
+beforeEach(() => control("/__control/reset", {}));
+
+function control(path: string, body?: unknown, method = "POST"): Promise<Response> {
+  return fetch(e2e.baseUrl + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
+interface LogEntry {
+  at: number;
+  method: string;
+  path: string;
+  route: string | null;
+  status: number | null;
+  body?: Record<string, unknown>;
+}
+
+async function savesOf(id: string): Promise<LogEntry[]> {
+  const { entries } = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: LogEntry[] };
+  return entries.filter((e) => e.path === `/v1/documents/${id}` && (e.method === "PATCH" || e.method === "PUT"));
+}
+
+async function stored(id: string) {
+  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as {
+    document: { content: string; revision: number };
+    versions: Array<{ trigger: string; content: string }>;
+  };
+}
+
+/** A signed-in writer with one document, and a page opened on it. */
+async function openDocument(content: string, options: { fakeClock?: boolean } = {}) {
+  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
+  const password = "correct-horse-battery";
+  await control("/__control/identity/users", { email, password, onboardingCompleted: true });
+  const token = await fetch(e2e.baseUrl + "/auth/v1/token?grant_type=password", {
+    method: "POST",
+    headers: { apikey: ANON_KEY, "content-type": "application/json" },
+    body: JSON.stringify({ email, password }),
+  });
+  const session = await token.text();
+  const seeded = (await (await control("/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
+    documents: Array<{ id: string }>;
+  };
+  const id = seeded.documents[0]!.id;
+  const context = await e2e.newContext();
+  const page = await context.newPage();
+  if (options.fakeClock) await page.clock.install();
+  await page.addInitScript(
+    ([key, value]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem(key!, value!);
+    },
+    [identityStorageKey(e2e.baseUrl + "/auth/v1"), session],
+  );
+  await page.goto(`${e2e.baseUrl}/documents/${id}`);
+  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  // From here the page's timers only move when the test moves them.
+  if (options.fakeClock) await page.clock.pauseAt(Date.now() + 60_000);
+  await fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
+  return { id, page, context };
+}
+
+const prose = (page: Page) => page.locator(".kestro-prose");
+const surface = (page: Page) => page.locator("[data-kestro-editor-surface]");
+
+/** A page restored from the back-forward cache reads its document again. */
+async function refetchOnVisible(page: Page) {
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent("pageshow", { persisted: true })));
+}
+
+async function waitFor(check: () => Promise<boolean>, ms = 10000): Promise<void> {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error("condition not met in time");
+}
+
+describe("opening documents", () => {
+  it("shows the stored text clean, and undo right after opening does nothing", async () => {
+    const { page } = await openDocument(
+      '<h1>Essay</h1><p>One two three.</p><p>See <span data-kestro-citation="c1" data-cite-format="APA7">(Lee, 2020, p. 12)</span> and a <a href="https://example.org">link</a>.</p>',
+    );
+    if (shots) await page.screenshot({ path: path.join(shots, "editor-open.png") });
+    await expect(prose(page).innerHTML()).resolves.toContain("One two three.");
+    await expect(surface(page).getAttribute("data-dirty")).resolves.toBe("false");
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+z");
+    await expect(prose(page).innerText()).resolves.toMatch(/^Essay\s+One two three\.\s+See \(Lee, 2020, p\. 12\) and a link\.$/);
+    await expect(surface(page).getAttribute("data-dirty")).resolves.toBe("false");
+  });
+
+  it("says 'Document unavailable' for a missing document and lands on /documents", async () => {
+    const { page } = await openDocument("<p>x</p>");
+    await page.goto(`${e2e.baseUrl}/documents/${crypto.randomUUID()}`);
+    await page.waitForURL((url) => url.pathname === "/documents");
+    await expect(page.getByText("Document unavailable").first().isVisible()).resolves.toBe(true);
+  });
+});
+
+describe("server copies", () => {
+  it("does not apply a server copy while the writer types, and applies one while unfocused and clean, with its counts", async () => {
+    const { id, page } = await openDocument("<p>Original text here.</p>");
+    await prose(page).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" typing");
+    await control(`/__control/documents/${id}/edit`, { content: "<p>Changed elsewhere.</p>" });
+    await refetchOnVisible(page);
+    await page.waitForTimeout(500);
+    await expect(prose(page).innerText()).resolves.toContain("Original text here. typing");
+
+    const second = await openDocument("<p>Clean and idle.</p>");
+    await second.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await control(`/__control/documents/${second.id}/edit`, { content: "<p>A newer copy with six words.</p>" });
+    await refetchOnVisible(second.page);
+    await waitFor(async () => (await prose(second.page).innerText()).includes("A newer copy with six words."));
+    await expect(surface(second.page).getAttribute("data-word-count")).resolves.toBe("6");
+    await expect(surface(second.page).getAttribute("data-dirty")).resolves.toBe("false");
+    await second.page.waitForTimeout(2500);
+    expect(await savesOf(second.id)).toEqual([]);
+  });
+});
+
+describe("autosave", () => {
+  it("sends the first save 2 s after the first keystroke", async () => {
+    const { id, page } = await openDocument("<p>Start.</p>");
+    await prose(page).click();
+    await page.keyboard.press("End");
+    const typedAt = Date.now();
+    await page.keyboard.type(" More words", { delay: 20 });
+    await waitFor(async () => (await savesOf(id)).length > 0);
+    const [save] = await savesOf(id);
+    expect(save!.at - typedAt).toBeGreaterThanOrEqual(1900);
+    expect(save!.at - typedAt).toBeLessThan(3500);
+    expect(save!.body).toMatchObject({ source: "autosave", expectedRevision: 1 });
+    await waitFor(async () => (await stored(id)).document.content.includes("Start. More words"));
+  });
+
+  it("retries six 503s at 5, 10, 20, 40 and 60 s, then saves 2 s after the next keystroke", async () => {
+    const { id, page } = await openDocument("<p>Start.</p>", { fakeClock: true });
+    await control("/__control/fail", { path: "/v1/documents/:id", method: "PATCH", kind: "status", status: 503, count: 6 });
+    await prose(page).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" x");
+    const attempts = async () => (await savesOf(id)).length;
+    await page.clock.runFor(2000);
+    await waitFor(async () => (await attempts()) === 1);
+    for (const [i, delay] of [5000, 10000, 20000, 40000, 60000].entries()) {
+      await page.clock.runFor(delay - 100);
+      await page.waitForTimeout(150);
+      expect(await attempts()).toBe(i + 1);
+      await page.clock.runFor(100);
+      await waitFor(async () => (await attempts()) === i + 2);
+    }
+    // Retries are spent: a second "Autosave failed" toast, and nothing more until the next edit.
+    await page.getByText("Autosave failed").first().waitFor();
+    await page.clock.runFor(300000);
+    await page.waitForTimeout(200);
+    expect(await attempts()).toBe(6);
+    await page.keyboard.type("y");
+    await page.clock.runFor(1900);
+    await page.waitForTimeout(150);
+    expect(await attempts()).toBe(6);
+    await page.clock.runFor(100);
+    await waitFor(async () => (await stored(id)).document.content.includes("Start. xy"));
+  });
+
+  it("sends nothing while offline and saves once 2 s after reconnecting", async () => {
+    const { id, page, context } = await openDocument("<p>Start.</p>", { fakeClock: true });
+    await prose(page).click();
+    await page.keyboard.press("End");
+    await context.setOffline(true);
+    await page.keyboard.type(" offline");
+    await page.clock.runFor(120000);
+    await page.waitForTimeout(200);
+    expect(await savesOf(id)).toEqual([]);
+    await context.setOffline(false);
+    await page.clock.runFor(1900);
+    await page.waitForTimeout(150);
+    expect(await savesOf(id)).toEqual([]);
+    await page.clock.runFor(100);
+    await waitFor(async () => (await savesOf(id)).length === 1);
+    await page.waitForTimeout(300);
+    expect(await savesOf(id)).toHaveLength(1);
+    expect((await stored(id)).document.content).toContain("Start. offline");
+  });
+
+  it("loads the server copy after an edit in a second tab and keeps the writer's text as a conflict copy", async () => {
+    const { id, page } = await openDocument("<p>Shared start.</p>");
+    const other = await page.context().newPage();
+    await other.goto(`${e2e.baseUrl}/documents/${id}`);
+    await other.locator(".kestro-prose[contenteditable=true]").waitFor();
+    await other.locator(".kestro-prose").click();
+    await other.keyboard.press("End");
+    await other.keyboard.type(" From tab two.");
+    await waitFor(async () => (await stored(id)).document.content.includes("From tab two."));
+
+    await prose(page).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" From tab one.");
+    await waitFor(async () => (await prose(page).innerText()).includes("From tab two."));
+    const { versions, document } = await stored(id);
+    expect(document.content).toContain("From tab two.");
+    expect(versions.filter((v) => v.trigger === "conflict_copy").map((v) => v.content)).toEqual([
+      expect.stringContaining("From tab one."),
+    ]);
+    await expect(page.getByText("Document updated elsewhere").first().isVisible()).resolves.toBe(true);
+  });
+});

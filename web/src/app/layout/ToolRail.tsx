@@ -1,0 +1,74 @@
+import { PanelRightClose, PanelRightOpen } from "lucide-react";
+import { useShallow } from "zustand/react/shallow";
+import { useT } from "../../core/i18n/useT.ts";
+import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
+import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { uiStore } from "../../core/ui/uiStore.ts";
+import { Tooltip } from "../../ui/overlays.tsx";
+import { MODULE_ICONS } from "./moduleIcons.ts";
+import { MODULE_HOTKEYS, MODULE_TITLE_KEYS, type ModuleId } from "./moduleRules.ts";
+
+/** The vertical tool rail beside the right panel. */
+export function ToolRail({ modules, shownId }: { modules: readonly (ModuleId | null)[]; shownId: ModuleId }) {
+  const t = useT();
+  const { open, side, hotkeys } = uiStore(
+    useShallow((s) => ({ open: s.isRightPanelOpen, side: s.panelSide, hotkeys: s.hotkeys })),
+  );
+  const tooltipSide = side === "right" ? "left" : "right";
+  const toggleLabel = open ? t("editor.rail.close_panel") : t("editor.rail.open_panel");
+  const ToggleIcon = open === (side === "right") ? PanelRightClose : PanelRightOpen;
+  return (
+    <nav className="kl-rail" aria-label={t("layout.tools_rail")} data-tour="module-rail">
+      <Tooltip label={toggleLabel} side={tooltipSide}>
+        <button
+          type="button"
+          className="kl-rail__button"
+          aria-label={toggleLabel}
+          aria-expanded={open}
+          data-tour="rail-panel-toggle"
+          onClick={() => {
+            const s = uiStore.getState();
+            if (s.isRightPanelOpen) s.setRightPanel(null);
+            else s.toggleRightPanel();
+          }}
+        >
+          <ToggleIcon size={18} aria-hidden="true" />
+        </button>
+      </Tooltip>
+      <div className="kl-rail__divider" role="separator" />
+      {modules.map((id, i) => {
+        if (id === null) return <div key={`divider-${i}`} className="kl-rail__divider" role="separator" data-tour="rail-divider" />;
+        const Icon = MODULE_ICONS[id];
+        const label = t(MODULE_TITLE_KEYS[id]);
+        const action = MODULE_HOTKEYS[id] as keyof typeof hotkeys | undefined;
+        const active = open && shownId === id;
+        return (
+          <Tooltip
+            key={id}
+            label={label}
+            side={tooltipSide}
+            shortcut={action ? hotkeyDisplayTokens(hotkeys[action], { symbols: true }) : undefined}
+          >
+            <button
+              type="button"
+              className="kl-rail__button"
+              aria-label={label}
+              aria-pressed={active}
+              data-tour={`${id}-btn`}
+              onClick={() => {
+                if (active) uiStore.getState().setRightPanel(null);
+                else uiStore.getState().setRightPanel(id);
+              }}
+            >
+              <Icon size={18} aria-hidden="true" />
+            </button>
+          </Tooltip>
+        );
+      })}
+    </nav>
+  );
+}
+
+export function useActiveModuleId(): string {
+  return activeModuleStore((s) => s.activeId);
+}

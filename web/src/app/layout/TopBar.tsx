@@ -1,0 +1,73 @@
+import { ArrowLeft, ArrowRight, BookOpen, Command, FileText, PanelLeftOpen } from "lucide-react";
+import { useNavigate } from "react-router";
+import { useShallow } from "zustand/react/shallow";
+import { isDesktop } from "../../core/desktop/nativeBridge.ts";
+import { useT } from "../../core/i18n/useT.ts";
+import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { uiStore } from "../../core/ui/uiStore.ts";
+import { Button } from "../../ui/Button.tsx";
+import { Tooltip } from "../../ui/overlays.tsx";
+import { LayoutPopover } from "./LayoutPopover.tsx";
+import { NewMenu } from "./Sidebar.tsx";
+
+/** Top bar: left group, the middle slot (tab strip) and the right slot (page actions). */
+export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
+  const t = useT();
+  const navigate = useNavigate();
+  const { sidebarOpen, compact, paletteKey } = uiStore(
+    useShallow((s) => ({ sidebarOpen: s.isSidebarOpen, compact: s.isSidebarCompactMode, paletteKey: s.hotkeys.commandPalette })),
+  );
+  const inShell = isDesktop();
+  const expand = (
+    <Button variant="ghost" size="iconXs" aria-label={t("layout.expandSidebar")} onClick={() => uiStore.getState().setSidebarOpen(true)}>
+      <PanelLeftOpen size={17} aria-hidden="true" />
+    </Button>
+  );
+  return (
+    <header className="kl-topbar" data-drag-region="">
+      <div className="kl-topbar__left">
+        {!sidebarOpen ? (layoutPopover ? <LayoutPopover>{expand}</LayoutPopover> : expand) : null}
+        {compact ? (
+          <>
+            <Tooltip label={t("dashboard.tab.documents")}>
+              <Button variant="ghost" size="iconXs" aria-label={t("dashboard.tab.documents")} onClick={() => navigate("/documents")}>
+                <FileText size={16} aria-hidden="true" />
+              </Button>
+            </Tooltip>
+            <Tooltip label={t("dashboard.tab.library")}>
+              <Button variant="ghost" size="iconXs" aria-label={t("dashboard.tab.library")} onClick={() => navigate("/library")}>
+                <BookOpen size={16} aria-hidden="true" />
+              </Button>
+            </Tooltip>
+          </>
+        ) : null}
+        {!sidebarOpen && !compact ? (
+          <>
+            <Button
+              variant="ghost"
+              size="sm"
+              leadingIcon={<Command size={15} />}
+              title={`${t("layout.commands")} (${hotkeyDisplayTokens(paletteKey).join("")})`}
+              onClick={() => uiStore.getState().openCommandPalette()}
+            >
+              {t("layout.commands")}
+            </Button>
+            <NewMenu />
+          </>
+        ) : null}
+        {inShell ? (
+          <>
+            <Button variant="ghost" size="iconXs" aria-label={t("common.back")} onClick={() => navigate(-1)}>
+              <ArrowLeft size={16} aria-hidden="true" />
+            </Button>
+            <Button variant="ghost" size="iconXs" aria-label={t("common.forward")} onClick={() => navigate(1)}>
+              <ArrowRight size={16} aria-hidden="true" />
+            </Button>
+          </>
+        ) : null}
+      </div>
+      <div id="global-header-middle-slot" className="kl-topbar__middle" />
+      <div id="global-header-right-slot" className="kl-topbar__right" />
+    </header>
+  );
+}

@@ -1,0 +1,182 @@
+// Thin wrappers over the accessible primitives: tooltips, menus, popovers and the
+// confirmation dialog. Dialog-like overlays count as blocking overlays while shown.
+import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
+import type { ReactNode } from "react";
+import { AlertTriangle } from "lucide-react";
+import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
+import { Button } from "./Button.tsx";
+import "./kit.css";
+
+export function TooltipProvider({ children }: { children: ReactNode }) {
+  return <TooltipPrimitive.Provider delayDuration={300}>{children}</TooltipPrimitive.Provider>;
+}
+
+/** A hint on hover and keyboard focus; `shortcut` shows key caps after the label. */
+export function Tooltip({
+  label,
+  shortcut,
+  side = "bottom",
+  children,
+}: {
+  label: string;
+  shortcut?: readonly string[];
+  side?: "top" | "right" | "bottom" | "left";
+  children: ReactNode;
+}) {
+  return (
+    <TooltipPrimitive.Root>
+      <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
+      <TooltipPrimitive.Portal>
+        <TooltipPrimitive.Content className="k-tooltip" side={side} sideOffset={6}>
+          {label}
+          {shortcut && shortcut.length > 0 ? <span className="k-tooltip__keys">{shortcut.join(" ")}</span> : null}
+        </TooltipPrimitive.Content>
+      </TooltipPrimitive.Portal>
+    </TooltipPrimitive.Root>
+  );
+}
+
+export const Menu = DropdownMenu.Root;
+export const MenuTrigger = DropdownMenu.Trigger;
+
+export function MenuContent({ children, align = "start", side = "bottom" }: { children: ReactNode; align?: "start" | "end" | "center"; side?: "top" | "right" | "bottom" | "left" }) {
+  return (
+    <DropdownMenu.Portal>
+      <DropdownMenu.Content className="k-menu" align={align} side={side} sideOffset={6} collisionPadding={8}>
+        {children}
+      </DropdownMenu.Content>
+    </DropdownMenu.Portal>
+  );
+}
+
+export function MenuItem({
+  children,
+  onSelect,
+  disabled,
+  hint,
+  icon,
+}: {
+  children: ReactNode;
+  onSelect?: () => void;
+  disabled?: boolean;
+  hint?: ReactNode;
+  icon?: ReactNode;
+}) {
+  return (
+    <DropdownMenu.Item className="k-menu__item" disabled={disabled} onSelect={onSelect}>
+      {icon ? <span className="k-menu__icon" aria-hidden="true">{icon}</span> : null}
+      <span className="k-menu__label">{children}</span>
+      {hint ? <span className="k-menu__hint">{hint}</span> : null}
+    </DropdownMenu.Item>
+  );
+}
+
+export function MenuLabel({ children }: { children: ReactNode }) {
+  return <DropdownMenu.Label className="k-menu__section">{children}</DropdownMenu.Label>;
+}
+
+export function MenuSeparator() {
+  return <DropdownMenu.Separator className="k-menu__separator" />;
+}
+
+export const Popover = PopoverPrimitive.Root;
+export const PopoverTrigger = PopoverPrimitive.Trigger;
+export const PopoverAnchor = PopoverPrimitive.Anchor;
+
+export function PopoverContent({
+  children,
+  side = "bottom",
+  align = "start",
+  label,
+  onPointerEnter,
+  onPointerLeave,
+}: {
+  children: ReactNode;
+  side?: "top" | "right" | "bottom" | "left";
+  align?: "start" | "end" | "center";
+  label?: string;
+  onPointerEnter?: () => void;
+  onPointerLeave?: () => void;
+}) {
+  return (
+    <PopoverPrimitive.Portal>
+      <PopoverPrimitive.Content
+        className="k-popover"
+        side={side}
+        align={align}
+        sideOffset={8}
+        collisionPadding={8}
+        aria-label={label}
+        onPointerEnter={onPointerEnter}
+        onPointerLeave={onPointerLeave}
+      >
+        {children}
+      </PopoverPrimitive.Content>
+    </PopoverPrimitive.Portal>
+  );
+}
+
+function BlockingWhileOpen({ open }: { open: boolean }) {
+  useBlockingOverlay(open);
+  return null;
+}
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: string;
+  description?: string;
+  icon?: ReactNode;
+  tone?: "default" | "destructive";
+  cancelLabel: string;
+  confirmLabel: string;
+  confirmDisabled?: boolean;
+  onConfirm: () => void;
+  children?: ReactNode;
+}
+
+/** Asks before an action: cancel or confirm. The destructive tone colours icon and button. */
+export function ConfirmDialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  icon,
+  tone = "default",
+  cancelLabel,
+  confirmLabel,
+  confirmDisabled,
+  onConfirm,
+  children,
+}: ConfirmDialogProps) {
+  return (
+    <AlertDialog.Root open={open} onOpenChange={onOpenChange}>
+      <BlockingWhileOpen open={open} />
+      <AlertDialog.Portal>
+        <AlertDialog.Overlay className="k-dialog-backdrop" />
+        <AlertDialog.Content className="k-dialog" data-tone={tone}>
+          <div className="k-dialog__icon" data-tone={tone} aria-hidden="true">
+            {icon ?? <AlertTriangle size={20} />}
+          </div>
+          <AlertDialog.Title className="k-dialog__title">{title}</AlertDialog.Title>
+          {description ? <AlertDialog.Description className="k-dialog__description">{description}</AlertDialog.Description> : null}
+          {children}
+          <div className="k-dialog__actions">
+            <AlertDialog.Cancel asChild>
+              <Button variant="ghost">{cancelLabel}</Button>
+            </AlertDialog.Cancel>
+            <AlertDialog.Action asChild>
+              <Button
+                variant={tone === "destructive" ? "soft_destructive" : "brand"}
+                disabled={confirmDisabled}
+                onClick={onConfirm}
+              >
+                {confirmLabel}
+              </Button>
+            </AlertDialog.Action>
+          </div>
+        </AlertDialog.Content>
+      </AlertDialog.Portal>
+    </AlertDialog.Root>
+  );
+}
