@@ -8,10 +8,17 @@ import { kestroCowriterDiff } from "../../src/editor/batches/cowriterDiff.ts";
 import { anchorBatch, getShownCowriterEdits } from "../../src/editor/batches/cowriterDiffPlugin.ts";
 import { markdownSegments } from "../../src/editor/batches/markdownProjection.ts";
 import { buildBatch, buildDocumentHtml } from "./fixtures.ts";
+// The editor's own styles, so layout costs what it costs in the app.
+import "../../src/editor/editor.css";
 
 const { html, words } = buildDocumentHtml();
 const host = document.getElementById("editor")!;
-const editor = new Editor({ element: host, extensions: createEditorExtensions({ extra: [kestroCowriterDiff] }), content: html });
+const editor = new Editor({
+  element: host,
+  extensions: createEditorExtensions({ extra: [kestroCowriterDiff] }),
+  content: html,
+  editorProps: { attributes: { class: "kestro-prose" } },
+});
 const original: EditorState = editor.state;
 let cycle = 0;
 

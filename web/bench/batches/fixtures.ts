@@ -1,5 +1,4 @@
-// A generated 50,000-word document and a 200-edit batch on it, shared by the jsdom
-// benchmark and the Chromium one.
+// A generated 50,000-word document and a 200-edit batch on it for the benchmark page.
 import type { Editor } from "@tiptap/core";
 import { markdownSegments } from "../../src/editor/batches/markdownProjection.ts";
 import type { CowriterEdit, EditBatch } from "../../src/editor/batches/types.ts";

@@ -84,6 +84,8 @@ async function setUp(content: string) {
       return { ...server.doc };
     },
     saveConflictCopy: async (_id, html) => {
+      // Typing while the copy is on its way would be in neither copy.
+      expect(editor.isEditable).toBe(false);
       server.conflictCopies.push(html);
     },
     flush: async (_id, body, keepalive) => {
@@ -180,6 +182,7 @@ describe("conflicts", () => {
     expect(toast.action?.label).toBe("editor.conflict.copy_action");
     editor.commands.undo();
     expect(editor.getHTML()).toBe("<p>theirs</p>");
+    expect(editor.isEditable).toBe(true);
   });
 
   it("posts no copy when only whitespace is unsaved", async () => {

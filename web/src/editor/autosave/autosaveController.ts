@@ -394,6 +394,9 @@ export class AutosaveController {
     }
     if (sameContent) return false;
 
+    // Read-only from here until the server copy is in: text typed while the
+    // conflict copy is on its way would be in neither copy.
+    this.editor.setEditable(false, false);
     const editorHtml = this.editor.getHTML();
     const unsaved = editorHtml !== store.persistedDocumentHtml;
     const localText = unsaved ? documentPlainText(this.editor.state.doc, "\n") : "";
@@ -409,7 +412,10 @@ export class AutosaveController {
           message: this.deps.text("editor.conflict.copy_not_saved_message"),
         });
       }
-      if (!this.stillCurrent(cycle, userAtStart)) return true;
+      if (!this.stillCurrent(cycle, userAtStart)) {
+        if (!this.editor.isDestroyed) this.editor.setEditable(true, false);
+        return true;
+      }
     }
     this.controller.applyServerCopy(server.content, server.updatedAt);
     this.dropPendingTitle(title);

@@ -108,6 +108,24 @@ describe("typing while edits are pending", () => {
     expect(ed.state.doc.textBetween(shown.position.from, shown.position.to)).toBe(spanned);
   });
 
+  it("typing right at a proposal puts the typed text before it, the same after a redraw", () => {
+    const ed = open("<p>The cat sat on the mat.</p>");
+    ed.commands.addCowriterEditBatch({
+      batchId: "b",
+      edits: [replaceEdit(ed, "r", "sat", "lay"), { id: "i", kind: "insert", at: span(ed, "mat").to, anchorHint: "mat", text: " today" }],
+    });
+    const [replace, insert] = getShownCowriterEdits(ed.state);
+    ed.view.dispatch(ed.state.tr.insertText("Y", insert!.position.from));
+    ed.view.dispatch(ed.state.tr.insertText("X", replace!.position.to));
+    const shownAfterTyping = ed.view.dom.innerHTML;
+    expect(ed.view.dom.textContent).toBe("The cat satXlay on the matY today.");
+    expect(statuses(ed)).toEqual({ "b:r": "pending", "b:i": "pending" });
+    // Adding and dropping another batch redraws every decoration from the state.
+    ed.commands.addCowriterEditBatch({ batchId: "other", edits: [replaceEdit(ed, "o", "The", "A")] });
+    ed.commands.rejectCowriterEdit("other:o");
+    expect(ed.view.dom.innerHTML).toBe(shownAfterTyping);
+  });
+
   it("a stale edit cannot be accepted on its own", () => {
     const ed = open("<p>The cat sat on the mat.</p>");
     ed.commands.addCowriterEditBatch({ batchId: "b", edits: [replaceEdit(ed, "r", "sat", "lay")] });
@@ -200,7 +218,7 @@ describe("accepting edits", () => {
       ],
     });
     // Before accepting, the proposal reads as plain words.
-    expect(ed.view.dom.querySelector(".cw-added")?.textContent).toBe("New title\n\nfirst point\nsecond point with bold");
+    expect(ed.view.dom.querySelector(".cw-added")?.innerHTML).toBe("New title<br><br>first point<br>second point with bold");
     expect(ed.commands.acceptCowriterEdit("md:1")).toBe(true);
     expect(describeBlocks(ed.state.doc)).toEqual(["h2 New title", "ul: first point | second point with bold", "p Kept paragraph."]);
     expect(ed.getHTML()).toContain("<strong>bold</strong>");

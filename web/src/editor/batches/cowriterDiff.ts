@@ -56,7 +56,12 @@ function addedWidget(entry: ShownEdit): HTMLElement {
   span.setAttribute("aria-label", t("batches.edit.added"));
   if (entry.status === "stale") span.title = t("batches.edit.stale");
   const text = entry.edit.text ?? "";
-  span.textContent = entry.rich ? markdownDisplayText(text) : text;
+  // Line breaks as elements, so a multi-line proposal reads as lines whatever the
+  // surrounding white-space rules are.
+  (entry.rich ? markdownDisplayText(text) : text).split("\n").forEach((line, index) => {
+    if (index > 0) span.appendChild(document.createElement("br"));
+    if (line.length > 0) span.appendChild(document.createTextNode(line));
+  });
   return span;
 }
 
@@ -84,7 +89,7 @@ function buildDecorations(doc: PMNode, value: CowriterDiffState): DecorationSet 
     }
     if ((kind === "insert" || kind === "replace") && (entry.edit.text ?? "").length > 0) {
       decorations.push(
-        Decoration.widget(kind === "insert" ? from : to, () => addedWidget(entry), {
+        Decoration.widget(Math.max(0, Math.min(size, entry.widgetAt)), () => addedWidget(entry), {
           side: 1,
           key: `cw-add-${entry.key}#${entry.status}#${entry.revision}`,
           ignoreSelection: true,
@@ -97,6 +102,25 @@ function buildDecorations(doc: PMNode, value: CowriterDiffState): DecorationSet 
 
 /** Plugin state plus its decorations, computed once per state. */
 const decorationCache = new WeakMap<CowriterDiffState, { doc: PMNode; set: DecorationSet }>();
+
+function sameStatuses(a: CowriterDiffState, b: CowriterDiffState): boolean {
+  if (a.edits.size !== b.edits.size) return false;
+  for (const [key, entry] of b.edits) if (a.edits.get(key)?.status !== entry.status) return false;
+  return true;
+}
+
+/**
+ * Typing only moves the shown edits: their decorations are mapped instead of rebuilt,
+ * which keeps a keystroke cheap on a long document with many edits shown.
+ */
+function applyState(tr: Transaction, value: CowriterDiffState): CowriterDiffState {
+  const next = applyCowriterDiff(tr, value);
+  if (next !== value && tr.docChanged && !tr.getMeta(cowriterDiffKey) && sameStatuses(value, next)) {
+    const cached = decorationCache.get(value);
+    if (cached && cached.doc === tr.before) decorationCache.set(next, { doc: tr.doc, set: cached.set.map(tr.mapping, tr.doc) });
+  }
+  return next;
+}
 
 function decorationsFor(state: EditorState): DecorationSet {
   const value = diffState(state);
@@ -247,7 +271,7 @@ export const kestroCowriterDiff = Extension.create({
         key: cowriterDiffKey,
         state: {
           init: () => emptyCowriterDiffState,
-          apply: applyCowriterDiff,
+          apply: applyState,
         },
         props: {
           decorations: decorationsFor,

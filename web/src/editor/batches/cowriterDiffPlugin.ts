@@ -19,6 +19,12 @@ export interface ShownEdit extends ApplicableEdit {
   status: EditStatus;
   from: number;
   to: number;
+  /**
+   * Where the proposed text is shown: the insertion point, or the end of a replaced
+   * span. It follows typing the way the widget does (text typed right there goes
+   * before it), so a redraw never moves a widget that mapping placed.
+   */
+  widgetAt: number;
   recoveredViaAnchor: boolean;
   /** Bumped whenever the entry is replaced by a repeated delivery, so its widget redraws. */
   revision: number;
@@ -83,6 +89,7 @@ function entryFrom(
     status: span.stale ? "stale" : "pending",
     from: span.from,
     to: span.to,
+    widgetAt: edit.kind === "insert" ? span.from : span.to,
     recoveredViaAnchor: span.recoveredViaAnchor,
     revision: 0,
   };
@@ -216,6 +223,7 @@ function mapEdits(edits: ReadonlyMap<string, ShownEdit>, tr: Transaction): Map<s
   for (const [key, entry] of edits) {
     const from = tr.mapping.map(entry.from, 1);
     const to = Math.max(from, tr.mapping.map(entry.to, -1));
+    const widgetAt = tr.mapping.map(entry.widgetAt, 1);
     let status = entry.status;
     if (status === "pending" && entry.edit.kind !== "insert" && entry.from < entry.to) {
       const touched = ranges === null || ranges.some(([a, b]) => a <= entry.to && b >= entry.from);
@@ -225,7 +233,9 @@ function mapEdits(edits: ReadonlyMap<string, ShownEdit>, tr: Transaction): Map<s
     }
     mapped.set(
       key,
-      from === entry.from && to === entry.to && status === entry.status ? entry : { ...entry, from, to, status },
+      from === entry.from && to === entry.to && widgetAt === entry.widgetAt && status === entry.status
+        ? entry
+        : { ...entry, from, to, widgetAt, status },
     );
   }
   return mapped;
