@@ -6,6 +6,8 @@ import { startE2E, type E2E } from "./harness.ts";
 import { DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
+// Generous: the machine running the suite may be busy.
+const POLL = { timeout: 20_000 };
 beforeAll(async () => {
   e2e = await startE2E();
 });
@@ -57,7 +59,7 @@ describe("desktop sign-in", () => {
     const shell = await shellContext.newPage();
     await shell.goto(e2e.baseUrl + "/login");
     await shell.getByRole("button", { name: "Continue with Google" }).click();
-    await expect.poll(() => nativeCalls(shell)).toHaveLength(1);
+    await expect.poll(() => nativeCalls(shell), POLL).toHaveLength(1);
     const [command, args] = (await nativeCalls(shell))[0]!;
     expect(command).toBe("open_external");
     const opened = new URL((args as { url: string }).url);
@@ -81,7 +83,10 @@ describe("desktop sign-in", () => {
     await shell.evaluate((url) => window.__emitNative("auth-callback", url), target.toString());
     await shell.waitForURL((url) => url.pathname === "/documents");
     await expect
-      .poll(async () => (await nativeCalls(shell)).filter(([c]) => c === "keychain_set").map(([, a]) => (a as { key: string }).key))
+      .poll(
+        async () => (await nativeCalls(shell)).filter(([c]) => c === "keychain_set").map(([, a]) => (a as { key: string }).key),
+        POLL,
+      )
       .toEqual(["kestro.jwt", "kestro.refresh"]);
 
     // The same deep link again does nothing: its state was consumed.

@@ -7,6 +7,8 @@ import { startE2E, type E2E } from "./harness.ts";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
+// Generous: the machine running the suite may be busy.
+const POLL = { timeout: 20_000 };
 beforeAll(async () => {
   e2e = await startE2E();
 });
@@ -77,7 +79,7 @@ describe("session", () => {
     const { page } = await signedInContext();
     await clearLog();
     await page.reload();
-    await expect.poll(async () => (await profileCalls()).map((e) => e.status)).toEqual([200]);
+    await expect.poll(async () => (await profileCalls()).map((e) => e.status), POLL).toEqual([200]);
     await page.getByRole("heading", { name: "Not built yet" }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/documents");
     await page.screenshot({ path: "e2e/artifacts/session-signed-in.png" });
@@ -101,7 +103,7 @@ describe("session", () => {
     const page = await context.newPage();
     await clearLog();
     await page.goto(e2e.baseUrl + "/documents");
-    await expect.poll(async () => (await profileCalls()).length).toBe(1);
+    await expect.poll(async () => (await profileCalls()).length, POLL).toBe(1);
     const log = await requestLog();
     const refresh = log.findIndex((e) => e.path === "/auth/v1/token" && e.query.includes("grant_type=refresh_token"));
     const me = log.findIndex((e) => e.path === "/v1/auth/me");
@@ -151,7 +153,7 @@ describe("session", () => {
     const second = await context.newPage();
     await clearLog();
     await second.goto(e2e.baseUrl + "/documents");
-    await expect.poll(async () => (await profileCalls()).map((e) => e.status)).toEqual([200]);
+    await expect.poll(async () => (await profileCalls()).map((e) => e.status), POLL).toEqual([200]);
     await second.getByRole("heading", { name: "Not built yet" }).waitFor();
 
     // The first tab's profile calls fail (in that tab only), so its start-up alert

@@ -14,7 +14,7 @@
 
 namespace kestro::desktop::bridge {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // The isolated script world of the relay, and the name of its message handler.
 inline constexpr const char* kWorld = "kestro";

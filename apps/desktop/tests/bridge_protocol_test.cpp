@@ -5,7 +5,7 @@
 #include <set>
 
 namespace kb = kestro::desktop::bridge;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 TEST(BridgeProtocol, NoncesAreLongRandomHex) {
     std::set<std::string> seen;

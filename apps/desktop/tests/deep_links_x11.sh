@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Single instance and deep links, with the fixture build of the shell:
 # - without a display the app fails with "error while running Kestro Desktop";
+# - an overlay that cannot be started does not keep the window from opening;
 # - a link given at launch reaches the page once it listens;
 # - a second start with two links delivers two "auth-callback" events in order,
 #   text unchanged, exits 0 and opens no second window;
@@ -26,6 +27,11 @@ wait_for_line() {  # wait_for_line <count> <pattern>
 
 env -u DISPLAY "$bin" >"$T/nodisplay" 2>&1 && fail "started without a display"
 grep -q "error while running Kestro Desktop" "$T/nodisplay" || fail "no start-up error: $(cat "$T/nodisplay")"
+
+# An overlay that exists but cannot be executed.
+printf 'not a program\n' >"$T/KestroOverlay"
+chmod 0644 "$T/KestroOverlay"
+export KESTRO_OVERLAY_APP="$T/KestroOverlay"
 
 "$bin" 'kestro://launch?code=0' >"$T/out" 2>"$T/err" &
 pid=$!

@@ -11,7 +11,7 @@
 
 namespace kd = kestro::desktop;
 namespace kc = kestro::desktop::commands;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 

@@ -13,7 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin" >"$T/out" 2>&1 &
+# Start no overlay from this test: a stand-in that exits at once.
+printf '#!/bin/sh\nexit 0\n' >"$T/KestroOverlay"
+chmod 0755 "$T/KestroOverlay"
+KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >"$T/out" 2>&1 &
 pid=$!
 window=
 for _ in $(seq 1 200); do

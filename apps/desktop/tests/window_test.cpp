@@ -11,12 +11,27 @@
 #include <memory>
 #include <string>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "commands/checkout.hpp"
+#include "commands/external.hpp"
+#include "commands/keyboard.hpp"
+#include "commands/keychain.hpp"
+#include "commands/overlay.hpp"
+#include "kestro/native/keyboard_language.h"
+#include "kestro/native/secret_store.h"
+#include "webview/navigation_handlers.hpp"
 #include "commands/dispatcher.hpp"
 #include "config.hpp"
 #include "shell_state.hpp"
 #include "webview/web_context.hpp"
 #include "webview/window.hpp"
+
+// Xlib defines macros (Status, None) that clash with names above: include it last.
+#include <X11/XKBlib.h>
+#include <gdk/gdkx.h>
 
 namespace kd = kestro::desktop;
 namespace kw = kestro::desktop::webview;
@@ -288,7 +303,191 @@ TEST_F(ShellWindow, ThePolicyKeepsForeignFramesOut) {
     EXPECT_EQ(foreign.hits("/frame"), 0);
 }
 
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    pclose(pipe);
+    return out;
+}
+
+// A fake system browser that records the URLs it is given, registered before
+// anything in the process asks GIO for handlers (GIO reads its tables once).
+std::string fake_browser_dir;
+
+void install_fake_browser() {
+    char tmpl[] = "/tmp/kestro-fake-browser.XXXXXX";
+    fake_browser_dir = mkdtemp(tmpl);
+    const std::string data = fake_browser_dir + "/xdg-data";
+    const std::string config = fake_browser_dir + "/xdg-config";
+    std::filesystem::create_directories(data + "/applications");
+    std::filesystem::create_directories(config);
+    std::ofstream(fake_browser_dir + "/fake-browser")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " << fake_browser_dir << "/browser-urls.txt\n";
+    std::filesystem::permissions(fake_browser_dir + "/fake-browser", std::filesystem::perms::owner_all);
+    std::ofstream(data + "/applications/kestro-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Fake browser\nExec=" << fake_browser_dir
+        << "/fake-browser %u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(config + "/mimeapps.list") << "[Default Applications]\n"
+                                                "x-scheme-handler/http=kestro-test-browser.desktop\n"
+                                                "x-scheme-handler/https=kestro-test-browser.desktop\n";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (std::system(("update-desktop-database " + data + "/applications").c_str()) != 0) {
+        std::fprintf(stderr, "update-desktop-database failed\n");
+    }
+}
+
+// The shell with its native commands and navigation handlers, and a fake system
+// browser that records the URLs it is given.
+class NativeShell : public ShellWindow {
+protected:
+    void SetUp() override {
+        browser_log_ = fake_browser_dir + "/browser-urls.txt";
+        std::filesystem::remove(browser_log_);
+        namespace kc = kd::commands;
+        kc::register_external_commands(dispatcher_, kw::open_with_default_handler);
+        kc::register_keychain_commands(dispatcher_, kestro::native::makeSecretServiceStore());
+        kc::register_overlay_commands(dispatcher_, kc::system_overlay_launcher());
+        kc::register_keyboard_commands(dispatcher_, [this]() -> std::optional<std::string> {
+            return keyboard_ ? keyboard_->currentLanguage() : std::nullopt;
+        });
+        open();
+        navigation_ = std::make_unique<kw::NavigationHandlers>(kd::NavigationPolicy(), state_, windows_,
+                                                               kw::open_with_default_handler, [] {});
+        navigation_->install(*window_);
+        windows_.add(window_.get());
+        // Listen to the navigation events the way the front end does.
+        run_in_page(view(), R"(window.navigations = [];
+            window.__KESTRO_NATIVE__.listen("desktop-navigate", (route) => window.navigations.push(route));
+            window.languages = [];
+            window.__KESTRO_NATIVE__.listen("keyboard-language-changed", (tag) => window.languages.push(tag));
+            return true;)");
+    }
+    void TearDown() override {
+        navigation_.reset();
+        keyboard_.reset();
+        ShellWindow::TearDown();
+    }
+
+    std::string browser_log_;
+    kw::WindowRegistry windows_;
+    std::unique_ptr<kw::NavigationHandlers> navigation_;
+    std::unique_ptr<kestro::native::KeyboardLanguageWatch> keyboard_;
+};
+
+}  // namespace
+
+TEST_F(NativeShell, AMarketingLinkOpensInTheBrowserAndThePageStays) {
+    run_in_page(view(), R"(const a = document.createElement("a");
+        a.href = "https://blog.kestro.ai/post?id=7";
+        document.body.appendChild(a);
+        a.click();
+        return true;)");
+    ASSERT_TRUE(spin_until([&] { return read_text(browser_log_).find("blog.kestro.ai") != std::string::npos; }));
+    EXPECT_EQ(read_text(browser_log_), "https://blog.kestro.ai/post?id=7\n");
+    spin_for(200);
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
+    EXPECT_EQ(run_in_page(view(), "return window.fixtureReady === true;"), Json(true));
+}
+
+TEST_F(NativeShell, AWebAppReturnAddressBecomesAnInAppRoute) {
+    state_.checkout_active.store(true);
+    run_in_page(view(), R"(location.href = "https://app.kestro.ai/dashboard/docs?tab=recent#top"; return true;)");
+    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.navigations.length;") == Json(1); }));
+    EXPECT_EQ(run_in_page(view(), "return window.navigations;"), Json::array({"/dashboard/docs?tab=recent#top"}));
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
+    EXPECT_FALSE(state_.checkout_active.load());
+    EXPECT_EQ(read_text(browser_log_), "");
+}
+
+TEST_F(NativeShell, PopupsOpenOnlyDuringACheckout) {
+    EXPECT_EQ(run_in_page(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+    ASSERT_TRUE(spin_until([&] { return !read_text(browser_log_).empty(); }));
+    EXPECT_EQ(read_text(browser_log_), "https://js.stripe.com/v3/3ds\n");
+    EXPECT_TRUE(navigation_->popup_labels().empty());
+
+    state_.checkout_active.store(true);
+    EXPECT_EQ(run_in_page(view(), "window.first = window.open('about:blank'); return window.first !== null;"), Json(true));
+    EXPECT_EQ(run_in_page(view(), "window.second = window.open('about:blank'); return window.second !== null;"), Json(true));
+    EXPECT_EQ(navigation_->popup_labels(), (std::vector<std::string>{"checkout-popup-0", "checkout-popup-1"}));
+    // The popup has no command bridge of its own.
+    EXPECT_EQ(run_in_page(view(), "return typeof window.first.__KESTRO_NATIVE__;"), Json("undefined"));
+}
+
+TEST_F(NativeShell, OpenExternalRefusesOtherSchemes) {
+    EXPECT_EQ(invoke("open_external", {{"url", "ftp://x"}}), (Json{{"error", "unsupported external url scheme"}}));
+    EXPECT_EQ(invoke("open_external", {{"url", "https://kestro.ai/help"}}), (Json{{"value", nullptr}}));
+    ASSERT_TRUE(spin_until([&] { return !read_text(browser_log_).empty(); }));
+    EXPECT_EQ(read_text(browser_log_), "https://kestro.ai/help\n");
+}
+
+TEST_F(NativeShell, KeychainItemsAreSharedThroughTheSecretService) {
+    EXPECT_EQ(invoke("keychain_set", {{"key", "kestro.jwt"}, {"value", "token-from-the-shell"}}), (Json{{"value", nullptr}}));
+    EXPECT_EQ(command_output("secret-tool lookup service ai.kestro.shared account kestro.jwt"), "token-from-the-shell");
+    EXPECT_EQ(invoke("keychain_get", {{"key", "kestro.jwt"}}), (Json{{"value", "token-from-the-shell"}}));
+    EXPECT_EQ(invoke("keychain_delete", {{"key", "kestro.jwt"}}), (Json{{"value", nullptr}}));
+    EXPECT_EQ(invoke("keychain_get", {{"key", "kestro.jwt"}}), (Json{{"value", nullptr}}));
+}
+
+TEST_F(NativeShell, SwitchingTheKeyboardGroupEmitsItsLanguage) {
+    ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
+    keyboard_ = kestro::native::openX11KeyboardLanguageWatch();
+    ASSERT_TRUE(keyboard_);
+    keyboard_->onChange([this](std::optional<std::string> tag) {
+        windows_.emit_to_all("keyboard-language-changed", tag ? nlohmann::json(*tag) : nlohmann::json());
+    });
+    EXPECT_EQ(invoke("keyboard_language", Json::object()), (Json{{"value", "en"}}));
+
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XkbLockGroup(display, XkbUseCoreKbd, 1);
+    XFlush(display);
+    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.languages.length;").get<int>() >= 1; }));
+    EXPECT_EQ(run_in_page(view(), "return window.languages.at(-1);"), Json("ru"));
+    EXPECT_EQ(invoke("keyboard_language", Json::object()), (Json{{"value", "ru"}}));
+
+    XkbLockGroup(display, XkbUseCoreKbd, 0);
+    XFlush(display);
+    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.languages.at(-1);") == Json("en"); }));
+    std::system("setxkbmap -layout us");
+}
+
+TEST_F(NativeShell, EnsureRunningStartsAStubOverlayOnce) {
+    const std::string stub_dir = dir_ + "/overlay";
+    std::filesystem::create_directories(stub_dir);
+    const std::string stub = stub_dir + "/KestroOverlay";
+    const std::string log = dir_ + "/overlay-starts.txt";
+    std::ofstream(stub) << "#!/bin/sh\necho $$ >> " << log << "\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait\n";
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    setenv("KESTRO_OVERLAY_APP", stub.c_str(), 1);
+
+    EXPECT_EQ(invoke("overlay_is_running", Json::object()), (Json{{"value", false}}));
+    EXPECT_EQ(invoke("overlay_ensure_running", Json::object()), (Json{{"value", true}}));
+    ASSERT_TRUE(spin_until([&] { return !read_text(log).empty(); }));
+    ASSERT_TRUE(spin_until([&] { return invoke("overlay_is_running", Json::object()) == Json{{"value", true}}; }));
+    EXPECT_EQ(invoke("overlay_ensure_running", Json::object()), (Json{{"value", true}}));
+    spin_for(300);
+    const std::string starts = read_text(log);
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
+    unsetenv("KESTRO_OVERLAY_APP");
+    std::system(("kill " + starts).c_str());
+}
+
 int main(int argc, char** argv) {
+    install_fake_browser();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
+    std::filesystem::remove_all(fake_browser_dir);
+    return rc;
 }

@@ -6,6 +6,7 @@ import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
+import { registerUpdates } from "./updates.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -14,4 +15,5 @@ export function registerAreas(app: StandIn): void {
   registerDocuments(app);
   registerOverlay(app);
   registerAssistant(app);
+  registerUpdates(app);
 }

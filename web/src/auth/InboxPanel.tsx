@@ -100,6 +100,7 @@ export function InboxPanel({
               className="kestro-auth__input"
               inputMode="numeric"
               autoComplete="one-time-code"
+              autoFocus
               placeholder={t("auth.inbox_code_placeholder")}
               value={code}
               onChange={(e) => setCode(e.target.value.replace(/\D/g, ""))}

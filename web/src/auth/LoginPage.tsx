@@ -225,6 +225,7 @@ export function LoginPage() {
           className="kestro-auth__input"
           type="email"
           autoComplete="email"
+          autoFocus
           value={email}
           aria-invalid={error === t("auth.invalid_email") || undefined}
           onChange={(e) => setEmail(e.target.value)}

@@ -48,11 +48,13 @@ Result<Json> run_body(const Body& body, const Json& args) {
 
 }  // namespace
 
+// The keychain commands run off the window thread: a locked keyring can hold a call
+// on an unlock prompt for a long time.
 const std::vector<CommandSpec>& command_table() {
     static const std::vector<CommandSpec> table = {
-        {"keychain_get", {{"key", ArgType::String}}, Mode::Sync},
-        {"keychain_set", {{"key", ArgType::String}, {"value", ArgType::String}}, Mode::Sync},
-        {"keychain_delete", {{"key", ArgType::String}}, Mode::Sync},
+        {"keychain_get", {{"key", ArgType::String}}, Mode::Async},
+        {"keychain_set", {{"key", ArgType::String}, {"value", ArgType::String}}, Mode::Async},
+        {"keychain_delete", {{"key", ArgType::String}}, Mode::Async},
         {"open_external", {{"url", ArgType::String}}, Mode::Sync},
         {"get_system_info", {}, Mode::Async},
         {"check_for_updates", {}, Mode::Async},

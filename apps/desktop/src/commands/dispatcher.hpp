@@ -14,7 +14,7 @@
 
 namespace kestro::desktop::commands {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 enum class ArgType {
     String,

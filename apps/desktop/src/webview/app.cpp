@@ -10,6 +10,15 @@
 #include <vector>
 
 #include "../commands/checkout.hpp"
+#include "../commands/external.hpp"
+#include "../commands/files.hpp"
+#include "../commands/keyboard.hpp"
+#include "../commands/keychain.hpp"
+#include "../commands/overlay.hpp"
+#include "../commands/system.hpp"
+#include "kestro/native/keyboard_language.h"
+#include "kestro/native/secret_store.h"
+#include "navigation_handlers.hpp"
 #include "../commands/dispatcher.hpp"
 #include "../deep_links.hpp"
 #include "../shell_state.hpp"
@@ -49,6 +58,9 @@ struct Shell {
     commands::Dispatcher dispatcher;
     std::unique_ptr<WebContext> context;
     std::unique_ptr<AppWindow> main_window;
+    commands::OverlayLauncher overlay = commands::system_overlay_launcher();
+    std::unique_ptr<NavigationHandlers> navigation;
+    std::unique_ptr<native::KeyboardLanguageWatch> keyboard;
     bool display_ok = false;
     bool set_up = false;
 
@@ -61,12 +73,22 @@ struct Shell {
               [this](Job job) { g_thread_pool_push(pool, new Job(std::move(job)), nullptr); },
               post_to_main,
           }) {
-        commands::register_checkout_commands(dispatcher, state, [] {
-            // The inline checkout view is not part of this build; nothing to close.
+        commands::register_checkout_commands(dispatcher, state, close_inline_checkout);
+        commands::register_external_commands(dispatcher, open_with_default_handler);
+        commands::register_keychain_commands(dispatcher, native::makeSecretServiceStore());
+        commands::register_file_commands(dispatcher, commands::DraftFile(commands::user_data_dir, config.identifier));
+        commands::register_system_commands(dispatcher, config);
+        commands::register_overlay_commands(dispatcher, overlay);
+        commands::register_keyboard_commands(dispatcher, [this]() -> std::optional<std::string> {
+            return keyboard ? keyboard->currentLanguage() : std::nullopt;
         });
     }
 
+    // The inline checkout view is not part of this build; there is nothing to close.
+    static void close_inline_checkout() {}
+
     ~Shell() {
+        navigation.reset();
         main_window.reset();
         g_thread_pool_free(pool, FALSE, TRUE);
     }
@@ -86,18 +108,26 @@ struct Shell {
             g_application_release(app);
         });
 
+        navigation = std::make_unique<NavigationHandlers>(NavigationPolicy(), state, windows, open_with_default_handler,
+                                                          close_inline_checkout);
+        navigation->install(*main_window);
+
         install_titlebar_pin(main_window->window());
+
+        keyboard = native::openX11KeyboardLanguageWatch();
+        if (keyboard) {
+            keyboard->onChange([this](std::optional<std::string> language) {
+                windows.emit_to_all("keyboard-language-changed", language ? nlohmann::json(*language) : nlohmann::json());
+            });
+        }
+
         // Starting the overlay is best effort: it never keeps the window from opening.
         try {
-            ensure_overlay_running();
+            (void)overlay.ensure_running();
         } catch (...) {
         }
         set_up = true;
         return {};
-    }
-
-    void ensure_overlay_running() {
-        // The overlay launcher is not part of this build yet.
     }
 
     void forward_deep_links(const std::vector<std::string>& arguments) {

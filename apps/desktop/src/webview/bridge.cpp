@@ -62,7 +62,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     // The answer may come later (asynchronous commands): keep the reply and its context.
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    dispatcher_.dispatch(call.value().command, call.value().args, [reply, context](Result<nlohmann::json> result) {
+    dispatcher_.dispatch(call.value().command, call.value().args, [reply, context](Result<commands::Json> result) {
         const std::string answer = bridge::encode_reply(result);
         GObjectPtr<JSCValue> js(jsc_value_new_string(context, answer.c_str()));
         webkit_script_message_reply_return_value(reply, js.get());

@@ -1,0 +1,123 @@
+#include "files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kestro::desktop::commands {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_valid_utf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        unsigned cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c >> 5) == 6) {
+            extra = 1, cp = c & 0x1f;
+        } else if ((c >> 4) == 14) {
+            extra = 2, cp = c & 0x0f;
+        } else if ((c >> 3) == 30) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 2) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        const unsigned least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+}  // namespace
+
+Result<fs::path> user_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg);
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return fs::path(home) / ".local" / "share";
+    return Error{"neither XDG_DATA_HOME nor HOME is set"};
+}
+
+DraftFile::DraftFile(std::function<Result<fs::path>()> data_dir, std::string identifier)
+    : data_dir_(std::move(data_dir)), identifier_(std::move(identifier)) {}
+
+Result<Json> DraftFile::save(const std::string& content) const {
+    auto base = data_dir_();
+    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    const fs::path dir = base.value() / identifier_ / "documents";
+    const fs::path path = dir / "draft.txt";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Error{"Failed to create documents dir: " + ec.message()};
+
+    std::string temp = (dir / ".draft.txt.XXXXXX").string();
+    int fd = mkstemp(temp.data());  // created with mode 0600
+    if (fd < 0) return Error{"Failed to save document: " + errno_text(errno)};
+    size_t written = 0;
+    while (written < content.size()) {
+        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return Error{"Failed to save document: " + errno_text(e)};
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        return Error{"Failed to save document: " + errno_text(e)};
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        return Error{"Failed to save document: " + errno_text(e)};
+    }
+    return Json{{"path", path.string()}, {"bytes", content.size()}};
+}
+
+Result<Json> DraftFile::load() const {
+    auto base = data_dir_();
+    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    const fs::path path = base.value() / identifier_ / "documents" / "draft.txt";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) return Json{{"content", ""}, {"path", path.string()}};
+        return Error{"Failed to load document: " + errno_text(errno)};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Error{"Failed to load document: read error"};
+    std::string content = text.str();
+    if (!is_valid_utf8(content)) return Error{"Failed to load document: the file is not valid UTF-8 text"};
+    return Json{{"content", std::move(content)}, {"path", path.string()}};
+}
+
+void register_file_commands(Dispatcher& dispatcher, DraftFile draft) {
+    dispatcher.set_body("save_document_local",
+                        [draft](const Json& args) { return draft.save(args.at("content").get<std::string>()); });
+    dispatcher.set_body("load_document_local", [draft](const Json&) { return draft.load(); });
+}
+
+}  // namespace kestro::desktop::commands

@@ -1,0 +1,136 @@
+#include "overlay.hpp"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kestro/native/app_ids.h"
+
+namespace kestro::desktop::commands {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> environment_value(const fs::path& process, std::string_view key) {
+    std::ifstream in(process / "environ", std::ios::binary);
+    std::string entry;
+    const std::string prefix = std::string(key) + "=";
+    while (std::getline(in, entry, '\0')) {
+        if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool user_process_running(std::string_view name, uid_t uid, const fs::path& proc_root, std::string_view session_bus) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(proc_root, ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat info{};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != uid) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        if (!std::getline(comm, command) || command != name) continue;
+        if (!session_bus.empty()) {
+            auto bus = environment_value(entry.path(), "DBUS_SESSION_BUS_ADDRESS");
+            if (bus && *bus != session_bus) continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<fs::path> find_overlay(const char* env_value, const fs::path& exe_dir) {
+    std::error_code ec;
+    if (env_value && *env_value && fs::exists(env_value, ec)) return fs::path(env_value);
+    const std::string name(native::kOverlayExecutable);
+    for (const fs::path& candidate : {exe_dir / ".." / "lib" / "kestro-desktop" / "resources" / name,
+                                      exe_dir / name, exe_dir / ".." / "desktop-overlay" / name}) {
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+    }
+    return std::nullopt;
+}
+
+Result<bool> OverlayLauncher::ensure_running() const {
+    if (is_running()) return true;
+    auto path = locate();
+    if (!path) return false;
+    auto started = spawn(*path);
+    if (!started) return Error{"failed to launch overlay: " + started.error()};
+    return true;
+}
+
+namespace {
+
+bool bus_name_has_owner(const char* name, bool& bus_answered) {
+    bus_answered = false;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+    g_object_unref(bus);
+    if (!reply) {
+        g_clear_error(&error);
+        return false;
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    bus_answered = true;
+    return owned;
+}
+
+}  // namespace
+
+OverlayLauncher system_overlay_launcher() {
+    OverlayLauncher launcher;
+    launcher.is_running = [] {
+        bool answered = false;
+        const std::string bus_name(native::kOverlayAppId);
+        if (bus_name_has_owner(bus_name.c_str(), answered)) return true;
+        // The overlay may be starting or run without the bus: look at this user's processes.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        return user_process_running(native::kOverlayExecutable, ::getuid(), "/proc", bus ? bus : "");
+    };
+    launcher.locate = [] {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return find_overlay(std::getenv("KESTRO_OVERLAY_APP"), ec ? fs::path(".") : exe.parent_path());
+    };
+    launcher.spawn = [](const fs::path& path) -> Result<bool> {
+        const std::string program = path.string();
+        gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error)) {
+            std::string cause = error ? error->message : "unknown cause";
+            g_clear_error(&error);
+            return Error{cause};
+        }
+        return true;
+    };
+    return launcher;
+}
+
+void register_overlay_commands(Dispatcher& dispatcher, OverlayLauncher launcher) {
+    dispatcher.set_body("overlay_is_running", [launcher](const Json&) -> Result<Json> { return Json(launcher.is_running()); });
+    dispatcher.set_body("overlay_ensure_running", [launcher](const Json&) -> Result<Json> {
+        auto r = launcher.ensure_running();
+        if (!r) return Error{r.error()};
+        return Json(r.value());
+    });
+}
+
+}  // namespace kestro::desktop::commands

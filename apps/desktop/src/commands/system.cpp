@@ -1,0 +1,159 @@
+#include "system.hpp"
+
+#include <curl/curl.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <memory>
+#include <vector>
+
+namespace kestro::desktop::commands {
+
+double memory_gib(std::uint64_t bytes) {
+    return std::round(static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0) * 100.0) / 100.0;
+}
+
+Json system_info() {
+    struct sysinfo info{};
+    std::uint64_t bytes = 0;
+    if (sysinfo(&info) == 0) bytes = static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
+    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    return Json{
+        {"platform", "linux"},
+#if defined(__x86_64__)
+        {"arch", "x86_64"},
+#elif defined(__aarch64__)
+        {"arch", "aarch64"},
+#else
+        {"arch", "unknown"},
+#endif
+        {"total_memory_gb", memory_gib(bytes)},
+        {"cpu_count", cpus > 0 ? cpus : 1},
+        {"has_apple_silicon", false},
+    };
+}
+
+Result<HttpAnswer> http_get(const std::string& url) {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised) return Error{"the HTTP library could not start"};
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return Error{"the HTTP library could not start"};
+    HttpAnswer answer;
+    char error[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "kestro-desktop/0.1.0");
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION,
+                     +[](char* data, size_t size, size_t count, void* out) -> size_t {
+                         auto* body = static_cast<std::string*>(out);
+                         if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
+                         body->append(data, size * count);
+                         return size * count;
+                     });
+    CURLcode rc = curl_easy_perform(curl.get());
+    if (rc != CURLE_OK) return Error{error[0] ? error : curl_easy_strerror(rc)};
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+    return answer;
+}
+
+Result<std::string> update_feed_url(const AppConfig& config) {
+    std::string url = config.update_endpoint;
+    auto put = [&](const std::string& name, const std::string& value) {
+        for (size_t at; (at = url.find(name)) != std::string::npos;) url.replace(at, name.size(), value);
+    };
+    put("{{target}}", config.update_target);
+    put("{{current_version}}", config.version);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return Error{"the update endpoint is not a URL: " + url};
+    }
+    return url;
+}
+
+namespace {
+
+struct Version {
+    std::vector<long> numbers;
+    bool prerelease = false;
+};
+
+std::optional<Version> parse_version(std::string text) {
+    if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.erase(0, 1);
+    Version v;
+    auto dash = text.find_first_of("-+");
+    if (dash != std::string::npos) {
+        v.prerelease = text[dash] == '-';
+        text.erase(dash);
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t dot = text.find('.', start);
+        std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 9) {
+            return std::nullopt;
+        }
+        v.numbers.push_back(std::stol(part));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+bool is_newer_version(const std::string& a, const std::string& b) {
+    auto va = parse_version(a);
+    auto vb = parse_version(b);
+    if (!va || !vb) return false;
+    const size_t n = std::max(va->numbers.size(), vb->numbers.size());
+    for (size_t i = 0; i < n; ++i) {
+        long x = i < va->numbers.size() ? va->numbers[i] : 0;
+        long y = i < vb->numbers.size() ? vb->numbers[i] : 0;
+        if (x != y) return x > y;
+    }
+    return !va->prerelease && vb->prerelease;
+}
+
+Result<Json> read_update_answer(const HttpAnswer& answer, const std::string& current_version) {
+    const Json none = {{"available", false}, {"version", nullptr}, {"body", nullptr}};
+    if (answer.status == 204) return none;
+    if (answer.status != 200) {
+        return Error{"Failed to check updates: the update feed answered with status " + std::to_string(answer.status)};
+    }
+    Json feed = Json::parse(answer.body, nullptr, false);
+    if (feed.is_discarded() || !feed.is_object()) return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
+    auto version = feed.find("version");
+    if (version == feed.end() || !version->is_string() || !parse_version(version->get<std::string>())) {
+        return Error{"Failed to check updates: the update feed's answer has no valid version"};
+    }
+    const std::string offered = version->get<std::string>();
+    if (!is_newer_version(offered, current_version)) return none;
+    auto notes = feed.find("notes");
+    return Json{{"available", true},
+                {"version", offered},
+                {"body", notes != feed.end() && notes->is_string() ? Json(*notes) : Json(nullptr)}};
+}
+
+void register_system_commands(Dispatcher& dispatcher, const AppConfig& config,
+                              std::function<Result<HttpAnswer>(const std::string&)> get) {
+    dispatcher.set_body("get_system_info", [](const Json&) -> Result<Json> { return system_info(); });
+    dispatcher.set_body("check_for_updates", [config, get = std::move(get)](const Json&) -> Result<Json> {
+        auto url = update_feed_url(config);
+        if (!url) return Error{"Updater is unavailable: " + url.error()};
+        auto answer = get(url.value());
+        if (!answer) return Error{"Failed to check updates: " + answer.error()};
+        return read_update_answer(answer.value(), config.version);
+    });
+}
+
+}  // namespace kestro::desktop::commands

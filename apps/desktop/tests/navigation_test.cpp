@@ -1,0 +1,129 @@
+#include "navigation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kd = kestro::desktop;
+using Action = kd::NavigationPolicy::Action;
+
+namespace {
+
+kd::ParsedUrl url(const char* text) {
+    auto parsed = kd::parse_url(text);
+    EXPECT_TRUE(parsed.has_value()) << text;
+    return parsed.value_or(kd::ParsedUrl{});
+}
+
+}  // namespace
+
+TEST(NavigationPolicy, ClassifiesUrls) {
+    kd::NavigationPolicy p;
+    struct Case {
+        const char* url;
+        bool app, external, embed;
+    } cases[] = {
+        {"kestro-app://app/documents/1", true, false, false},
+        {"about:blank", true, false, false},
+        {"mailto:help@kestro.ai", true, false, false},
+        {"https://app.kestro.ai/dashboard", true, false, false},
+        {"https://APP.Kestro.AI/x", true, false, false},
+        {"http://127.0.0.1:8787/anything", true, false, false},
+        {"http://localhost:5173/", true, false, false},
+        {"https://kestro.ai/pricing", false, true, false},
+        {"https://blog.kestro.ai/post", false, true, false},
+        {"https://docs.kestro.dev/start", false, true, false},
+        {"https://notkestro.ai/", false, false, false},
+        {"https://dodopayments.com/", false, true, false},
+        {"https://www.dodopayments.com/", false, true, false},
+        {"https://docs.dodopayments.com/api", false, true, false},
+        {"https://checkout.dodopayments.com/privacy", false, true, false},
+        {"https://checkout.dodopayments.com/legal/terms", false, true, false},
+        {"https://checkout.dodopayments.com/session/abc", false, false, true},
+        {"https://js.stripe.com/v3", false, false, true},
+        {"http://js.stripe.com/v3", false, false, false},  // embeds only over https
+        {"https://hooks.stripe.com.evil.example/", false, false, false},
+        {"https://pay.google.com/gp/p/ui", false, false, true},
+        {"https://www.google.com/", false, false, false},
+        {"https://example.org/", false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto u = url(c.url);
+        EXPECT_EQ(p.is_app_navigation(u), c.app) << c.url;
+        EXPECT_EQ(p.is_external_marketing_or_docs(u), c.external) << c.url;
+        EXPECT_EQ(p.is_payment_embed_url(u), c.embed) << c.url;
+    }
+}
+
+TEST(NavigationPolicy, ReturnRoutesKeepPathQueryAndFragment) {
+    kd::NavigationPolicy p;
+    struct Case {
+        const char* url;
+        const char* route;  // null: none
+    } cases[] = {
+        {"https://app.kestro.ai/dashboard/docs?tab=recent&x=1#top", "/dashboard/docs?tab=recent&x=1#top"},
+        {"https://app.kestro.dev/billing/success?session=1", "/billing/success?session=1"},
+        {"https://app.kestro.ai/app", "/app"},
+        {"https://app.kestro.ai/apps/list", "/apps/list"},  // a plain prefix test
+        {"https://app.kestro.ai/settings", nullptr},
+        {"http://127.0.0.1:8787/dashboard?x=1", nullptr},  // loopback is not a web-app host
+        {"https://kestro.ai/dashboard", nullptr},
+        {"kestro-app://app/dashboard", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto route = p.desktop_return_route(url(c.url));
+        if (c.route) {
+            ASSERT_TRUE(route.has_value()) << c.url;
+            EXPECT_EQ(*route, c.route);
+        } else {
+            EXPECT_FALSE(route.has_value()) << c.url << " -> " << *route;
+        }
+    }
+}
+
+TEST(NavigationPolicy, MainWebviewDecisions) {
+    kd::NavigationPolicy p;
+    struct Case {
+        const char* url;
+        bool checkout;
+        Action action;
+    } cases[] = {
+        {"kestro-app://app/documents/1", false, Action::Allow},
+        {"https://blog.kestro.ai/post", false, Action::OpenExternally},
+        {"https://blog.kestro.ai/post", true, Action::OpenExternally},
+        {"https://app.kestro.ai/dashboard?x=1#y", false, Action::ReturnRoute},
+        {"http://127.0.0.1:8787/dashboard?x=1#y", false, Action::Allow},
+        {"https://unknown.example/pay", true, Action::Allow},
+        {"https://unknown.example/pay", false, Action::OpenExternally},
+        {"http://unknown.example/pay", true, Action::OpenExternally},
+        {"https://checkout.dodopayments.com/session/1", false, Action::Allow},
+        {"https://checkout.dodopayments.com/terms", true, Action::OpenExternally},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(p.main_navigation(c.url, c.checkout).action, c.action) << c.url << " checkout " << c.checkout;
+    }
+    EXPECT_EQ(p.main_navigation("https://app.kestro.ai/dashboard/a?b=1#c", false).route, "/dashboard/a?b=1#c");
+}
+
+TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
+    kd::NavigationPolicy p;
+    EXPECT_TRUE(p.opens_checkout_popup("about:blank", true));
+    EXPECT_TRUE(p.opens_checkout_popup("https://js.stripe.com/3ds", true));
+    EXPECT_FALSE(p.opens_checkout_popup("https://js.stripe.com/3ds", false));  // goes to the browser
+    EXPECT_FALSE(p.opens_checkout_popup("http://unknown.example/", true));
+    EXPECT_FALSE(p.opens_checkout_popup("https://kestro.ai/terms", true));
+
+    EXPECT_EQ(p.popup_navigation("https://app.kestro.ai/billing/done?ok=1").action, Action::ReturnRoute);
+    EXPECT_EQ(p.popup_navigation("https://docs.dodopayments.com/").action, Action::OpenExternally);
+    EXPECT_EQ(p.popup_navigation("https://bank.example/3ds").action, Action::Allow);
+}
+
+TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://kestro.ai/", true}, {"http://127.0.0.1/", true},  {"mailto:a@b.c", true},
+        {"HTTPS://kestro.ai/", false}, {"ftp://x", false},          {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false}, {" https://x", false},       {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kd::is_openable_external_url(c.url), c.ok) << c.url;
+}
