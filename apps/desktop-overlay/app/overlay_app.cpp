@@ -35,6 +35,12 @@ OverlayApp::~OverlayApp() { worker_.reset(); }
 void OverlayApp::launch() {
     // A tray app has no window that would keep the application alive.
     app_->hold();
+    // Lets the desktop app (or a session manager) end the overlay over D-Bus; unlike
+    // "Quit Kestro" in the menu it leaves the desktop app running.
+    app_->add_action("quit", [this] {
+        app_->release();
+        app_->quit();
+    });
     settings_.resetUnsupportedLanguages();
     worker_ = std::make_unique<Worker>();
     tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });

@@ -33,6 +33,16 @@ eventually() {
   return 1
 }
 
+# An overlay left running in this session by another test would take over our starts.
+gdbus call --session --dest app.kestro.overlay --object-path /app/kestro/overlay \
+  --method org.gtk.Actions.Activate quit [] {} >/dev/null 2>&1 || true
+owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner app.kestro.overlay 2>/dev/null | grep -q true
+}
+for _ in $(seq 1 100); do owned || break; sleep 0.05; done
+owned && { echo "FAIL: another KestroOverlay keeps running in this session" >&2; exit 1; }
+
 # Stand-in on a free port.
 npx tsx stand-in/src/main.ts --port 0 --dist "$T/no-web-build" >"$T/standin.log" 2>&1 &
 pids+=($!)

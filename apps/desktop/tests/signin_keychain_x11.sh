@@ -46,8 +46,13 @@ anon=$(grep -o '"eyJ[^"]*"' "$root/stand-in/src/areas/identity.ts" | head -1 | t
 
 no_item kestro.jwt && no_item kestro.refresh || fail "items exist before sign-in"
 
+# A stub overlay: the shell starts one at launch, and a real one would outlive this test
+# and answer for the next test's overlay in the same desktop session.
+printf '#!/bin/sh\nexit 0\n' >"$T/KestroOverlay"
+chmod 0755 "$T/KestroOverlay"
+
 start_app() {
-  "$bin" >"$T/out" 2>&1 &
+  KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >"$T/out" 2>&1 &
   app=$!
   window=
   for _ in $(seq 1 300); do
