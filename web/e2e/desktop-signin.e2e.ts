@@ -118,6 +118,8 @@ describe("sign-in page", () => {
     await page.clock.install();
     await page.goto(e2e.baseUrl + "/login");
     await page.getByLabel("Email", { exact: true }).fill(DEMO_USER.email);
+    // Stop the page's clock, so a busy machine's real seconds cannot run the countdown on.
+    await page.clock.pauseAt(Date.now() + 1_000);
     await page.getByRole("button", { name: "Email me a sign-in link" }).click();
     await page.getByText("You can ask for another in 30s.").waitFor();
     await page.screenshot({ path: "e2e/artifacts/login-inbox.png" });
