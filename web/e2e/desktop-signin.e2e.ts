@@ -2,7 +2,7 @@
 // the "desktop" page, and the sign-in page's inbox countdown.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startE2E, type E2E } from "./harness.ts";
+import { latestMailboxCode, startE2E, type E2E } from "./harness.ts";
 import { DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
@@ -36,16 +36,13 @@ const FAKE_BRIDGE = `(() => {
   window.__emitNative = (event, payload) => { for (const h of listeners.get(event) || []) h(payload); };
 })();`;
 
-async function mailboxCode(email: string): Promise<string> {
-  const res = await fetch(`${e2e.baseUrl}/__control/mailbox?email=${encodeURIComponent(email)}`);
-  const { messages } = (await res.json()) as { messages: Array<{ code: string }> };
-  return messages.at(-1)!.code;
-}
+const mailboxCode = (email: string) => latestMailboxCode(e2e.baseUrl, email);
 
 async function browserSignIn(page: Page, target = "/login"): Promise<void> {
   await page.goto(e2e.baseUrl + target);
   await page.getByLabel("Email", { exact: true }).fill(DEMO_USER.email);
   await page.getByRole("button", { name: "Email me a sign-in link" }).click();
+  await page.getByRole("heading", { name: "Check your inbox" }).waitFor();
   await page.getByPlaceholder("Code").fill(await mailboxCode(DEMO_USER.email));
   await page.getByRole("button", { name: "Continue", exact: true }).click();
 }

@@ -68,3 +68,19 @@ export async function startE2E(options: StandInOptions = {}): Promise<E2E> {
     },
   };
 }
+
+/**
+ * The sign-in code of the newest mail to `email` in the stand-in's test mailbox. Polls,
+ * because the page's request may still be on its way when the test asks.
+ */
+export async function latestMailboxCode(baseUrl: string, email: string, timeoutMs = 15_000): Promise<string> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const res = await fetch(`${baseUrl}/__control/mailbox?email=${encodeURIComponent(email)}`);
+    const { messages } = (await res.json()) as { messages: Array<{ code: string }> };
+    const last = messages.at(-1);
+    if (last) return last.code;
+    if (Date.now() > deadline) throw new Error(`no mail to ${email} within ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

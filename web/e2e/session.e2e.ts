@@ -3,7 +3,7 @@
 // sign-out across tabs.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { startE2E, type E2E } from "./harness.ts";
+import { latestMailboxCode, startE2E, type E2E } from "./harness.ts";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
@@ -34,13 +34,7 @@ const requestLog = async () => ((await control("/__control/log")) as { entries: 
 const profileCalls = async () => (await requestLog()).filter((e) => e.path === "/v1/auth/me");
 const clearLog = () => fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
 
-async function latestCode(email: string): Promise<string> {
-  const { messages } = (await control(`/__control/mailbox?email=${encodeURIComponent(email)}`)) as {
-    messages: Array<{ code: string }>;
-  };
-  expect(messages.length).toBeGreaterThan(0);
-  return messages.at(-1)!.code;
-}
+const latestCode = (email: string) => latestMailboxCode(e2e.baseUrl, email);
 
 /** A session for the demo user straight from the identity stand-in, as the client stores it. */
 async function codeSessionFromStandIn(): Promise<Record<string, unknown>> {
