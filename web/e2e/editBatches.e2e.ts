@@ -1,11 +1,8 @@
 // A proposed Markdown rewrite in the real document page: shown in place, then accepted
 // into a real heading and list, and saved as such.
-import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
-import { identityStorageKey } from "../src/core/session/identityClient.ts";
-import { startE2E, type E2E } from "./harness.ts";
+import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -24,28 +21,13 @@ function control(p: string, body?: unknown): Promise<Response> {
 
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string) {
-  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
-  const password = "correct-horse-battery";
-  await control("/__control/identity/users", { email, password, onboardingCompleted: true });
-  const token = await fetch(e2e.baseUrl + "/auth/v1/token?grant_type=password", {
-    method: "POST",
-    headers: { apikey: ANON_KEY, "content-type": "application/json" },
-    body: JSON.stringify({ email, password }),
-  });
-  const session = await token.text();
+  const { email, session } = await seedUserSession(e2e.baseUrl);
   const seeded = (await (await control("/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
   const id = seeded.documents[0]!.id;
   const page = await e2e.newPage();
-  await page.addInitScript(
-    ([key, value]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem(key!, value!);
-    },
-    [identityStorageKey(e2e.baseUrl + "/auth/v1"), session],
-  );
+  await installSession(page, e2e.baseUrl, session);
   await page.goto(`${e2e.baseUrl}/documents/${id}`);
   await page.locator(".kestro-prose[contenteditable=true]").waitFor();
   return { id, page };

@@ -4,9 +4,7 @@ import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
-import { identityStorageKey } from "../src/core/session/identityClient.ts";
-import { startE2E, type E2E } from "./harness.ts";
+import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -47,15 +45,7 @@ async function stored(id: string) {
 
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string, options: { fakeClock?: boolean } = {}) {
-  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
-  const password = "correct-horse-battery";
-  await control("/__control/identity/users", { email, password, onboardingCompleted: true });
-  const token = await fetch(e2e.baseUrl + "/auth/v1/token?grant_type=password", {
-    method: "POST",
-    headers: { apikey: ANON_KEY, "content-type": "application/json" },
-    body: JSON.stringify({ email, password }),
-  });
-  const session = await token.text();
+  const { email, session } = await seedUserSession(e2e.baseUrl);
   const seeded = (await (await control("/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
@@ -63,14 +53,7 @@ async function openDocument(content: string, options: { fakeClock?: boolean } = 
   const context = await e2e.newContext();
   const page = await context.newPage();
   if (options.fakeClock) await page.clock.install();
-  await page.addInitScript(
-    ([key, value]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem(key!, value!);
-    },
-    [identityStorageKey(e2e.baseUrl + "/auth/v1"), session],
-  );
+  await installSession(page, e2e.baseUrl, session);
   await page.goto(`${e2e.baseUrl}/documents/${id}`);
   await page.locator(".kestro-prose[contenteditable=true]").waitFor();
   // From here the page's timers only move when the test moves them.

@@ -1,10 +1,7 @@
 // Module flags, runtime configuration and the access guard, with signed-in users.
-import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
-import { identityStorageKey } from "../src/core/session/identityClient.ts";
-import { startE2E, type E2E } from "./harness.ts";
+import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -21,25 +18,9 @@ function control(path: string, body: unknown): Promise<Response> {
 
 /** A page whose identity session is already stored, as after an earlier sign-in. */
 async function signedInPage(profile: Record<string, unknown> = {}) {
-  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
-  const password = "correct-horse-battery";
-  await control("/__control/identity/users", { email, password, nativeLanguage: "ru", onboardingCompleted: true, ...profile });
-  const res = await fetch(e2e.baseUrl + "/auth/v1/token?grant_type=password", {
-    method: "POST",
-    headers: { apikey: ANON_KEY, "content-type": "application/json" },
-    body: JSON.stringify({ email, password }),
-  });
-  expect(res.status).toBe(200);
-  const session = await res.text();
+  const { session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru", ...profile });
   const page = await e2e.newPage();
-  await page.addInitScript(
-    ([key, value]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem(key!, value!);
-    },
-    [identityStorageKey(e2e.baseUrl + "/auth/v1"), session],
-  );
+  await installSession(page, e2e.baseUrl, session);
   return page;
 }
 

@@ -2,9 +2,12 @@
 // origin and Debian's Chromium driven by playwright-core (never a downloaded browser).
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import crypto from "node:crypto";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { startStandIn, type StandIn } from "../../stand-in/src/server.ts";
 import type { StandInOptions } from "../../stand-in/src/standin.ts";
+import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
+import { identityStorageKey } from "../src/core/session/identityClient.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const distDir = path.resolve(here, "../dist");
@@ -83,4 +86,43 @@ export async function latestMailboxCode(baseUrl: string, email: string, timeoutM
     if (Date.now() > deadline) throw new Error(`no mail to ${email} within ${timeoutMs} ms`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+/**
+ * Seeds a user with a fresh address (plus `profile` fields) in the stand-in and answers
+ * the identity session of a password sign-in, as the identity client stores it.
+ */
+export async function seedUserSession(
+  baseUrl: string,
+  profile: Record<string, unknown> = {},
+): Promise<{ email: string; session: string }> {
+  const email = `writer-${crypto.randomUUID().slice(0, 8)}@kestro.test`;
+  const password = "correct-horse-battery";
+  await fetch(baseUrl + "/__control/identity/users", {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email, password, onboardingCompleted: true, ...profile }),
+  });
+  const res = await fetch(baseUrl + "/auth/v1/token?grant_type=password", {
+    method: "POST",
+    headers: { apikey: ANON_KEY, "content-type": "application/json" },
+    body: JSON.stringify({ email, password }),
+  });
+  if (res.status !== 200) throw new Error(`password sign-in of ${email} answered ${res.status}`);
+  return { email, session: await res.text() };
+}
+
+/**
+ * Stores `session` in the page before its first load, as after an earlier sign-in.
+ * Only the first load: a sign-out or refresh the page makes survives its reloads.
+ */
+export async function installSession(page: Page, baseUrl: string, session: string): Promise<void> {
+  await page.addInitScript(
+    ([key, value]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem(key!, value!);
+    },
+    [identityStorageKey(baseUrl + "/auth/v1"), session],
+  );
 }
