@@ -124,7 +124,17 @@ describe("session", () => {
     await alert.waitFor();
     await expect(alert.textContent()).resolves.toContain("Could not reach the server");
     const apiCalls = async () => (await requestLog()).filter((e) => e.path.startsWith("/v1/"));
-    const reached = (await apiCalls()).length;
+    // The alert shows on the first failure while sibling calls (and Chromium's own
+    // network-level retries of dropped connections) may still be reaching the stand-in:
+    // count only once the log has stopped growing.
+    let reached = -1;
+    await expect
+      .poll(async () => {
+        const before = reached;
+        reached = (await apiCalls()).length;
+        return reached === before;
+      }, { ...POLL, intervals: [700] })
+      .toBe(true);
     expect(reached).toBeGreaterThan(0);
     expect((await apiCalls()).every((e) => e.fault === "drop")).toBe(true);
     const cooldown = JSON.parse((await page.evaluate(() => sessionStorage.getItem("kestro.apiHealth.probeAfter")))!) as {
