@@ -17,6 +17,8 @@ class FakeApiError extends Error implements SaveError {
 class FakeServer {
   doc: KestroDocument;
   faults: Array<(body: Record<string, unknown>) => never | void> = [];
+  /** Reads that fail (the app's reachability gate refuses calls right after a transport failure). */
+  readFaults: Array<() => never> = [];
   patches: Array<{ at: number; body: Record<string, unknown> }> = [];
   conflictCopies: string[] = [];
   flushes: Array<{ body: Record<string, unknown>; keepalive: boolean }> = [];
@@ -81,6 +83,7 @@ async function setUp(content: string) {
     },
     get: async () => {
       if (offline) throw new FakeApiError("Network Error", 0);
+      server.readFaults.shift()?.();
       return { ...server.doc };
     },
     saveConflictCopy: async (_id, html) => {
@@ -248,6 +251,38 @@ describe("failures and retries", () => {
     expect(server.patches).toHaveLength(3);
     expect(server.doc).toMatchObject({ content: editor.getHTML(), revision: 3 });
     expect(toasts).toEqual([]);
+  });
+
+  it("recognises a lost save as its own text when it surfaces several retries later", async () => {
+    await setUp("<p>a</p>");
+    typeText("b");
+    const lostHtml = editor.getHTML();
+    // The first save lands but its answer is lost, and the read that would tell is refused.
+    server.faults.push((body) => {
+      server.store(body);
+      throw new FakeApiError("Network Error", 0);
+    });
+    server.readFaults.push(() => {
+      throw new FakeApiError("API unreachable (gated)", 0);
+    });
+    // Three more failed retries, each with more text typed before it.
+    for (let i = 0; i < 3; i++) server.faults.push(() => {
+      throw new FakeApiError("Service unavailable", 503);
+    });
+    await vi.advanceTimersByTimeAsync(2000);
+    for (const [word, wait] of [["c", 5000], ["d", 10000], ["e", 20000], ["f", 40000]] as const) {
+      typeText(word);
+      await vi.advanceTimersByTimeAsync(wait);
+    }
+    // The fifth attempt is refused (409): the server holds the first attempt's text.
+    expect(server.patches.map((p) => p.body.expectedRevision)).toEqual([1, 1, 1, 1, 1]);
+    expect(server.doc.content).toBe(lostHtml);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(toasts.filter((t) => t.title === "editor.conflict.title")).toEqual([]);
+    expect(server.conflictCopies).toEqual([]);
+    expect(editor.getHTML()).toBe("<p>abcdef</p>");
+    expect(server.doc).toMatchObject({ content: "<p>abcdef</p>", revision: 3 });
+    expect(editorStore.getState().isDirty).toBe(false);
   });
 
   it("retries six 503s after 5, 10, 20, 40 and 60 s, toasts twice, and saves 2 s after the next keystroke", async () => {

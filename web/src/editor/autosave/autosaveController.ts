@@ -15,6 +15,8 @@ import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetryS
 export const AUTOSAVE_DELAY_MS = 2000;
 const FLUSH_SPACING_MS = 1000;
 const KEEPALIVE_LIMIT_BYTES = 60000;
+/** How many sent texts of unknown fate a cycle remembers (a bound for very long outages). */
+const UNKNOWN_OUTCOMES_LIMIT = 16;
 
 export interface SaveError {
   message: string;
@@ -64,6 +66,14 @@ interface Cycle {
   disposed: boolean;
   /** Own-write records kept while a retry is pending. */
   deferredForgets: Array<() => void>;
+  /**
+   * The HTML of this cycle's saves that got no answer or a server error: any of them
+   * may be what the server stores now. The shared own-write records keep only the
+   * last few writes, and a long run of retries with typing in between pushes the
+   * first one out; without this list a save that landed unanswered would come back
+   * from the server as someone else's change.
+   */
+  unknownOutcomes: string[];
   retryPending: boolean;
   /** Failed without a retry: the next edit starts a new cycle. */
   failedForGood: boolean;
@@ -142,6 +152,7 @@ export class AutosaveController {
       spentToastShown: false,
       disposed: false,
       deferredForgets: [],
+      unknownOutcomes: [],
       retryPending: false,
       failedForGood: false,
       scheduler: null as unknown as RetryScheduler,
@@ -276,6 +287,7 @@ export class AutosaveController {
       }
     }
 
+    if (!stored && this.deps.isApiError(error) && (error.status === 0 || error.status >= 500)) this.rememberUnknownOutcome(cycle, html);
     try {
       if (stored) await this.onSaved(cycle, userAtStart, stored, html, sentDoc, title);
       else await this.onFailed(cycle, userAtStart, error, kept, title);
@@ -287,6 +299,14 @@ export class AutosaveController {
       }
       if (this.stillCurrent(cycle, userAtStart)) editorStore.getState().setSaving(false);
     }
+  }
+
+  private rememberUnknownOutcome(cycle: Cycle, html: string): void {
+    const list = cycle.unknownOutcomes;
+    const at = list.indexOf(html);
+    if (at >= 0) list.splice(at, 1);
+    list.push(html);
+    if (list.length > UNKNOWN_OUTCOMES_LIMIT) list.shift();
   }
 
   private invalidateLists(): void {
@@ -381,7 +401,10 @@ export class AutosaveController {
     if (!this.stillCurrent(cycle, userAtStart)) return true;
     const store = editorStore.getState();
     const documentId = cycle.documentId;
-    const sameContent = documentCache.isOwnWrite(this.editor, documentId, server.content) || server.content === store.persistedDocumentHtml;
+    const sameContent =
+      documentCache.isOwnWrite(this.editor, documentId, server.content) ||
+      cycle.unknownOutcomes.includes(server.content) ||
+      server.content === store.persistedDocumentHtml;
     const cachedRevision = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId))?.revision ?? null;
     const expected = cycle.expectedRevision;
     const newer = expected !== null && server.revision > expected && cachedRevision !== null && cachedRevision > expected;
