@@ -320,6 +320,14 @@ export class StandIn {
       this.addFault({ count: 1, ...f } as Fault);
       ctx.send(200, { ok: true });
     });
+    // The faults still waiting for a request, and a way to call them all off (the
+    // rest of the stand-in's state stays, unlike a reset).
+    this.route("GET", "/__control/fail", (ctx) => ctx.send(200, { pending: this.faults }));
+    this.route("DELETE", "/__control/fail", (ctx) => {
+      const cleared = this.faults.length;
+      this.faults = [];
+      ctx.send(200, { cleared });
+    });
     this.route("GET", "/__control/log", (ctx) => ctx.send(200, { entries: this.log }));
     // Simulates a deploy: serve another of the builds named at start ("default": the first one).
     this.route("POST", "/__control/build", (ctx) => {

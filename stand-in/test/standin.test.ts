@@ -37,6 +37,20 @@ describe("stand-in controls", () => {
     expect((await call("/v1/health")).status).toBe(200);
   });
 
+  it("lists the faults still waiting and calls them off without a reset", async () => {
+    await control("/__control/fail", { path: "/v1/documents/:id", method: "PATCH", kind: "drop", count: 2 });
+    await control("/__control/fail", { path: "/v1/health", kind: "status", status: 500 });
+    expect((await call("/v1/health")).status).toBe(500);
+    const listed = (await (await call("/__control/fail")).json()) as { pending: Array<{ path: string; count: number }> };
+    expect(listed.pending.map((f) => [f.path, f.count])).toEqual([["/v1/documents/:id", 2]]);
+    const off = await call("/__control/fail", { method: "DELETE" });
+    expect(await off.json()).toEqual({ cleared: 1 });
+    expect(((await (await call("/__control/fail")).json()) as { pending: unknown[] }).pending).toEqual([]);
+    // The request log survives: only the faults were called off.
+    const log = (await (await call("/__control/log")).json()) as { entries: Array<{ fault: string | null }> };
+    expect(log.entries.map((e) => e.fault)).toEqual(["status"]);
+  });
+
   it("echoes the shell origin in CORS answers and refuses foreign origins", async () => {
     const shell = await call("/v1/health", { headers: { origin: "kestro-app://app" } });
     expect(shell.headers.get("access-control-allow-origin")).toBe("kestro-app://app");

@@ -1,144 +1,403 @@
-// Autosave soak: a scripted writer makes hundreds of edits while the server answers
-// with a random mix of 5xx, 429, dropped connections, lost answers and edits from a
-// second client. At the end every token the writer typed must be in the server's
-// document or in a conflict copy, and the editor and the server must agree.
-import { expect, it, vi } from "vitest";
-import { Editor } from "@tiptap/core";
-import { QueryClient } from "@tanstack/react-query";
-import { createEditorExtensions, PARSE_OPTIONS } from "../src/editor/schema/index.ts";
-import { editorStore } from "../src/editor/editorStore.ts";
-import { DocumentEditorController } from "../src/editor/core/documentEditorController.ts";
-import { AutosaveController, type SaveError } from "../src/editor/autosave/autosaveController.ts";
-import { documentDetailKey, type KestroDocument } from "../src/documents/documentTypes.ts";
+// Autosave soak against the real stand-in over HTTP. A scripted writer makes hundreds
+// of edits in a real editor whose autosave talks to the stand-in through the app's own
+// API client. Through the stand-in's fault controls a random share of the writer's
+// requests meet 5xx answers, 429s with Retry-After, dropped connections and saves whose
+// answer is lost, and a second client edits the same document between keystrokes. At
+// the end (faults off, writer stopped, everything settled) every token the writer typed
+// must be in the server's document or in one of its conflict copies, no token may be
+// stored twice, no edit of the second client may be overwritten, no conflict may be
+// reported without a change from elsewhere, and editor and server must agree.
+//
+// Run from the repository root or web/: npx vitest run --config web/vitest.soak.config.ts
+// KESTRO_SOAK_SEED picks the script (pauses, positions, faults); KESTRO_SOAK_EDITS its length.
+//
+// Time: the autosave's timers (2 s start, 5-60 s retries, resume waits, gate waits) run
+// on a virtual clock owned by this file and mirrored into `Date`, so the app's
+// reachability gate, its token checks and the stand-in's stamps all read the same time.
+// No autosave timer fires while an HTTP exchange is on its way: the clock waits for the
+// answers first. The writer may type while a request travels, as a person would.
+import { afterAll, expect, it, vi } from "vitest";
+import { startStandIn, type StandIn } from "../../stand-in/src/server.ts";
 
-class NetError extends Error implements SaveError {
-  constructor(message: string, readonly status: number, readonly body?: unknown, readonly retryAfter?: string) {
-    super(message);
+const SEED = Number(process.env.KESTRO_SOAK_SEED ?? 20261217);
+const EDITS = Number(process.env.KESTRO_SOAK_EDITS ?? 1500);
+/** Share of the writer's saves that meet a fault, and of its reads of the document. */
+const SAVE_FAULT_RATE = 0.25;
+const READ_FAULT_RATE = 0.15;
+/** Now and then the network has a bad spell: for a stretch of keystrokes most saves fail. */
+const STORM_START_RATE = 0.01;
+const STORM_SAVE_FAULT_RATE = 0.85;
+/**
+ * The second client comes and goes: while it is active, the chance per keystroke that
+ * it edits the document first; the chance per keystroke that it comes or goes.
+ */
+const OTHER_EDIT_RATE = 0.06;
+const OTHER_TOGGLE_RATE = 0.01;
+
+/** mulberry32: small and seedable. */
+function seededRandom(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** The autosave's timers on a virtual clock; `Date` follows it. */
+class VirtualClock {
+  private readonly timers = new Map<number, { at: number; fn: () => void }>();
+  private nextId = 1;
+  constructor(public now: number) {
+    vi.setSystemTime(now);
+  }
+  setTimer = (fn: () => void, ms: number): number => {
+    const id = this.nextId++;
+    this.timers.set(id, { at: this.now + Math.max(0, ms), fn });
+    return id;
+  };
+  clearTimer = (handle: unknown): void => {
+    this.timers.delete(handle as number);
+  };
+  /** The earliest due timer (ties in the order they were set). */
+  nextDue(): { id: number; at: number } | null {
+    let best: { id: number; at: number } | null = null;
+    for (const [id, t] of this.timers) if (!best || t.at < best.at) best = { id, at: t.at };
+    return best;
+  }
+  fire(id: number): void {
+    const t = this.timers.get(id);
+    if (!t) return;
+    this.timers.delete(id);
+    this.advanceTo(t.at);
+    t.fn();
+  }
+  advanceTo(at: number): void {
+    if (at <= this.now) return;
+    this.now = at;
+    vi.setSystemTime(at);
   }
 }
 
-it("loses no typed text under faults", async () => {
-  vi.useFakeTimers();
-  let seed = Number(process.env.KESTRO_SOAK_SEED ?? 20261217);
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
-  let doc: KestroDocument = {
-    id: "d1", title: "T", content: "<p>start</p>", revision: 1, createdAt: "", updatedAt: "", authorshipEnabled: false,
-    isSample: false, brief: "", folderId: null, isFavorite: false, wordCount: 0,
-  };
-  const conflictCopies: string[] = [];
-  const faults = { status5xx: 0, status429: 0, dropped: 0, lost: 0, concurrent: 0 };
-  let faultsOn = true;
-  const store = (content: string) => {
-    if (content !== doc.content) doc = { ...doc, content, revision: doc.revision + 1, updatedAt: new Date(Date.now()).toISOString() };
-  };
-  const latency = () => new Promise((r) => setTimeout(r, 20 + Math.floor(random() * 200)));
-  let otherToken = 0;
-  const patch = async (body: Record<string, unknown>): Promise<KestroDocument> => {
-    await latency();
-    if (faultsOn) {
-      const roll = random();
-      if (roll < 0.08) {
-        faults.status5xx++;
-        throw new NetError("Service unavailable", 503);
-      }
-      if (roll < 0.12) {
-        faults.status429++;
-        throw new NetError("Too many requests", 429, undefined, String(1 + Math.floor(random() * 3)));
-      }
-      if (roll < 0.17) {
-        faults.dropped++;
-        throw new NetError("Network Error", 0);
-      }
-      if (roll < 0.24) {
-        faults.concurrent++;
-        store(doc.content.replace(/<\/p>$/, ` o${++otherToken}</p>`));
-      }
-    }
-    if (body.expectedRevision !== undefined && body.expectedRevision !== doc.revision) {
-      throw new NetError("conflict", 409, { error: { code: "REVISION_CONFLICT" } });
-    }
-    store(body.content as string);
-    if (faultsOn && random() < 0.06) {
-      faults.lost++;
-      throw new NetError("Network Error", 0);
-    }
-    return { ...doc };
-  };
+// Every request of the page is counted while it is on the wire, body included, so
+// the clock knows when the answers have landed.
+const realFetch = globalThis.fetch;
+let inFlight = 0;
+const NULL_BODY = new Set([101, 204, 205, 304]);
+async function countedFetch(input: string | URL | Request, init?: RequestInit, before?: () => Promise<void>): Promise<Response> {
+  inFlight++;
+  try {
+    await before?.();
+    const res = await realFetch(input, init);
+    const body = NULL_BODY.has(res.status) ? null : await res.arrayBuffer();
+    return new Response(body, { status: res.status, statusText: res.statusText, headers: res.headers });
+  } finally {
+    inFlight--;
+  }
+}
 
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(documentDetailKey("d1"), { ...doc });
+const nextTurn = () => new Promise<void>((r) => setImmediate(r));
+
+/** Waits until no request has been on the wire for a few turns of the event loop. */
+async function settle(): Promise<void> {
+  let quiet = 0;
+  while (quiet < 4) {
+    await new Promise((r) => setTimeout(r, 0));
+    quiet = inFlight === 0 ? quiet + 1 : 0;
+  }
+}
+
+let standIn: StandIn | null = null;
+afterAll(async () => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.unstubAllEnvs();
+  await standIn?.close();
+});
+
+it("loses no typed text under the stand-in's faults", async () => {
+  const random = seededRandom(SEED);
+  const realStart = performance.now();
+  standIn = await startStandIn();
+  const origin = standIn.origin;
+  const control = (path: string, method: string, body?: unknown) =>
+    realFetch(origin + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => r.json() as Promise<Record<string, unknown>>);
+
+  vi.useFakeTimers({ toFake: ["Date"] });
+  const clock = new VirtualClock(Date.now());
+  const startedAt = clock.now;
+
+  // The writer's requests: a random share meets a fault, armed at the stand-in just
+  // before the request goes out, so the fault is the writer's and no one else's.
+  let documentPath: string | null = null;
+  let faultsOn = false;
+  let serverErrorRun: { status: number; left: number } | null = null;
+  let faultedSaves = 0;
+  let stormLeft = 0;
+  let storms = 0;
+  const faultFor = (method: string, path: string): Record<string, unknown> | null => {
+    if (!faultsOn || path !== documentPath) return null;
+    const target = { path: "/v1/documents/:id", method, count: 1 };
+    if (method === "GET") {
+      if (random() >= READ_FAULT_RATE) return null;
+      return random() < 0.5 ? { ...target, kind: "drop" } : { ...target, kind: "status", status: 503 };
+    }
+    if (method !== "PATCH") return null;
+    if (serverErrorRun && serverErrorRun.left > 0) {
+      serverErrorRun.left--;
+      return { ...target, kind: "status", status: serverErrorRun.status };
+    }
+    if (random() >= (stormLeft > 0 ? STORM_SAVE_FAULT_RATE : SAVE_FAULT_RATE)) return null;
+    // The first four faulted saves meet each kind once, so every run has them all.
+    const roll = faultedSaves < 4 ? [0.1, 0.4, 0.6, 0.9][faultedSaves]! : random();
+    faultedSaves++;
+    if (roll < 0.3) {
+      // A run of server errors; now and then a longer one than the five retries outlast.
+      const length = random() < 0.1 ? 6 : 1 + Math.floor(random() * 3);
+      serverErrorRun = { status: [500, 502, 503][Math.floor(random() * 3)]!, left: length - 1 };
+      return { ...target, kind: "status", status: serverErrorRun.status };
+    }
+    if (roll < 0.5) {
+      return {
+        ...target,
+        kind: "status",
+        status: 429,
+        headers: { "Retry-After": String(1 + Math.floor(random() * 4)) },
+        body: { error: { code: "RATE_LIMITED", message: "Too many requests" } },
+      };
+    }
+    return roll < 0.75 ? { ...target, kind: "drop" } : { ...target, kind: "lost" };
+  };
+  vi.stubGlobal("fetch", (input: string | URL | Request, init?: RequestInit) => {
+    const url = new URL(typeof input === "string" ? input : input instanceof URL ? input.href : input.url);
+    const fault = faultFor((init?.method ?? "GET").toUpperCase(), url.pathname);
+    return countedFetch(input, init, fault ? () => control("/__control/fail", "POST", fault).then(() => undefined) : undefined);
+  });
+  // The app reads its API base when its modules load: point it at the stand-in first.
+  vi.stubEnv("VITE_KESTRO_API_BASE", origin);
+
+  const { Editor } = await import("@tiptap/core");
+  const { createEditorExtensions, PARSE_OPTIONS } = await import("../src/editor/schema/index.ts");
+  const { editorStore } = await import("../src/editor/editorStore.ts");
+  const { DocumentEditorController } = await import("../src/editor/core/documentEditorController.ts");
+  const { AutosaveController } = await import("../src/editor/autosave/autosaveController.ts");
+  const { browserAutosaveDeps } = await import("../src/editor/autosave/autosaveDeps.ts");
+  const { queryClient } = await import("../src/core/api/queryClient.ts");
+  const { authStore } = await import("../src/core/session/authStore.ts");
+  const { passwordSignIn } = await import("../src/core/session/signIn.ts");
+  const { identityClient } = await import("../src/core/session/identityClient.ts");
+  const { t } = await import("../src/core/i18n/t.ts");
+  const documentsApi = await import("../src/documents/documentsApi.ts");
+  const { documentDetailKey } = await import("../src/documents/documentTypes.ts");
+
+  // The writer signs in through the app; the second client has a session of its own.
+  const email = `soak-${SEED}@kestro.test`;
+  const password = "correct-horse-battery";
+  await control("/__control/identity/users", "POST", { email, password, emailVerified: true, onboardingCompleted: true });
+  await passwordSignIn(email, password);
+  expect(authStore.getState().isAuthenticated).toBe(true);
+  const otherLogin = (await control("/v1/auth/login", "POST", { email, password })) as { data: { tokens: { accessToken: string } } };
+  const otherHeaders = { authorization: `Bearer ${otherLogin.data.tokens.accessToken}`, "content-type": "application/json" };
+
+  const created = await documentsApi.createDocument({ title: "Soak", content: "<p>Soak start</p>" });
+  const documentId = created.id;
+  documentPath = `/v1/documents/${encodeURIComponent(documentId)}`;
+  queryClient.setQueryData(documentDetailKey(documentId), created);
+
   const element = document.createElement("div");
   document.body.appendChild(element);
   const editor = new Editor({ element, extensions: createEditorExtensions(), content: "<p></p>", parseOptions: PARSE_OPTIONS });
   const controller = new DocumentEditorController(editor, { queryClient, mayPlaceCaret: () => false });
-  const listeners = new Map<string, Set<() => void>>();
+
+  // What the writer is told, and whether each conflict brought something from elsewhere.
+  const toasts: Record<string, number> = {};
+  const foreignSeen = new Set<string>();
+  let falseConflicts = 0;
   const autosave = new AutosaveController(controller, {
-    queryClient,
-    patch: (_id, body) => patch(body),
-    get: async () => {
-      await latency();
-      if (faultsOn && random() < 0.1) throw new NetError("Network Error", 0);
-      return { ...doc };
+    ...browserAutosaveDeps(queryClient),
+    setTimer: clock.setTimer,
+    clearTimer: clock.clearTimer,
+    now: () => clock.now,
+    toast: (toast) => {
+      toasts[toast.title] = (toasts[toast.title] ?? 0) + 1;
+      if (toast.title === t("editor.conflict.title")) {
+        const fresh = (editor.getHTML().match(/\bo\d+\b/g) ?? []).filter((token) => !foreignSeen.has(token));
+        if (fresh.length === 0) falseConflicts++;
+        for (const token of fresh) foreignSeen.add(token);
+      }
     },
-    saveConflictCopy: async (_id, html) => {
-      await latency();
-      conflictCopies.push(html);
-    },
-    flush: async () => null,
-    userId: () => "u1",
-    hasAccessToken: () => true,
-    isApiError: (e): e is SaveError => e instanceof NetError,
-    toast: () => {},
-    text: (k) => k,
-    writeClipboard: async () => "ok",
-    isOffline: () => false,
-    gateWait: () => 0,
-    setTimer: (fn, ms) => setTimeout(fn, ms),
-    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    addWindowListener: (type, l) => {
-      if (!listeners.has(type)) listeners.set(type, new Set());
-      listeners.get(type)!.add(l as () => void);
-      return () => listeners.get(type)!.delete(l as () => void);
-    },
-    isVisible: () => true,
-    now: () => Date.now(),
   });
-  editorStore.getState().setDocumentContext("d1");
+  editorStore.getState().setDocumentContext(documentId);
   editorStore.getState().setEditorInstance(editor);
-  controller.load("d1", doc.content);
-  await vi.advanceTimersByTimeAsync(0);
+  controller.load(documentId, created.content);
+  await settle();
 
-  const EDITS = 600;
-  const typed: string[] = [];
-  for (let i = 1; i <= EDITS; i++) {
-    const token = `w${i}`;
-    typed.push(token);
-    // Keys pressed while the editor is read-only (a conflict load) do not type.
-    while (!editor.isEditable) await vi.advanceTimersByTimeAsync(10);
-    editor.commands.setTextSelection(editor.state.doc.content.size - 1);
-    editor.commands.insertContent(` ${token}`);
-    await vi.advanceTimersByTimeAsync(50 + Math.floor(random() * 400));
-  }
-  // The writer stops; the network heals; everything settles.
-  faultsOn = false;
-  editor.commands.insertContent(" end");
-  typed.push("end");
-  await vi.advanceTimersByTimeAsync(400000);
-
-  const everywhere = [doc.content, ...conflictCopies].join("\n");
-  const lost = typed.filter((token) => !new RegExp(`\\b${token}\\b`).test(everywhere));
-  const summary = {
-    edits: EDITS + 1,
-    faults,
-    conflictCopies: conflictCopies.length,
-    saves: doc.revision,
-    tokensLost: lost.length,
-    editorAgreesWithServer: editor.getHTML() === doc.content,
+  /**
+   * Runs the autosave's timers up to `at`, never one while an answer is on its way.
+   * After the last one the clock moves on as soon as its request is on the wire (the
+   * writer may type while it travels), or once everything settled when asked.
+   */
+  const runUntil = async (at: number, settled = false) => {
+    for (;;) {
+      const due = clock.nextDue();
+      if (!due || due.at > at) break;
+      await settle();
+      const again = clock.nextDue();
+      if (!again || again.id !== due.id) continue;
+      clock.fire(due.id);
+      if (settled) await settle();
+      else await nextTurn();
+    }
+    clock.advanceTo(at);
   };
-  console.log("autosave soak:", JSON.stringify(summary));
-  expect(lost).toEqual([]);
-  expect(editor.getHTML()).toBe(doc.content);
+
+  // The second client: reads, edits with its own expected revision, reads again on 409.
+  const otherTokens: string[] = [];
+  const otherClientEdit = async () => {
+    const token = `o${otherTokens.length + 1}`;
+    otherTokens.push(token);
+    for (let tries = 0; tries < 5; tries++) {
+      const read = await countedFetch(origin + documentPath, { headers: otherHeaders });
+      const doc = ((await read.json()) as { data: { content: string; revision: number } }).data;
+      const roll = random();
+      let content = doc.content.replace(/([^>])<\/p>$/, `$1 ${token}</p>`);
+      if (roll < 0.4 || content === doc.content) content = `${doc.content}<p>${token}</p>`;
+      else if (roll < 0.6) content = `<p>${token}</p>${doc.content}`;
+      const res = await countedFetch(origin + documentPath, {
+        method: "PATCH",
+        headers: otherHeaders,
+        body: JSON.stringify({ content, expectedRevision: doc.revision, source: "autosave" }),
+      });
+      if (res.ok) return;
+      if (res.status !== 409) throw new Error(`the second client's edit answered ${res.status}`);
+    }
+    throw new Error("the second client could not store its edit");
+  };
+
+  // The writer: mostly at the end of the text, sometimes at the end of an earlier
+  // paragraph, sometimes in a new paragraph.
+  const typed: string[] = [];
+  const type = (token: string) => {
+    const paragraphEnds: number[] = [];
+    editor.state.doc.forEach((node, offset) => {
+      if (node.type.name === "paragraph") paragraphEnds.push(offset + node.nodeSize - 1);
+    });
+    const roll = random();
+    const last = paragraphEnds.at(-1) ?? editor.state.doc.content.size - 1;
+    const at = roll < 0.2 && paragraphEnds.length > 1 ? paragraphEnds[Math.floor(random() * paragraphEnds.length)]! : last;
+    editor.commands.setTextSelection(at);
+    if (roll > 0.93) {
+      editor.commands.splitBlock();
+      editor.commands.insertContent(token);
+    } else {
+      const before = editor.state.doc.textBetween(Math.max(0, at - 1), at);
+      editor.commands.insertContent(before === "" || before === " " ? token : ` ${token}`);
+    }
+    typed.push(token);
+  };
+
+  faultsOn = true;
+  let typedDuringSave = 0;
+  let otherActive = true;
+  for (let i = 1; i <= EDITS; i++) {
+    await runUntil(clock.now + 150 + Math.floor(random() * 1000));
+    if (inFlight > 0 && random() < 0.6) typedDuringSave++;
+    else await settle();
+    // Keys pressed while a conflict loads the server's copy do not type.
+    while (!editor.isEditable) await settle();
+    if (stormLeft > 0) stormLeft--;
+    else if (random() < STORM_START_RATE) {
+      storms++;
+      stormLeft = 120 + Math.floor(random() * 280);
+    }
+    if (random() < OTHER_TOGGLE_RATE) otherActive = !otherActive;
+    if (otherActive && random() < OTHER_EDIT_RATE) {
+      await settle();
+      await otherClientEdit();
+    }
+    type(`w${i}`);
+  }
+
+  // The writer stops, the network heals, everything settles.
+  await settle();
+  faultsOn = false;
+  stormLeft = 0;
+  const faultsLeft = (await control("/__control/fail", "DELETE")).cleared as number;
+  await runUntil(clock.now + 1000, true);
+  while (!editor.isEditable) await settle();
+  type("end");
+  await runUntil(clock.now + 600_000, true);
+
+  const server = await documentsApi.getDocument(documentId);
+  const versions = await documentsApi.listVersions(documentId);
+  const copies = await Promise.all(
+    versions.filter((v) => v.trigger === "conflict_copy").map((v) => documentsApi.getVersion(documentId, v.id)),
+  );
+  const log = (await control("/__control/log", "GET")).entries as Array<{ fault: string | null; method: string; path: string; status: number | null }>;
+  const faults = { "5xx": 0, "429": 0, drop: 0, lost: 0, onReads: 0 };
+  for (const e of log) {
+    if (e.fault === null) continue;
+    if (e.fault === "status") faults[e.status === 429 ? "429" : "5xx"]++;
+    else if (e.fault === "drop" || e.fault === "lost") faults[e.fault]++;
+    if (e.method === "GET") faults.onReads++;
+  }
+
+  const wordsOf = (html: string) => html.replace(/<[^>]*>/g, " ").split(/\s+/).filter(Boolean);
+  const serverWords = new Map<string, number>();
+  for (const w of wordsOf(server.content)) serverWords.set(w, (serverWords.get(w) ?? 0) + 1);
+  const inCopies = new Set(copies.flatMap((c) => wordsOf(c.content ?? "")));
+  const lost = typed.filter((token) => !serverWords.has(token) && !inCopies.has(token));
+  const doubled = typed.filter((token) => (serverWords.get(token) ?? 0) > 1);
+  const overwritten = otherTokens.filter((token) => !serverWords.has(token));
+  const state = editorStore.getState();
+  const summary = {
+    seed: SEED,
+    edits: typed.length,
+    typedDuringSave,
+    saves: log.filter((e) => e.method === "PATCH" && e.path === documentPath).length - otherTokens.length,
+    faults,
+    faultsLeftUnmet: faultsLeft,
+    storms,
+    concurrentEdits: otherTokens.length,
+    conflictCopies: copies.length,
+    revisions: server.revision,
+    virtualMinutes: Math.round((clock.now - startedAt) / 600) / 100,
+    realSeconds: Math.round((performance.now() - realStart) / 100) / 10,
+    toasts,
+    tokensLost: lost.length,
+    tokensDoubled: doubled.length,
+    otherEditsOverwritten: overwritten.length,
+    falseConflicts,
+    editorAgreesWithServer: editor.getHTML() === server.content,
+    cleanAtEnd: !state.isDirty && !state.isSaving && state.saveError === null,
+  };
+  console.log(`autosave soak: ${JSON.stringify(summary)}`);
+  if (process.env.KESTRO_SOAK_DEBUG) {
+    const lines = (log as Array<{ at: number; method: string; path: string; status: number | null; fault: string | null; body?: { expectedRevision?: number; source?: string } }>).map(
+      (e) => `${((e.at - startedAt) / 1000).toFixed(1)} ${e.method} ${e.path.slice(0, 40)} ${e.status} ${e.fault ?? ""} ${e.body?.expectedRevision ?? ""}`,
+    );
+    console.log(lines.join("\n"));
+  }
+
   autosave.dispose();
   controller.dispose();
   editor.destroy();
+  await identityClient().stopAutoRefresh();
+
+  expect(lost).toEqual([]);
+  expect(doubled).toEqual([]);
+  expect(overwritten).toEqual([]);
+  expect(falseConflicts).toBe(0);
+  expect(summary.editorAgreesWithServer).toBe(true);
+  expect(summary.cleanAtEnd).toBe(true);
+  // The run exercised what it claims to.
+  expect(typed.length).toBeGreaterThanOrEqual(Math.min(EDITS, 500));
+  for (const kind of ["5xx", "429", "drop", "lost"] as const) expect(faults[kind], kind).toBeGreaterThan(0);
+  expect(otherTokens.length).toBeGreaterThan(0);
 });
