@@ -2,30 +2,17 @@
 // Debian's Chromium, on generated 5,000- and 50,000-word documents.
 //   node web/bench/run-editor-bench.mjs
 // Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words.
-import http from "node:http";
-import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { serveDir } from "./serveDir.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.join(here, "dist");
 await build({ configFile: path.join(here, "vite.bench.config.ts") });
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url ?? "/", "http://x");
-  const file = path.join(dist, url.pathname === "/" ? "index.html" : path.normalize(url.pathname));
-  if (!file.startsWith(dist) || !fs.existsSync(file)) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, "127.0.0.1", r));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serveDir(dist);
 
 const browser = await chromium.launch({
   executablePath: process.env.KESTRO_CHROMIUM ?? "/usr/bin/chromium",

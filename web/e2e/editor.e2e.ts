@@ -208,5 +208,85 @@ describe("autosave", () => {
       expect.stringContaining("From tab one."),
     ]);
     await expect(page.getByText("Document updated elsewhere").first().isVisible()).resolves.toBe(true);
+
+    // The writer finds the replaced text in History.
+    const panel = await openHistory(page);
+    await panel.getByText("Your unsaved text (conflict copy)").waitFor();
+  });
+});
+
+/** Opens the inspector on its History tab and answers the panel. */
+async function openHistory(page: Page) {
+  await page.getByRole("button", { name: "Score", exact: true }).click();
+  await page.getByRole("tab", { name: "History" }).click();
+  return page.getByRole("tabpanel", { name: "History" });
+}
+
+/** Puts the caret at the end of the text without a click (a tool panel may cover the page). */
+async function typeAtEnd(page: Page) {
+  await prose(page).focus();
+  await page.keyboard.press("Control+End");
+}
+
+const versionRows = (page: Page) => page.getByRole("list", { name: "History" }).getByRole("listitem");
+
+async function versionAction(page: Page, row: ReturnType<Page["locator"]>, action: string) {
+  await row.getByRole("button", { name: /^More actions for / }).click();
+  await page.getByRole("menuitem", { name: action }).click();
+}
+
+describe("history", () => {
+  it("saves, names, pins, compares and restores versions; a restore keeps the replaced text as Before restore", async () => {
+    const { id, page } = await openDocument("<p>First draft of the essay.</p>");
+    const panel = await openHistory(page);
+    await panel.getByText("No saved versions yet.").waitFor();
+
+    await panel.getByRole("button", { name: "Save a version now" }).click();
+    await page.getByText("Version saved").first().waitFor();
+    await expect(versionRows(page).count()).resolves.toBe(1);
+    await versionRows(page).getByText("Saved", { exact: true }).waitFor();
+    const saved = versionRows(page).filter({ has: page.getByText("Saved", { exact: true }) });
+
+    // Rename it, and pin it.
+    await versionAction(page, saved, "Rename");
+    await saved.getByRole("textbox", { name: "Name this version" }).fill("Chapter one");
+    await saved.getByRole("button", { name: "Save", exact: true }).click();
+    await saved.getByText("Chapter one").waitFor();
+    await versionAction(page, saved, "Pin");
+    await saved.getByRole("img", { name: "Pinned" }).waitFor();
+
+    // The writer goes on; the comparison shows what was added since.
+    await typeAtEnd(page);
+    await page.keyboard.type(" Second thoughts.");
+    await waitFor(async () => (await stored(id)).document.content.includes("Second thoughts."));
+    await waitFor(async () => !(await saved.getByRole("button", { name: "Restore" }).isDisabled()));
+    await versionAction(page, saved, "View changes");
+    await saved.locator("ins", { hasText: "Second thoughts." }).waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "history-changes.png") });
+
+    // Restore: the editor shows the saved text, the replaced text is a new version.
+    await saved.getByRole("button", { name: "Restore" }).click();
+    await page.getByText("Version restored").first().waitFor();
+    await waitFor(async () => !(await prose(page).innerText()).includes("Second thoughts."));
+    expect(await prose(page).innerText()).toContain("First draft of the essay.");
+    const { document, versions } = await stored(id);
+    expect(document.content).toBe("<p>First draft of the essay.</p>");
+    expect(versions.find((v) => v.trigger === "pre_restore")?.content).toContain("Second thoughts.");
+    const before = versionRows(page).filter({ hasText: "Before restore" });
+    await before.waitFor();
+    await saved.getByText("No changes from the current document.").waitFor();
+
+    // A restore while a save is in flight is refused, and nothing is sent.
+    await control("/__control/fail", { path: "/v1/documents/:id", method: "PATCH", count: 1, kind: "delay", delayMs: 3000 });
+    await typeAtEnd(page);
+    await page.keyboard.type(" Typing on.");
+    await expect.poll(() => saved.getByRole("button", { name: "Restore" }).isDisabled(), { timeout: 10_000 }).toBe(true);
+    await waitFor(async () => (await stored(id)).document.content.includes("Typing on."));
+
+    // Deleting the Before restore copy removes it from the list.
+    await versionAction(page, before, "Delete");
+    await page.getByText("Version deleted").first().waitFor();
+    await expect.poll(() => versionRows(page).count()).toBe(1);
+    if (shots) await page.screenshot({ path: path.join(shots, "history-list.png") });
   });
 });

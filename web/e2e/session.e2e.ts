@@ -133,7 +133,7 @@ describe("session", () => {
         const before = reached;
         reached = (await apiCalls()).length;
         return reached === before;
-      }, { ...POLL, intervals: [700] })
+      }, { ...POLL, interval: 700 })
       .toBe(true);
     expect(reached).toBeGreaterThan(0);
     expect((await apiCalls()).every((e) => e.fault === "drop")).toBe(true);

@@ -20,7 +20,7 @@ void lockGroup(unsigned group) {
 }
 
 TEST(XkbInputSource, FollowsTheActiveLayoutGroup) {
-    ASSERT_EQ(std::system("setxkbmap -layout us,ru,ua -variant intl,,"), 0);
+    ASSERT_EQ(std::system("setxkbmap -layout us,ru,ua,se -variant intl,,,"), 0);
     lockGroup(0);
     auto source = currentXkbInputSource();
     ASSERT_TRUE(source.has_value());
@@ -34,6 +34,14 @@ TEST(XkbInputSource, FollowsTheActiveLayoutGroup) {
 
     lockGroup(2);
     EXPECT_EQ(languageCodeForInputSource(*currentXkbInputSource()), "uk");
+
+    // A layout outside the overlay's own table: its language comes from the
+    // system's layout registry.
+    lockGroup(3);
+    source = currentXkbInputSource();
+    ASSERT_TRUE(source.has_value());
+    EXPECT_EQ(source->id, "se");
+    EXPECT_EQ(languageCodeForInputSource(*source), "sv");
     lockGroup(0);
     (void)std::system("setxkbmap -layout us");
 }

@@ -157,6 +157,40 @@ std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_
 
 namespace {
 
+// The layout and variant lists of the "_XKB_RULES_NAMES" root property
+// (rules \0 model \0 layout \0 variant \0 options).
+std::pair<std::string, std::string> ruleNames(Display* display, Atom rulesAtom) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::pair<std::string, std::string> out;
+  if (rulesAtom != None &&
+      XGetWindowProperty(display, DefaultRootWindow(display), rulesAtom, 0, 1024, False, XA_STRING, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && type == XA_STRING && format == 8) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= count; ++i) {
+      if (i == count || data[i] == 0) {
+        fields.emplace_back(reinterpret_cast<char*>(data) + start, i - start);
+        start = i + 1;
+      }
+    }
+    if (fields.size() > 2) out.first = fields[2];
+    if (fields.size() > 3) out.second = fields[3];
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+std::optional<ActiveLayout> activeLayout(Display* display, Atom rulesAtom) {
+  XkbStateRec state{};
+  if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return std::nullopt;
+  auto [layouts, variants] = ruleNames(display, rulesAtom);
+  return layoutOfGroup(layouts, variants, state.group);
+}
+
 class X11Watch final : public KeyboardLanguageWatch {
  public:
   explicit X11Watch(Display* display) : display_(display) {
@@ -175,10 +209,7 @@ class X11Watch final : public KeyboardLanguageWatch {
   }
 
   std::optional<std::string> currentLanguage() override {
-    XkbStateRec state{};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return std::nullopt;
-    auto [layouts, variants] = ruleNames();
-    auto active = layoutOfGroup(layouts, variants, state.group);
+    auto active = activeLayout(display_, rulesAtom_);
     if (!active) return std::nullopt;
     return LayoutLanguages::system().languageOf(active->layout, active->variant);
   }
@@ -186,31 +217,6 @@ class X11Watch final : public KeyboardLanguageWatch {
   void onChange(std::function<void(std::optional<std::string>)> callback) override { callback_ = std::move(callback); }
 
  private:
-  std::pair<std::string, std::string> ruleNames() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::pair<std::string, std::string> out;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), rulesAtom_, 0, 1024, False, XA_STRING, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 8) {
-      // rules \0 model \0 layout \0 variant \0 options
-      std::vector<std::string> fields;
-      size_t start = 0;
-      for (size_t i = 0; i <= count; ++i) {
-        if (i == count || data[i] == 0) {
-          fields.emplace_back(reinterpret_cast<char*>(data) + start, i - start);
-          start = i + 1;
-        }
-      }
-      if (fields.size() > 2) out.first = fields[2];
-      if (fields.size() > 3) out.second = fields[3];
-    }
-    if (data) XFree(data);
-    return out;
-  }
-
   static gboolean onReadable(gint, GIOCondition, gpointer self) {
     static_cast<X11Watch*>(self)->drain();
     return G_SOURCE_CONTINUE;
@@ -240,6 +246,15 @@ class X11Watch final : public KeyboardLanguageWatch {
 };
 
 }  // namespace
+
+std::optional<ActiveLayout> currentX11Layout() {
+  int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
+  Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, &major, &minor, &reason);
+  if (!display) return std::nullopt;
+  auto active = activeLayout(display, XInternAtom(display, "_XKB_RULES_NAMES", True));
+  XCloseDisplay(display);
+  return active;
+}
 
 std::unique_ptr<KeyboardLanguageWatch> openX11KeyboardLanguageWatch() {
   int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;

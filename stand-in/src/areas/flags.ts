@@ -1,6 +1,7 @@
 // Module flags and the runtime configuration, as the server answers them, plus test
 // controls to change them while a page is open.
 import type { StandIn } from "../standin.ts";
+import { RUNTIME_CONFIG_DEFAULTS } from "../../../web/src/core/flags/runtimeConfigDefaults.ts";
 
 type Answer = Record<string, unknown>;
 
@@ -17,34 +18,7 @@ interface FlagsState {
 const PLANS = ["free", "spark", "pro", "max"];
 
 function initialRuntime(): Answer {
-  return {
-    betaModeEnabled: true,
-    betaInviteEnabled: true,
-    referralEnabled: false,
-    underConstruction: false,
-    checkoutEnabled: false,
-    checkoutEmbedded: true,
-    trialEnabled: false,
-    trialDays: 7,
-    customSkillsEnabled: false,
-    synonymsEnabled: true,
-    draftsEnabled: true,
-    draftsReferencesGateEnabled: false,
-    autocompleteEnabled: false,
-    reviewEnabled: true,
-    writingMapEnabled: false,
-    firstReviewEnabled: false,
-    referenceManagersEnabled: false,
-    passwordLoginEnabled: false,
-    magicLinkEnabled: true,
-    tourEnabled: false,
-    handoffAutorunEnabled: false,
-    checklistAutoOpenEnabled: false,
-    onboardingGoalStepEnabled: false,
-    onboardingProficiencyStepEnabled: false,
-    typedRecallEnabled: false,
-    enabledTemplateIds: [],
-  };
+  return { ...RUNTIME_CONFIG_DEFAULTS, enabledTemplateIds: [] };
 }
 
 function isRecord(value: unknown): value is Answer {

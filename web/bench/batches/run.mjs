@@ -3,13 +3,13 @@
 // Budgets: Markdown projection <= 15 ms; anchor and show a 200-edit batch <= 150 ms;
 // accept all <= 250 ms; a keystroke (script, style and layout) while the batch is shown
 // stays within the editor's 50 ms budget. Prints median and p95 of each.
-import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { serveDir } from "../serveDir.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = fs.mkdtempSync(path.join(os.tmpdir(), "kestro-batch-bench-"));
@@ -20,18 +20,7 @@ await build({
   build: { outDir: dist, emptyOutDir: true, target: "es2022", chunkSizeWarningLimit: 4096 },
 });
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url ?? "/", "http://x");
-  const file = path.join(dist, url.pathname === "/" ? "index.html" : path.normalize(url.pathname));
-  if (!file.startsWith(dist) || !fs.existsSync(file)) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const { server, origin } = await serveDir(dist);
 
 const browser = await chromium.launch({
   executablePath: process.env.KESTRO_CHROMIUM ?? "/usr/bin/chromium",
@@ -39,7 +28,7 @@ const browser = await chromium.launch({
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(origin + "/");
   await page.waitForFunction(() => !!window.kestroBatchBench, null, { timeout: 60_000 });
   const words = await page.evaluate(() => window.kestroBatchBench.words);
 

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { Suspense, useEffect, useRef, useState, type ComponentType, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { UnderConstruction } from "../../core/flags/UnderConstruction.tsx";
 import { useT } from "../../core/i18n/useT.ts";
@@ -6,8 +6,10 @@ import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { ErrorBoundary } from "../ErrorBoundary.tsx";
+import { lazyWithRetry } from "../lazyWithRetry.ts";
+import { Loader } from "../../ui/Loader.tsx";
 import { MODULE_ICONS } from "./moduleIcons.ts";
-import { MODULE_TITLE_KEYS, type ShownModule } from "./moduleRules.ts";
+import { MODULE_TITLE_KEYS, type ModuleId, type ShownModule } from "./moduleRules.ts";
 import { handleKeyWidth, overlayPanelBounds } from "./responsive.ts";
 
 /** The frame every tool panel sits in: a header with title and actions, then the body. */
@@ -48,12 +50,18 @@ export function ModulePanelFrame({
   );
 }
 
-/** The module shown in the right panel. No tool panel is built yet: each says so. */
+/** The tool panels built so far; every other module says it is not built yet. */
+const MODULE_PANELS: Partial<Record<ModuleId, ComponentType>> = {
+  inspector: lazyWithRetry(() => import("../../documents/inspector/InspectorPanel.tsx"), (m) => m.InspectorPanel),
+};
+
+/** The module shown in the right panel. */
 export function RightPanelHost({ shown }: { shown: ShownModule }) {
   const t = useT();
   const title = t(MODULE_TITLE_KEYS[shown.id]);
   const Icon = MODULE_ICONS[shown.id];
   const [attempt, setAttempt] = useState(0);
+  const Panel = MODULE_PANELS[shown.id];
   return (
     <ModulePanelFrame
       title={title}
@@ -81,6 +89,10 @@ export function RightPanelHost({ shown }: { shown: ShownModule }) {
       >
         {shown.placeholder ? (
           <UnderConstruction />
+        ) : Panel ? (
+          <Suspense fallback={<Loader size="sm" />}>
+            <Panel />
+          </Suspense>
         ) : (
           <EmptyState
             icon={<Icon size={28} />}

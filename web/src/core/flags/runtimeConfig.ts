@@ -2,62 +2,8 @@
 // query cache; `runtimeConfigStore` mirrors the last answer for code outside React.
 import { create } from "zustand";
 
-export interface RuntimeConfig {
-  betaModeEnabled: boolean;
-  betaInviteEnabled: boolean;
-  referralEnabled: boolean;
-  underConstruction: boolean;
-  checkoutEnabled: boolean;
-  checkoutEmbedded: boolean;
-  trialEnabled: boolean;
-  trialDays: number;
-  customSkillsEnabled: boolean;
-  synonymsEnabled: boolean;
-  draftsEnabled: boolean;
-  draftsReferencesGateEnabled: boolean;
-  autocompleteEnabled: boolean;
-  reviewEnabled: boolean;
-  writingMapEnabled: boolean;
-  firstReviewEnabled: boolean;
-  referenceManagersEnabled: boolean;
-  passwordLoginEnabled: boolean;
-  magicLinkEnabled: boolean;
-  tourEnabled: boolean;
-  handoffAutorunEnabled: boolean;
-  checklistAutoOpenEnabled: boolean;
-  onboardingGoalStepEnabled: boolean;
-  onboardingProficiencyStepEnabled: boolean;
-  typedRecallEnabled: boolean;
-  enabledTemplateIds?: string[];
-}
-
-export const RUNTIME_CONFIG_DEFAULTS: RuntimeConfig = {
-  betaModeEnabled: true,
-  betaInviteEnabled: true,
-  referralEnabled: false,
-  underConstruction: false,
-  checkoutEnabled: false,
-  checkoutEmbedded: true,
-  trialEnabled: false,
-  trialDays: 7,
-  customSkillsEnabled: false,
-  synonymsEnabled: true,
-  draftsEnabled: true,
-  draftsReferencesGateEnabled: false,
-  autocompleteEnabled: false,
-  reviewEnabled: true,
-  writingMapEnabled: false,
-  firstReviewEnabled: false,
-  referenceManagersEnabled: false,
-  passwordLoginEnabled: false,
-  magicLinkEnabled: true,
-  tourEnabled: false,
-  handoffAutorunEnabled: false,
-  checklistAutoOpenEnabled: false,
-  onboardingGoalStepEnabled: false,
-  onboardingProficiencyStepEnabled: false,
-  typedRecallEnabled: false,
-};
+export { RUNTIME_CONFIG_DEFAULTS, type RuntimeConfig } from "./runtimeConfigDefaults.ts";
+import { RUNTIME_CONFIG_DEFAULTS, type RuntimeConfig } from "./runtimeConfigDefaults.ts";
 
 /** A stored answer: only the fields the server sent. Readers apply the defaults. */
 export type RuntimeConfigAnswer = Partial<RuntimeConfig>;

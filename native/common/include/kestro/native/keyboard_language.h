@@ -42,6 +42,10 @@ struct ActiveLayout {
 };
 std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_view variants, int group);
 
+// The active layout of the X display named by DISPLAY, read once over a connection
+// of its own (so safe from any thread); none without a display or layout names.
+std::optional<ActiveLayout> currentX11Layout();
+
 class KeyboardLanguageWatch {
  public:
   virtual ~KeyboardLanguageWatch() = default;

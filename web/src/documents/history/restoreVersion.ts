@@ -1,0 +1,88 @@
+// Restoring a saved version: the server stores the current text as a "Before restore"
+// version and answers with the restored document, which the open editor then shows.
+// The editor must be settled (nothing unsaved, nothing in flight) and stays read-only
+// while the call runs, so no keystroke can fall between the check and the result.
+import type { QueryClient } from "@tanstack/react-query";
+import { authStore } from "../../core/session/authStore.ts";
+import { t } from "../../core/i18n/t.ts";
+import { editorEventBus } from "../../editor/editorEventBus.ts";
+import { editorStore } from "../../editor/editorStore.ts";
+import { documentCache } from "../documentCache.ts";
+import { restoreVersion } from "../documentsApi.ts";
+import { documentDetailKey, type KestroDocument } from "../documentTypes.ts";
+import { signedInUserId } from "./historyQueries.ts";
+
+export class RestoreRefused extends Error {}
+
+export async function restoreDocumentVersion(
+  queryClient: QueryClient,
+  documentId: string,
+  versionId: string,
+  userId: string | null,
+): Promise<KestroDocument> {
+  const cached = queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+  if (!cached || !Number.isInteger(cached.revision)) throw new RestoreRefused(t("history.error.revision_unavailable"));
+  const store = editorStore.getState();
+  const editor = store.editorInstance;
+  const settled =
+    editor !== null &&
+    !editor.isDestroyed &&
+    editor.isEditable &&
+    store.documentId === documentId &&
+    signedInUserId() === userId &&
+    !store.isDirty &&
+    !store.isSaving &&
+    editor.getHTML() === store.persistedDocumentHtml &&
+    cached.content === store.persistedDocumentHtml &&
+    cached.title === store.documentTitle;
+  if (!settled) throw new RestoreRefused(t("history.error.wait_for_save"));
+
+  const html = store.persistedDocumentHtml;
+  const title = store.documentTitle;
+  editor.setEditable(false, false);
+  let released = false;
+  const release = () => {
+    if (released) return;
+    released = true;
+    offEditor();
+    offAuth();
+    if (!editor.isDestroyed) editor.setEditable(true, false);
+  };
+  const offEditor = editorStore.subscribe((s) => {
+    if (s.editorInstance !== editor || s.documentId !== documentId) release();
+  });
+  const offAuth = authStore.subscribe((s) => {
+    if ((s.user?.id ?? null) !== userId) release();
+  });
+
+  try {
+    const restored = await restoreVersion(documentId, versionId, cached.revision);
+    const merged = await documentCache.merge(queryClient, restored);
+    const now = editorStore.getState();
+    const unchanged =
+      !released &&
+      !editor.isDestroyed &&
+      now.editorInstance === editor &&
+      now.documentId === documentId &&
+      signedInUserId() === userId &&
+      merged &&
+      !now.isDirty &&
+      !now.isSaving &&
+      editor.getHTML() === html &&
+      now.documentTitle === title;
+    if (!unchanged) throw new RestoreRefused(t("history.error.changed_during_restore"));
+    release();
+    editorEventBus.emitApplyRemoteDocument({
+      documentId,
+      html: restored.content,
+      title: restored.title,
+      updatedAt: restored.updatedAt,
+    });
+    // Every document query reads again: the content, and the version list, which now
+    // holds the "Before restore" copy.
+    void queryClient.invalidateQueries({ queryKey: ["documents"] });
+    return restored;
+  } finally {
+    release();
+  }
+}
