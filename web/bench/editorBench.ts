@@ -125,10 +125,20 @@ declare global {
   }
 }
 
-function dispatchCost(n: number): { meanMs: number } {
-  const start = performance.now();
-  for (let i = 0; i < n; i++) editor!.commands.insertContent("a");
-  return { meanMs: (performance.now() - start) / n };
+/**
+ * The editor's own work for one typed character, measured synchronously: the
+ * transaction, its listeners, the DOM update and the layout it forces. The key-to-paint
+ * figure adds the browser's delivery of the event and the wait for a display frame.
+ */
+function dispatchCost(n: number): { samples: number[] } {
+  const samples: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const start = performance.now();
+    editor!.commands.insertContent("a");
+    void editor!.view.dom.getBoundingClientRect().height;
+    samples.push(performance.now() - start);
+  }
+  return { samples };
 }
 
 window.kestroBench = {

@@ -37,7 +37,6 @@ const bare = process.env.KESTRO_BENCH_BARE === "plain" ? "plain" : process.env.K
 for (const words of [5000, 50000]) {
   const opens = [];
   for (let i = 0; i < 3; i++) opens.push((await page.evaluate(([w, b]) => window.kestroBench.open(w, b), [words, bare])).openMs);
-  if (process.env.KESTRO_BENCH_DISPATCH) console.log(words, "dispatch", await page.evaluate(() => window.kestroBench.dispatchCost(50)));
   const text = "typing in a long document ";
   for (let i = 0; i < KEYS; i++) {
     await page.keyboard.type(text[i % text.length]);
@@ -45,6 +44,7 @@ for (const words of [5000, 50000]) {
   }
   await page.waitForTimeout(400);
   const lat = await page.evaluate(() => window.kestroBench.latencies());
+  const work = bare === "plain" ? [0] : (await page.evaluate(() => window.kestroBench.dispatchCost(200))).samples;
   const state = await page.evaluate(() => window.kestroBench.state());
   results.push({
     words,
@@ -54,11 +54,13 @@ for (const words of [5000, 50000]) {
     p95: percentile(lat, 95),
     max: Math.max(...lat),
     openMedian: percentile(opens, 50),
+    workP50: percentile(work, 50),
+    workP95: percentile(work, 95),
   });
 }
 for (const r of results) {
   console.log(
-    `${r.words} words (counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; open ${r.openMedian.toFixed(0)} ms (median of 3)`,
+    `${r.words} words (counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms (median of 3)`,
   );
 }
 await browser.close();
