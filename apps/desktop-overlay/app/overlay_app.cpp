@@ -22,7 +22,7 @@ OverlayApp::OverlayApp(Glib::RefPtr<Gtk::Application> app)
       refreshStore_(*secrets_, std::string(native::kRefreshTokenAccount)),
       api_(transport_, endpoint_.apiBase, accessStore_, refreshStore_),
       auth_(api_, accessStore_, refreshStore_, settings_, endpoint_, log),
-      service_(api_, settings_, currentXkbInputSource) {
+      service_(api_, settings_, currentKeyboardInputSource) {
     if (!preferences_.lastError().empty()) log("KestroOverlay: " + preferences_.lastError());
     menuState_.apiHost = endpoint_.apiHostLabel();
     auth_.onAuthChanged = [this] { refreshMenu(); };

@@ -443,7 +443,7 @@ TEST_F(NativeShell, KeychainItemsAreSharedThroughTheSecretService) {
 
 TEST_F(NativeShell, SwitchingTheKeyboardGroupEmitsItsLanguage) {
     ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
-    keyboard_ = kestro::native::openX11KeyboardLanguageWatch();
+    keyboard_ = kestro::native::openKeyboardLanguageWatch();
     ASSERT_TRUE(keyboard_);
     keyboard_->onChange([this](std::optional<std::string> tag) {
         windows_.emit_to_all("keyboard-language-changed", tag ? nlohmann::json(*tag) : nlohmann::json());

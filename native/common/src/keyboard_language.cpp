@@ -3,13 +3,17 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gio/gio.h>
 #include <glib-unix.h>
 #include <glib.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -157,6 +161,185 @@ std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_
 
 namespace {
 
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Two ASCII letters, in lower case; none otherwise.
+std::optional<std::string> twoLetterCode(std::string_view text) {
+  auto tag = sanitizeLanguageTag(text);
+  if (!tag || tag->size() != 2 || !std::isalpha(static_cast<unsigned char>((*tag)[1]))) return std::nullopt;
+  return lowerAscii(*tag);
+}
+
+// IBus engines of the common input methods, by engine name (compared in lower case).
+// Engines that serve several languages (typing-booster, table:..., most m17n ones
+// without a language) are left out: their language is unknown.
+struct EngineLanguage {
+  std::string_view engine;
+  std::string_view language;
+};
+constexpr std::array kEngineLanguages{
+    // Chinese: Pinyin, Zhuyin (Bopomofo), Rime, Cangjie.
+    EngineLanguage{"pinyin", "zh"}, EngineLanguage{"libpinyin", "zh"}, EngineLanguage{"bopomofo", "zh"},
+    EngineLanguage{"libbopomofo", "zh"}, EngineLanguage{"rime", "zh"}, EngineLanguage{"chewing", "zh"},
+    EngineLanguage{"sunpinyin", "zh"}, EngineLanguage{"googlepinyin", "zh"}, EngineLanguage{"cangjie", "zh"},
+    // Japanese: Anthy, Mozc, Kana Kanji, SKK.
+    EngineLanguage{"anthy", "ja"}, EngineLanguage{"mozc-jp", "ja"}, EngineLanguage{"mozc-on", "ja"},
+    EngineLanguage{"mozc-off", "ja"}, EngineLanguage{"kkc", "ja"}, EngineLanguage{"skk", "ja"},
+    // Korean.
+    EngineLanguage{"hangul", "ko"},
+    // Vietnamese: Unikey, Bamboo.
+    EngineLanguage{"unikey", "vi"}, EngineLanguage{"bamboo", "vi"},
+    // Thai.
+    EngineLanguage{"libthai", "th"},
+};
+
+std::vector<std::string> splitColons(std::string_view text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t colon = text.find(':', start);
+    parts.emplace_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return parts;
+}
+
+std::optional<std::string> languageOfIbusEngine(std::string_view engine, const LayoutLanguages& layouts) {
+  const std::string name = lowerAscii(engine);
+  // "m17n:<language>:<method>": the language is part of the name ("t" is m17n's
+  // language-neutral group, and three-letter codes are not two-letter codes).
+  if (name.starts_with("m17n:")) {
+    auto parts = splitColons(name);
+    return parts.size() >= 3 ? twoLetterCode(parts[1]) : std::nullopt;
+  }
+  // IBus's own keyboard layouts: "xkb:<layout>:<variant>:<language>".
+  if (name.starts_with("xkb:")) {
+    auto parts = splitColons(engine);
+    if (parts.size() < 2 || parts[1].empty()) return std::nullopt;
+    if (auto language = layouts.languageOf(parts[1], parts.size() > 2 ? parts[2] : std::string())) {
+      return twoLetterCode(*language);
+    }
+    return std::nullopt;
+  }
+  // Engine families that share a prefix ("Bamboo::Us").
+  std::string_view base = name;
+  if (size_t colon = base.find("::"); colon != std::string_view::npos) base = base.substr(0, colon);
+  for (const auto& entry : kEngineLanguages) {
+    if (entry.engine == base) return twoLetterCode(entry.language);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isGnomeDesktop(const char* xdgCurrentDesktop) {
+  if (!xdgCurrentDesktop) return false;
+  return lowerAscii(xdgCurrentDesktop).find("gnome") != std::string::npos;
+}
+
+std::optional<ActiveLayout> layoutOfInputSource(const InputSourceEntry& source) {
+  if (source.type != "xkb") return std::nullopt;
+  const size_t plus = source.id.find('+');
+  ActiveLayout layout{source.id.substr(0, plus), plus == std::string::npos ? std::string() : source.id.substr(plus + 1)};
+  if (layout.layout.empty()) return std::nullopt;
+  return layout;
+}
+
+std::optional<InputSourceEntry> selectCurrentInputSource(const std::vector<InputSourceEntry>& sources,
+                                                         const std::vector<InputSourceEntry>& mruSources,
+                                                         std::optional<std::uint32_t> current) {
+  if (sources.empty()) return std::nullopt;
+  // GNOME drops recently used sources that are no longer configured.
+  for (const auto& used : mruSources) {
+    if (std::find(sources.begin(), sources.end(), used) != sources.end()) return used;
+  }
+  if (current && *current < sources.size()) return sources[*current];
+  return sources.front();
+}
+
+std::optional<std::string> languageOfInputSource(const InputSourceEntry& source, const LayoutLanguages& layouts) {
+  if (source.type == "xkb") {
+    auto layout = layoutOfInputSource(source);
+    if (!layout) return std::nullopt;
+    auto language = layouts.languageOf(layout->layout, layout->variant);
+    return language ? twoLetterCode(*language) : std::nullopt;
+  }
+  if (source.type == "ibus") return languageOfIbusEngine(source.id, layouts);
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr const char* kInputSourcesSchema = "org.gnome.desktop.input-sources";
+
+// GNOME's input-source settings, when the schema is installed and has the "sources"
+// key (looked up first: GSettings aborts the process on a schema it does not know).
+class GnomeInputSources {
+ public:
+  static std::unique_ptr<GnomeInputSources> openInGnomeSession() {
+    if (!isGnomeDesktop(g_getenv("XDG_CURRENT_DESKTOP"))) return nullptr;
+    return open();
+  }
+  static std::unique_ptr<GnomeInputSources> open() {
+    GSettingsSchemaSource* installed = g_settings_schema_source_get_default();
+    if (!installed) return nullptr;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(installed, kInputSourcesSchema, TRUE);
+    if (!schema) return nullptr;
+    if (!g_settings_schema_has_key(schema, "sources")) {
+      g_settings_schema_unref(schema);
+      return nullptr;
+    }
+    return std::unique_ptr<GnomeInputSources>(new GnomeInputSources(schema));
+  }
+  ~GnomeInputSources() {
+    g_object_unref(settings_);
+    g_settings_schema_unref(schema_);
+  }
+  GnomeInputSources(const GnomeInputSources&) = delete;
+  GnomeInputSources& operator=(const GnomeInputSources&) = delete;
+
+  GSettings* settings() const { return settings_; }
+
+  // The source in effect; none while no sources are configured (GNOME then leaves
+  // the keyboard layout alone).
+  std::optional<InputSourceEntry> current() const {
+    auto sources = list("sources");
+    if (sources.empty()) return std::nullopt;
+    std::optional<std::uint32_t> index;
+    if (g_settings_schema_has_key(schema_, "current")) {
+      g_autoptr(GVariant) value = g_settings_get_value(settings_, "current");
+      if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) index = g_variant_get_uint32(value);
+    }
+    return selectCurrentInputSource(sources, list("mru-sources"), index);
+  }
+
+ private:
+  explicit GnomeInputSources(GSettingsSchema* schema)
+      : schema_(schema), settings_(g_settings_new_full(schema, nullptr, nullptr)) {}
+
+  std::vector<InputSourceEntry> list(const char* key) const {
+    std::vector<InputSourceEntry> out;
+    if (!g_settings_schema_has_key(schema_, key)) return out;
+    g_autoptr(GVariant) value = g_settings_get_value(settings_, key);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(ss)"))) {
+      GVariantIter iter;
+      g_variant_iter_init(&iter, value);
+      const gchar* type = nullptr;
+      const gchar* id = nullptr;
+      while (g_variant_iter_next(&iter, "(&s&s)", &type, &id)) out.push_back({type, id});
+    }
+    return out;
+  }
+
+  GSettingsSchema* schema_;
+  GSettings* settings_;
+};
+
 // The layout and variant lists of the "_XKB_RULES_NAMES" root property
 // (rules \0 model \0 layout \0 variant \0 options).
 std::pair<std::string, std::string> ruleNames(Display* display, Atom rulesAtom) {
@@ -261,6 +444,81 @@ std::unique_ptr<KeyboardLanguageWatch> openX11KeyboardLanguageWatch() {
   Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, &major, &minor, &reason);
   if (!display) return nullptr;
   return std::make_unique<X11Watch>(display);
+}
+
+std::optional<GnomeInputSource> currentGnomeInputSource() {
+  if (!isGnomeDesktop(g_getenv("XDG_CURRENT_DESKTOP"))) return std::nullopt;
+  // Opened once (the installed schemas do not change while the process runs);
+  // GSettings reads are safe from any thread.
+  static const std::unique_ptr<GnomeInputSources> settings = GnomeInputSources::open();
+  if (!settings) return std::nullopt;
+  auto source = settings->current();
+  if (!source) return std::nullopt;
+  return GnomeInputSource{*source, languageOfInputSource(*source, LayoutLanguages::system())};
+}
+
+namespace {
+
+// GNOME's current source while its settings list sources, XKB's active group
+// otherwise. A change of GNOME's settings is announced when the source in effect
+// changed (one switch may rewrite "mru-sources" and "current" in separate writes);
+// XKB group changes are announced, each one, while XKB gives the answer. While
+// GNOME's settings give it, an XKB group change does not change the answer and
+// GNOME records every switch of its own in "mru-sources".
+class CombinedWatch final : public KeyboardLanguageWatch {
+ public:
+  CombinedWatch(std::unique_ptr<KeyboardLanguageWatch> xkb, std::unique_ptr<GnomeInputSources> gnome)
+      : xkb_(std::move(xkb)), gnome_(std::move(gnome)) {
+    if (gnome_) {
+      announced_ = gnome_->current();
+      changedHandler_ = g_signal_connect(gnome_->settings(), "changed", G_CALLBACK(&CombinedWatch::onSettingChanged), this);
+    }
+    if (xkb_) {
+      xkb_->onChange([this](std::optional<std::string> language) {
+        if (gnomeSource()) return;
+        if (callback_) callback_(std::move(language));
+      });
+    }
+  }
+  ~CombinedWatch() override {
+    if (changedHandler_) g_signal_handler_disconnect(gnome_->settings(), changedHandler_);
+  }
+
+  std::optional<std::string> currentLanguage() override {
+    if (auto source = gnomeSource()) return languageOfInputSource(*source, LayoutLanguages::system());
+    return xkb_ ? xkb_->currentLanguage() : std::nullopt;
+  }
+
+  void onChange(std::function<void(std::optional<std::string>)> callback) override { callback_ = std::move(callback); }
+
+ private:
+  std::optional<InputSourceEntry> gnomeSource() const { return gnome_ ? gnome_->current() : std::nullopt; }
+
+  static void onSettingChanged(GSettings*, const gchar* key, gpointer data) {
+    auto* self = static_cast<CombinedWatch*>(data);
+    if (std::strcmp(key, "sources") != 0 && std::strcmp(key, "mru-sources") != 0 && std::strcmp(key, "current") != 0) {
+      return;
+    }
+    auto now = self->gnomeSource();
+    if (now == self->announced_) return;
+    self->announced_ = std::move(now);
+    if (self->callback_) self->callback_(self->currentLanguage());
+  }
+
+  std::unique_ptr<KeyboardLanguageWatch> xkb_;
+  std::unique_ptr<GnomeInputSources> gnome_;
+  std::optional<InputSourceEntry> announced_;  // GNOME's source last seen; none while XKB answers
+  gulong changedHandler_ = 0;
+  std::function<void(std::optional<std::string>)> callback_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyboardLanguageWatch> openKeyboardLanguageWatch() {
+  auto xkb = openX11KeyboardLanguageWatch();
+  auto gnome = GnomeInputSources::openInGnomeSession();
+  if (!xkb && !gnome) return nullptr;
+  return std::make_unique<CombinedWatch>(std::move(xkb), std::move(gnome));
 }
 
 }  // namespace kestro::native

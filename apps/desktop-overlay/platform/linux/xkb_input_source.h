@@ -1,4 +1,4 @@
-// The keyboard layout in use on the X display, for the translate call's language hint.
+// The keyboard input source in use, for the translate call's language hint.
 #pragma once
 
 #include <optional>
@@ -7,9 +7,11 @@
 
 namespace kestro::overlay {
 
-// The active XKB group's layout, with its variant in parentheses ("ru",
-// "us(intl)"); nothing without a display or layout names. Safe from any thread: it
-// uses its own display connection.
-std::optional<InputSource> currentXkbInputSource();
+// In a GNOME session whose input-source settings list sources, GNOME's current
+// source: an XKB layout ("ru", "ru(phonetic)") or an IBus engine ("libpinyin"), with
+// its language when known. Otherwise the active XKB group's layout, with its variant
+// in parentheses ("ru", "us(intl)"). Nothing without either. Safe from any thread:
+// XKB is read over a display connection of its own.
+std::optional<InputSource> currentKeyboardInputSource();
 
 }  // namespace kestro::overlay

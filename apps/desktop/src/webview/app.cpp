@@ -114,7 +114,7 @@ struct Shell {
 
         install_titlebar_pin(main_window->window());
 
-        keyboard = native::openX11KeyboardLanguageWatch();
+        keyboard = native::openKeyboardLanguageWatch();
         if (keyboard) {
             keyboard->onChange([this](std::optional<std::string> language) {
                 windows.emit_to_all("keyboard-language-changed", language ? nlohmann::json(*language) : nlohmann::json());

@@ -1,16 +1,19 @@
-// The language of the current keyboard layout, as a two-letter code, and a watch
-// that reports every change of layout. On X11 the layout comes from XKB (the
-// active group and the layout names of the keyboard rules); the language of a
-// layout comes from the system's layout registry (xkb-data) and ISO 639 tables
-// (iso-codes).
+// The language of the current keyboard input source, as a two-letter code, and a
+// watch that reports every change of source. In a GNOME session whose input-source
+// settings list sources, the source is the one GNOME selected (an XKB layout or an
+// IBus input method); otherwise it is XKB's active group and the layout names of the
+// keyboard rules on X11. The language of a layout comes from the system's layout
+// registry (xkb-data) and ISO 639 tables (iso-codes).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestro::native {
 
@@ -46,6 +49,43 @@ std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_
 // of its own (so safe from any thread); none without a display or layout names.
 std::optional<ActiveLayout> currentX11Layout();
 
+// One entry of GNOME's input-source lists: type "xkb" with id "layout" or
+// "layout+variant", or type "ibus" with the IBus engine name as id.
+struct InputSourceEntry {
+  std::string type;
+  std::string id;
+  bool operator==(const InputSourceEntry&) const = default;
+};
+
+// The layout and variant of an "xkb" source ("ru+phonetic" -> ru, phonetic); none
+// for other types or an empty layout.
+std::optional<ActiveLayout> layoutOfInputSource(const InputSourceEntry& source);
+
+// The source GNOME has in effect: the first most-recently-used entry that is still
+// among `sources`, else `sources[current]` (the index older GNOME versions keep)
+// when it is in range, else the first source; none when `sources` is empty.
+std::optional<InputSourceEntry> selectCurrentInputSource(const std::vector<InputSourceEntry>& sources,
+                                                         const std::vector<InputSourceEntry>& mruSources,
+                                                         std::optional<std::uint32_t> current);
+
+// The language of an input source, as a two-letter code: an XKB source through the
+// layout table, an IBus engine through a small table of the common input methods;
+// none for anything else.
+std::optional<std::string> languageOfInputSource(const InputSourceEntry& source, const LayoutLanguages& layouts);
+
+// True when XDG_CURRENT_DESKTOP names a GNOME session ("GNOME", "ubuntu:GNOME",
+// "GNOME-Flashback:GNOME"...).
+bool isGnomeDesktop(const char* xdgCurrentDesktop);
+
+// GNOME's current input source and its language, read once; none unless the session
+// is GNOME, the input-source settings schema is installed and it lists sources. Safe
+// from any thread.
+struct GnomeInputSource {
+  InputSourceEntry source;
+  std::optional<std::string> language;
+};
+std::optional<GnomeInputSource> currentGnomeInputSource();
+
 class KeyboardLanguageWatch {
  public:
   virtual ~KeyboardLanguageWatch() = default;
@@ -57,5 +97,11 @@ class KeyboardLanguageWatch {
 
 // The X11 watch on the display named by DISPLAY; null without an X display.
 std::unique_ptr<KeyboardLanguageWatch> openX11KeyboardLanguageWatch();
+
+// The watch the shell uses: GNOME's input-source settings while they list sources,
+// XKB otherwise. It announces a change of GNOME's current source, and XKB group
+// changes while XKB gives the answer. Call on the thread whose GLib main context
+// runs the callbacks. Null when neither an X display nor GNOME's settings exist.
+std::unique_ptr<KeyboardLanguageWatch> openKeyboardLanguageWatch();
 
 }  // namespace kestro::native
