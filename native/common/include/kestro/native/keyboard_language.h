@@ -23,25 +23,25 @@ std::optional<std::string> sanitizeLanguageTag(std::string_view text);
 
 // Layout name (and variant) -> two-letter language code.
 class LayoutLanguages {
- public:
-  // From an xkb rules registry (evdev.xml) and an ISO 639-2 table (iso_639-2.json);
-  // an unreadable file leaves the table empty.
-  static LayoutLanguages fromFiles(const std::string& registryXml, const std::string& iso639Json);
-  // The system's files, read once.
-  static const LayoutLanguages& system();
+  public:
+    // From an xkb rules registry (evdev.xml) and an ISO 639-2 table (iso_639-2.json);
+    // an unreadable file leaves the table empty.
+    static LayoutLanguages fromFiles(const std::string& registryXml, const std::string& iso639Json);
+    // The system's files, read once.
+    static const LayoutLanguages& system();
 
-  // The variant's language when it names one, else the layout's; none when unknown.
-  std::optional<std::string> languageOf(std::string_view layout, std::string_view variant = {}) const;
-  std::size_t size() const { return languages_.size(); }
+    // The variant's language when it names one, else the layout's; none when unknown.
+    std::optional<std::string> languageOf(std::string_view layout, std::string_view variant = {}) const;
+    std::size_t size() const { return languages_.size(); }
 
- private:
-  std::map<std::string, std::string, std::less<>> languages_;  // "us" or "us(intl)" -> "en"
+  private:
+    std::map<std::string, std::string, std::less<>> languages_;  // "us" or "us(intl)" -> "en"
 };
 
 // The layout of group `group` in XKB's comma-separated layout and variant lists.
 struct ActiveLayout {
-  std::string layout;
-  std::string variant;
+    std::string layout;
+    std::string variant;
 };
 std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_view variants, int group);
 
@@ -52,9 +52,9 @@ std::optional<ActiveLayout> currentX11Layout();
 // One entry of GNOME's input-source lists: type "xkb" with id "layout" or
 // "layout+variant", or type "ibus" with the IBus engine name as id.
 struct InputSourceEntry {
-  std::string type;
-  std::string id;
-  bool operator==(const InputSourceEntry&) const = default;
+    std::string type;
+    std::string id;
+    bool operator==(const InputSourceEntry&) const = default;
 };
 
 // The layout and variant of an "xkb" source ("ru+phonetic" -> ru, phonetic); none
@@ -71,7 +71,8 @@ std::optional<InputSourceEntry> selectCurrentInputSource(const std::vector<Input
 // The language of an input source, as a two-letter code: an XKB source through the
 // layout table, an IBus engine through a small table of the common input methods;
 // none for anything else.
-std::optional<std::string> languageOfInputSource(const InputSourceEntry& source, const LayoutLanguages& layouts);
+std::optional<std::string> languageOfInputSource(const InputSourceEntry& source,
+                                                 const LayoutLanguages& layouts);
 
 // True when XDG_CURRENT_DESKTOP names a GNOME session ("GNOME", "ubuntu:GNOME",
 // "GNOME-Flashback:GNOME"...).
@@ -81,18 +82,18 @@ bool isGnomeDesktop(const char* xdgCurrentDesktop);
 // is GNOME, the input-source settings schema is installed and it lists sources. Safe
 // from any thread.
 struct GnomeInputSource {
-  InputSourceEntry source;
-  std::optional<std::string> language;
+    InputSourceEntry source;
+    std::optional<std::string> language;
 };
 std::optional<GnomeInputSource> currentGnomeInputSource();
 
 class KeyboardLanguageWatch {
- public:
-  virtual ~KeyboardLanguageWatch() = default;
-  // The current layout's language, or none.
-  virtual std::optional<std::string> currentLanguage() = 0;
-  // Called on the GLib main loop on every change of layout or group.
-  virtual void onChange(std::function<void(std::optional<std::string>)> callback) = 0;
+  public:
+    virtual ~KeyboardLanguageWatch() = default;
+    // The current layout's language, or none.
+    virtual std::optional<std::string> currentLanguage() = 0;
+    // Called on the GLib main loop on every change of layout or group.
+    virtual void onChange(std::function<void(std::optional<std::string>)> callback) = 0;
 };
 
 // The X11 watch on the display named by DISPLAY; null without an X display.
