@@ -198,8 +198,10 @@ describe("autosave", () => {
     await other.keyboard.type(" From tab two.");
     await waitFor(async () => (await stored(id)).document.content.includes("From tab two."));
 
-    await prose(page).click();
-    await page.keyboard.press("End");
+    // The writer has History open while the conflict happens.
+    const panel = await openHistory(page);
+    await panel.getByText("No saved versions yet.").waitFor();
+    await typeAtEnd(page);
     await page.keyboard.type(" From tab one.");
     await waitFor(async () => (await prose(page).innerText()).includes("From tab two."));
     const { versions, document } = await stored(id);
@@ -209,8 +211,7 @@ describe("autosave", () => {
     ]);
     await expect(page.getByText("Document updated elsewhere").first().isVisible()).resolves.toBe(true);
 
-    // The writer finds the replaced text in History.
-    const panel = await openHistory(page);
+    // The replaced text shows up in the open History list.
     await panel.getByText("Your unsaved text (conflict copy)").waitFor();
   });
 });

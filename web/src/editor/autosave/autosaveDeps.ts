@@ -58,7 +58,12 @@ export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
     queryClient,
     patch: patchDocument,
     get: getDocument,
-    saveConflictCopy,
+    saveConflictCopy: async (documentId, content) => {
+      const version = await saveConflictCopy(documentId, content);
+      // An open History list shows the copy the conflict toast points to.
+      void queryClient.invalidateQueries({ queryKey: ["documents", "versions", documentId] });
+      return version;
+    },
     flush: flushDocument,
     userId: () => authStore.getState().user?.id ?? null,
     hasAccessToken: () => !!authStore.getState().accessToken,
