@@ -43,7 +43,7 @@ export const LaunchOfferPage = notBuiltYet("launch-offer");
 export const OnboardingPage = notBuiltYet("onboarding");
 
 // The signed-in app
-export const DocumentsHomePage = notBuiltYet("documents");
+export const DocumentsHomePage = lazyWithRetry(() => import("../documents/home/DashboardPage.tsx"), (m) => m.DashboardPage);
 export const CertificateListPage = notBuiltYet("certificates");
 export const ReferralProgramPage = notBuiltYet("referral-program");
 export const LibraryPage = notBuiltYet("library");

@@ -1,0 +1,91 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { renderHook } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { uiStore } from "../../core/ui/uiStore.ts";
+import { editorStore } from "../../editor/editorStore.ts";
+import type { DocumentListItem } from "../documentTypes.ts";
+
+const api = vi.hoisted(() => ({ patchDocument: vi.fn() }));
+vi.mock("../documentsApi.ts", () => api);
+
+const { useDocumentActions } = await import("./useDocumentActions.ts");
+
+const doc: DocumentListItem = {
+  id: "d1",
+  title: "Thesis",
+  content: "",
+  excerpt: "",
+  revision: 3,
+  createdAt: "2026-03-01T09:00:00Z",
+  updatedAt: "2026-03-01T10:00:00Z",
+  authorshipEnabled: false,
+  isSample: false,
+  brief: "",
+  folderId: null,
+  isFavorite: false,
+  wordCount: 10,
+};
+const other: DocumentListItem = { ...doc, id: "d2", title: "Other" };
+const listKey = ["documents", "list", { sort: "updatedAt" }];
+const pages = () => ({ pages: [{ items: [doc, other], cursor: null, hasMore: false, total: 2 }], pageParams: [undefined] });
+
+function setup() {
+  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  queryClient.setQueryData(listKey, pages());
+  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={queryClient}>{children}</QueryClientProvider>;
+  const { result } = renderHook(() => useDocumentActions(), { wrapper });
+  const titles = () =>
+    (queryClient.getQueryData(listKey) as ReturnType<typeof pages>).pages[0]!.items.map((i) => [i.title, i.isFavorite]);
+  return { actions: result.current, titles };
+}
+
+beforeEach(() => {
+  api.patchDocument.mockReset();
+  uiStore.getState().clearNotifications();
+  editorStore.getState().setDocumentContext(null);
+});
+
+describe("rename from the home", () => {
+  it.each(["Thesis", "   ", "", "  Thesis  "])("sends nothing for %j", async (draft) => {
+    const { actions } = setup();
+    expect(await actions.rename(doc, draft)).toBe(false);
+    expect(api.patchDocument).not.toHaveBeenCalled();
+  });
+
+  it("sends the trimmed title and updates the list and the open editor's header", async () => {
+    api.patchDocument.mockResolvedValue({ ...doc, title: "Final thesis", revision: 4 });
+    editorStore.getState().setDocumentContext("d1");
+    const { actions, titles } = setup();
+    await actions.rename(doc, "  Final thesis ");
+    expect(api.patchDocument).toHaveBeenCalledWith("d1", { title: "Final thesis", source: "rename" });
+    expect(titles()).toEqual([["Final thesis", false], ["Other", false]]);
+    expect(editorStore.getState().documentTitle).toBe("Final thesis");
+  });
+
+  it("puts every cached page back and says so when the server refuses", async () => {
+    api.patchDocument.mockRejectedValue(new Error("Title too long"));
+    const { actions, titles } = setup();
+    await actions.rename(doc, "New");
+    expect(titles()).toEqual([["Thesis", false], ["Other", false]]);
+    expect(uiStore.getState().notifications.map((n) => [n.type, n.title, n.message])).toEqual([
+      ["error", "Could not rename the document", "Title too long"],
+    ]);
+  });
+});
+
+describe("favourites from the home", () => {
+  it("marks the document and confirms with a toast; a failure restores it", async () => {
+    api.patchDocument.mockResolvedValueOnce({ ...doc, isFavorite: true, revision: 4 });
+    const first = setup();
+    await first.actions.toggleFavorite(doc);
+    expect(api.patchDocument).toHaveBeenCalledWith("d1", { isFavorite: true });
+    expect(first.titles()).toEqual([["Thesis", true], ["Other", false]]);
+    expect(uiStore.getState().notifications.map((n) => n.title)).toEqual(["Added to favorites"]);
+
+    api.patchDocument.mockRejectedValueOnce(new Error("offline"));
+    const second = setup();
+    await second.actions.toggleFavorite(doc);
+    expect(second.titles()).toEqual([["Thesis", false], ["Other", false]]);
+  });
+});
