@@ -74,7 +74,7 @@ describe("session", () => {
     await clearLog();
     await page.reload();
     await expect.poll(async () => (await profileCalls()).map((e) => e.status), POLL).toEqual([200]);
-    await page.getByRole("heading", { name: "Not built yet" }).waitFor();
+    await page.getByRole("heading", { name: "Documents", level: 1 }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/documents");
     await page.screenshot({ path: "e2e/artifacts/session-signed-in.png" });
   });
@@ -104,7 +104,7 @@ describe("session", () => {
     expect(refresh).toBeGreaterThanOrEqual(0);
     expect(me).toBeGreaterThan(refresh);
     expect(log[me]!.status).toBe(200);
-    await page.getByRole("heading", { name: "Not built yet" }).waitFor();
+    await page.getByRole("heading", { name: "Documents", level: 1 }).waitFor();
     expect(new URL(page.url()).pathname).toBe("/documents");
   });
 
@@ -158,7 +158,7 @@ describe("session", () => {
     await clearLog();
     await second.goto(e2e.baseUrl + "/documents");
     await expect.poll(async () => (await profileCalls()).map((e) => e.status), POLL).toEqual([200]);
-    await second.getByRole("heading", { name: "Not built yet" }).waitFor();
+    await second.getByRole("heading", { name: "Documents", level: 1 }).waitFor();
 
     // The first tab's profile calls fail (in that tab only), so its start-up alert
     // offers "Sign out".

@@ -26,7 +26,15 @@ export function MetaLine({ doc, language, now }: { doc: DocumentListItem; langua
   return <p className="home-row__meta">{parts.join(" · ")}</p>;
 }
 
-function RenameField({ doc, onDone }: { doc: DocumentListItem; onDone: (draft: string | null) => void }) {
+function RenameField({
+  doc,
+  onDone,
+  inputRef,
+}: {
+  doc: DocumentListItem;
+  onDone: (draft: string | null) => void;
+  inputRef: React.RefObject<HTMLInputElement | null>;
+}) {
   const t = useT();
   const [draft, setDraft] = useState(doc.title);
   // Enter commits and then the field loses focus: only the first ending counts.
@@ -38,6 +46,7 @@ function RenameField({ doc, onDone }: { doc: DocumentListItem; onDone: (draft: s
   };
   return (
     <input
+      ref={inputRef}
       className="k-input home-row__rename"
       aria-label={t("home.rename_label")}
       value={draft}
@@ -64,6 +73,7 @@ export function DocumentRow({ doc, language, now, onRename, onToggleFavorite }: 
   const [renaming, setRenaming] = useState(false);
   // Set when the menu closes to start a rename, so that focus stays in the new field.
   const keepFocus = useRef(false);
+  const renameInput = useRef<HTMLInputElement>(null);
   return (
     <li className="home-row" data-document-id={doc.id}>
       <span className="home-row__icon" aria-hidden="true">
@@ -73,6 +83,7 @@ export function DocumentRow({ doc, language, now, onRename, onToggleFavorite }: 
         {renaming ? (
           <RenameField
             doc={doc}
+            inputRef={renameInput}
             onDone={(draft) => {
               setRenaming(false);
               if (draft !== null) void onRename(doc, draft);
@@ -103,8 +114,10 @@ export function DocumentRow({ doc, language, now, onRename, onToggleFavorite }: 
             sideOffset={6}
             collisionPadding={8}
             onCloseAutoFocus={(e) => {
-              if (keepFocus.current) e.preventDefault();
+              if (!keepFocus.current) return;
               keepFocus.current = false;
+              e.preventDefault();
+              renameInput.current?.focus();
             }}
           >
             <DropdownMenu.Item
