@@ -291,3 +291,38 @@ describe("history", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "history-list.png") });
   });
 });
+
+describe("new document", () => {
+  async function signedInPage() {
+    const { session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
+    const page = await (await e2e.newContext()).newPage();
+    await installSession(page, e2e.baseUrl, session);
+    return page;
+  }
+
+  it("'New document' creates one blank document and opens it in the editor", async () => {
+    const page = await signedInPage();
+    await page.goto(`${e2e.baseUrl}/documents`);
+    await page.locator("nav button:visible", { hasText: "New document" }).first().click();
+    await page.waitForURL((url) => /^\/documents\/[0-9a-f-]{36}$/.test(url.pathname));
+    await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+    const id = new URL(page.url()).pathname.split("/").pop()!;
+    const { document } = await stored(id);
+    expect(document).toMatchObject({ content: "<h1></h1>" });
+    // Going back does not make a second one: "/documents/new" was replaced.
+    await page.goBack();
+    await page.waitForURL((url) => url.pathname !== `/documents/${id}`);
+    expect(new URL(page.url()).pathname).not.toBe("/documents/new");
+    const creates = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: LogEntry[] };
+    expect(creates.entries.filter((e) => e.method === "POST" && e.path === "/v1/documents")).toHaveLength(1);
+  });
+
+  it("returns to the documents page with a message when the server refuses", async () => {
+    const page = await signedInPage();
+    await control("/__control/fail", { path: "/v1/documents", method: "POST", count: 1, kind: "status", status: 500 });
+    await page.goto(`${e2e.baseUrl}/documents/new`);
+    await page.waitForURL((url) => url.pathname === "/documents");
+    await page.getByText("Could not create the document").first().waitFor();
+  });
+});
+

@@ -59,7 +59,7 @@ export const ResearchHistoryPage = notBuiltYet("research");
 export const GraphPage = notBuiltYet("graph");
 export const CowriterPage = notBuiltYet("cowriter");
 export const AssistantLabPage = lazyWithRetry(() => import("../assistant/AssistantLabPage.tsx"), (m) => m.AssistantLabPage);
-export const NewDocumentPage = notBuiltYet("new-document");
+export const NewDocumentPage = lazyWithRetry(() => import("../documents/CreateDocumentPage.tsx"), (m) => m.CreateDocumentPage);
 export const DocumentWorkspacePage = lazyWithRetry(
   () => import("../documents/DocumentPage.tsx"),
   (m) => m.DocumentPage,

@@ -51,3 +51,11 @@ export function captureReturnTo(search: string, now = Date.now()): void {
     }
   }
 }
+
+export function clearPostOnboardingReturn(): void {
+  try {
+    storage()?.removeItem(POST_ONBOARDING_RETURN_KEY);
+  } catch {
+    // Nothing stored then.
+  }
+}
