@@ -76,6 +76,24 @@ describe("documents", () => {
     expect((await api(`/v1/documents/${id}`, { token: null })).status).toBe(401);
   });
 
+  it("moves the caller's own documents to the trash in bulk and counts only those", async () => {
+    const mine = (await api("/v1/documents", { method: "POST", body: { title: "Mine" } })).json.data.id as string;
+    const kept = (await api("/v1/documents", { method: "POST", body: { title: "Kept" } })).json.data.id as string;
+    const theirs = (await api("/v1/documents", { method: "POST", body: { title: "Theirs" }, token: "user-b" })).json.data.id as string;
+    const deleted = await api("/v1/documents/bulk-delete", { method: "POST", body: { ids: [mine, mine, theirs, "missing"] } });
+    expect([deleted.status, deleted.json.data]).toEqual([200, { processed: 1 }]);
+    expect((await api("/v1/documents")).json.data.map((d: { title: string }) => d.title)).toEqual(["Kept"]);
+    expect((await api("/v1/documents?deletedOnly=true")).json.data.map((d: { id: string }) => d.id)).toEqual([mine]);
+    expect((await api(`/v1/documents/${theirs}`, { token: "user-b" })).status).toBe(200);
+    expect((await api("/v1/documents/bulk-delete", { method: "POST", body: { ids: [mine] } })).json.data).toEqual({ processed: 0 });
+
+    for (const bad of [{}, { ids: [] }, { ids: [1] }, { ids: kept }]) {
+      const refused = await api("/v1/documents/bulk-delete", { method: "POST", body: bad });
+      expect([refused.status, refused.json.error.code]).toEqual([400, "VALIDATION_ERROR"]);
+    }
+    expect((await api("/v1/documents/bulk-delete", { method: "POST", body: { ids: [kept] }, token: null })).status).toBe(401);
+  });
+
   it("pages the list with a cursor", async () => {
     await api("/__control/documents/seed", { method: "POST", token: null, body: { email: DEMO_USER.email, documents: [{ title: "1" }, { title: "2" }, { title: "3" }] } });
     const first = await api("/v1/documents?limit=2");

@@ -1,5 +1,6 @@
 // The documents home against the stand-in: the list in server order, search through
-// the URL, inline rename stored on the server, and opening a document from its title.
+// the URL, inline rename stored on the server, delete, opening a document from its
+// title, and paging.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
@@ -18,7 +19,7 @@ async function stored(id: string) {
 const day = (n: number) => new Date(Date.UTC(2026, 0, 1 + n, 10)).toISOString();
 
 describe("documents home", () => {
-  it("lists, searches, renames inline and opens documents", async () => {
+  it("lists, searches, renames inline, deletes and opens documents", async () => {
     const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru" });
     const seeded = [
       { title: "Lab report", content: "<p>Results of the second trial</p>", createdAt: day(0), updatedAt: day(3) },
@@ -74,6 +75,17 @@ describe("documents home", () => {
     await expect(field.count()).resolves.toBe(0);
     expect((await stored(idOf("Thesis chapter one"))).document.title).toBe("Thesis chapter one");
     if (shots) await page.screenshot({ path: path.join(shots, "documents-home-search.png") });
+
+    // Delete asks first; the row goes at once and stays gone after a reload.
+    await page.getByRole("button", { name: "Actions for Thesis chapter one" }).click();
+    await page.getByRole("menuitem", { name: "Delete" }).click();
+    const dialog = page.getByRole("alertdialog");
+    await expect(dialog.textContent()).resolves.toContain("“Thesis chapter one” will be moved to the trash.");
+    if (shots) await page.screenshot({ path: path.join(shots, "documents-home-delete.png") });
+    await dialog.getByRole("button", { name: "Delete" }).click();
+    await expect.poll(() => titles.allTextContents()).toEqual(["Thesis plan"]);
+    await page.reload();
+    await expect.poll(() => titles.allTextContents()).toEqual(["Thesis plan"]);
 
     // The title opens the document in the editor.
     await page.getByRole("link", { name: "Thesis plan" }).click();

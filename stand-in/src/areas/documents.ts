@@ -250,6 +250,26 @@ export function registerDocuments(app: StandIn): void {
     ctx.ok({ id: d.id });
   });
 
+  // Moves the caller's documents to the trash; ids of other owners, unknown ids and
+  // documents already in the trash are skipped and not counted.
+  app.route("POST", "/v1/documents/bulk-delete", (ctx) => {
+    const user = signedIn(ctx);
+    if (!user) return;
+    const ids = body(ctx).ids;
+    if (!Array.isArray(ids) || ids.length === 0 || !ids.every((id) => typeof id === "string")) {
+      ctx.fail(400, "VALIDATION_ERROR", "ids must be a non-empty list of document ids");
+      return;
+    }
+    let processed = 0;
+    for (const id of new Set(ids as string[])) {
+      const d = state().documents.get(id);
+      if (!d || d.ownerId !== user || d.deletedAt) continue;
+      d.deletedAt = now();
+      processed += 1;
+    }
+    ctx.ok({ processed });
+  });
+
   app.route("GET", "/v1/documents/:id/versions", (ctx) => {
     const user = signedIn(ctx);
     const d = user && own(ctx, user);

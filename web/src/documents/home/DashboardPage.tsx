@@ -13,8 +13,9 @@ import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
 import { Spinner } from "../../ui/Loader.tsx";
-import { Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx";
+import { ConfirmDialog, Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx";
 import { listDocuments } from "../documentsApi.ts";
+import type { DocumentListItem } from "../documentTypes.ts";
 import { DocumentRow } from "./DocumentRow.tsx";
 import {
   listParamsOf,
@@ -109,7 +110,8 @@ export function DashboardPage() {
   const [query, setQuery] = useSearchParams();
   const state = readHomeState(query);
   const params = listParamsOf(state);
-  const { rename, toggleFavorite } = useDocumentActions();
+  const { rename, toggleFavorite, remove } = useDocumentActions();
+  const [pendingDelete, setPendingDelete] = useState<DocumentListItem | null>(null);
 
   const list = useInfiniteQuery({
     queryKey: queryKeys.documents.list({ ...params }),
@@ -177,6 +179,7 @@ export function DashboardPage() {
               now={now}
               onRename={rename}
               onToggleFavorite={(d) => void toggleFavorite(d)}
+              onDelete={setPendingDelete}
             />
           ))}
         </ul>
@@ -216,6 +219,21 @@ export function DashboardPage() {
       <div ref={scrollArea} className="home-scroll">
         {body}
       </div>
+      <ConfirmDialog
+        open={pendingDelete !== null}
+        onOpenChange={(open) => {
+          if (!open) setPendingDelete(null);
+        }}
+        tone="destructive"
+        title={t("sidebar.delete_doc_confirm_title")}
+        description={t("sidebar.delete_doc_confirm_description", { title: pendingDelete?.title ?? "" })}
+        cancelLabel={t("home.cancel")}
+        confirmLabel={t("home.delete")}
+        onConfirm={() => {
+          if (pendingDelete) void remove(pendingDelete);
+          setPendingDelete(null);
+        }}
+      />
     </div>
   );
 }

@@ -1,5 +1,5 @@
 // One document of the home's list: title link, meta line, row menu and inline rename.
-import { FileText, MoreHorizontal, Pencil, Star, StarOff } from "lucide-react";
+import { FileText, MoreHorizontal, Pencil, Star, StarOff, Trash2 } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import { useRef, useState } from "react";
 import { Link } from "react-router";
@@ -13,6 +13,7 @@ export interface DocumentRowProps {
   now: Date;
   onRename: (doc: DocumentListItem, draft: string) => Promise<boolean>;
   onToggleFavorite: (doc: DocumentListItem) => void;
+  onDelete: (doc: DocumentListItem) => void;
 }
 
 export function MetaLine({ doc, language, now }: { doc: DocumentListItem; language: string; now: Date }) {
@@ -68,7 +69,7 @@ function RenameField({
   );
 }
 
-export function DocumentRow({ doc, language, now, onRename, onToggleFavorite }: DocumentRowProps) {
+export function DocumentRow({ doc, language, now, onRename, onToggleFavorite, onDelete }: DocumentRowProps) {
   const t = useT();
   const [renaming, setRenaming] = useState(false);
   // Set when the menu closes to start a rename, so that focus stays in the new field.
@@ -133,6 +134,11 @@ export function DocumentRow({ doc, language, now, onRename, onToggleFavorite }: 
             <DropdownMenu.Item className="k-menu__item" onSelect={() => onToggleFavorite(doc)}>
               <span className="k-menu__icon" aria-hidden="true">{doc.isFavorite ? <StarOff size={14} /> : <Star size={14} />}</span>
               <span className="k-menu__label">{t(doc.isFavorite ? "sidebar.favorite_remove" : "sidebar.favorite_add")}</span>
+            </DropdownMenu.Item>
+            <DropdownMenu.Separator className="k-menu__separator" />
+            <DropdownMenu.Item className="k-menu__item" data-tone="destructive" onSelect={() => onDelete(doc)}>
+              <span className="k-menu__icon" aria-hidden="true"><Trash2 size={14} /></span>
+              <span className="k-menu__label">{t("home.delete")}</span>
             </DropdownMenu.Item>
           </DropdownMenu.Content>
         </DropdownMenu.Portal>

@@ -1,13 +1,21 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { renderHook } from "@testing-library/react";
+import { renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
+import { MemoryRouter, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import type { DocumentListItem } from "../documentTypes.ts";
 
-const api = vi.hoisted(() => ({ patchDocument: vi.fn() }));
-vi.mock("../documentsApi.ts", () => api);
+const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
+vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument }));
+vi.mock("./homeApi.ts", () => ({ bulkDeleteDocuments: api.bulkDeleteDocuments }));
+
+let pathname = "";
+function Where() {
+  pathname = useLocation().pathname;
+  return null;
+}
 
 const { useDocumentActions } = await import("./useDocumentActions.ts");
 
@@ -33,7 +41,14 @@ const pages = () => ({ pages: [{ items: [doc, other], cursor: null, hasMore: fal
 function setup() {
   const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   queryClient.setQueryData(listKey, pages());
-  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={queryClient}>{children}</QueryClientProvider>;
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={queryClient}>
+      <MemoryRouter initialEntries={["/documents/d1"]}>
+        <Where />
+        {children}
+      </MemoryRouter>
+    </QueryClientProvider>
+  );
   const { result } = renderHook(() => useDocumentActions(), { wrapper });
   const titles = () =>
     (queryClient.getQueryData(listKey) as ReturnType<typeof pages>).pages[0]!.items.map((i) => [i.title, i.isFavorite]);
@@ -42,6 +57,7 @@ function setup() {
 
 beforeEach(() => {
   api.patchDocument.mockReset();
+  api.bulkDeleteDocuments.mockReset();
   uiStore.getState().clearNotifications();
   editorStore.getState().setDocumentContext(null);
 });
@@ -87,5 +103,32 @@ describe("favourites from the home", () => {
     const second = setup();
     await second.actions.toggleFavorite(doc);
     expect(second.titles()).toEqual([["Thesis", false], ["Other", false]]);
+  });
+});
+
+describe("delete from the home", () => {
+  it("drops the row at once, and leaves the open document for the home when it was that one", async () => {
+    api.bulkDeleteDocuments.mockResolvedValue(1);
+    editorStore.getState().setDocumentContext("d1");
+    const { actions, titles } = setup();
+    await actions.remove(doc);
+    expect(api.bulkDeleteDocuments).toHaveBeenCalledWith(["d1"]);
+    expect(titles()).toEqual([["Other", false]]);
+    expect(editorStore.getState().documentId).toBeNull();
+    await waitFor(() => expect(pathname).toBe("/documents"));
+    expect(uiStore.getState().notifications.map((n) => n.title)).toEqual(["Document deleted"]);
+  });
+
+  it("puts the row back and names the failure when the server refuses", async () => {
+    api.bulkDeleteDocuments.mockRejectedValue(new Error("Server unavailable"));
+    editorStore.getState().setDocumentContext("d1");
+    const { actions, titles } = setup();
+    await actions.remove(doc);
+    expect(titles()).toEqual([["Thesis", false], ["Other", false]]);
+    expect(editorStore.getState().documentId).toBe("d1");
+    expect(pathname).toBe("/documents/d1");
+    expect(uiStore.getState().notifications.map((n) => [n.title, n.message])).toEqual([
+      ["Could not delete the document", "Server unavailable"],
+    ]);
   });
 });

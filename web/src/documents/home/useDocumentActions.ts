@@ -1,7 +1,8 @@
-// Rename and favourite from the documents home. Both change every cached list page at
-// once and put the remembered pages back when the server refuses.
+// Rename, favourite and delete from the documents home. Each changes every cached list
+// page at once and puts the remembered pages back when the server refuses.
 import { useQueryClient, type InfiniteData, type QueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
+import { useNavigate } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/uiStore.ts";
@@ -9,25 +10,26 @@ import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../documentCache.ts";
 import { patchDocument, type ListPage } from "../documentsApi.ts";
 import { documentListsKey, type DocumentListItem } from "../documentTypes.ts";
+import { bulkDeleteDocuments } from "./homeApi.ts";
 
 type Lists = InfiniteData<ListPage, string | undefined>;
 type Snapshot = Array<[readonly unknown[], Lists | undefined]>;
 
-async function changeCachedItem(
+async function changeCachedLists(
   queryClient: QueryClient,
-  id: string,
-  change: (item: DocumentListItem) => DocumentListItem,
+  change: (items: DocumentListItem[]) => DocumentListItem[],
 ): Promise<Snapshot> {
   await queryClient.cancelQueries({ queryKey: documentListsKey });
   const snapshot = queryClient.getQueriesData<Lists>({ queryKey: documentListsKey });
   for (const [key, data] of snapshot) {
     if (!data?.pages) continue;
-    queryClient.setQueryData<Lists>(key, {
-      ...data,
-      pages: data.pages.map((page) => ({ ...page, items: page.items.map((item) => (item.id === id ? change(item) : item)) })),
-    });
+    queryClient.setQueryData<Lists>(key, { ...data, pages: data.pages.map((page) => ({ ...page, items: change(page.items) })) });
   }
   return snapshot;
+}
+
+function changeCachedItem(queryClient: QueryClient, id: string, change: (item: DocumentListItem) => DocumentListItem) {
+  return changeCachedLists(queryClient, (items) => items.map((item) => (item.id === id ? change(item) : item)));
 }
 
 function restore(queryClient: QueryClient, snapshot: Snapshot) {
@@ -40,6 +42,7 @@ function failureToast(title: string, error: unknown) {
 
 export function useDocumentActions() {
   const queryClient = useQueryClient();
+  const navigate = useNavigate();
 
   /** Sends the trimmed title when it is non-empty and differs; answers whether a request was made. */
   const rename = useCallback(
@@ -84,5 +87,28 @@ export function useDocumentActions() {
     [queryClient],
   );
 
-  return { rename, toggleFavorite };
+  const remove = useCallback(
+    async (doc: DocumentListItem): Promise<void> => {
+      const snapshot = await changeCachedLists(queryClient, (items) => items.filter((item) => item.id !== doc.id));
+      try {
+        await bulkDeleteDocuments([doc.id]);
+      } catch (error) {
+        restore(queryClient, snapshot);
+        failureToast(t("sidebar.delete_failed"), error);
+        return;
+      }
+      const editor = editorStore.getState();
+      if (editor.documentId === doc.id) {
+        editor.setDocumentContext(null);
+        void navigate("/documents");
+      }
+      addNotification({ type: "success", title: t("sidebar.document_deleted") });
+      void queryClient.invalidateQueries({ queryKey: documentListsKey });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.documents.recent });
+      void queryClient.invalidateQueries({ queryKey: ["library", "tree"] });
+    },
+    [queryClient, navigate],
+  );
+
+  return { rename, toggleFavorite, remove };
 }
