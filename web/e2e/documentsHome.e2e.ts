@@ -19,7 +19,7 @@ async function stored(id: string) {
 const day = (n: number) => new Date(Date.UTC(2026, 0, 1 + n, 10)).toISOString();
 
 describe("documents home", () => {
-  it("lists, searches, renames inline, deletes and opens documents", async () => {
+  it("lists, sorts, searches, renames inline, deletes and opens documents", async () => {
     const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru" });
     const seeded = [
       { title: "Lab report", content: "<p>Results of the second trial</p>", createdAt: day(0), updatedAt: day(3) },
@@ -51,6 +51,17 @@ describe("documents home", () => {
     const outlineRow = page.locator(".home-row", { hasText: "Thesis outline" });
     await expect(outlineRow.locator(".home-row__meta").textContent()).resolves.toMatch(/^Jan 5, 2026 · Edited .+ · Empty$/);
     if (shots) await page.screenshot({ path: path.join(shots, "documents-home.png") });
+
+    // Sort: the menu writes `sort` and `order` and the server's new order shows.
+    await page.getByRole("button", { name: "Sort: Newest first" }).click();
+    await page.getByRole("menuitem", { name: "Title (A-Z)" }).click();
+    await page.waitForURL((url) => url.searchParams.get("sort") === "title" && url.searchParams.get("order") === "asc");
+    await expect
+      .poll(() => titles.allTextContents())
+      .toEqual(["Cover letter", "Lab report", "Thesis chapter one", "Thesis outline"]);
+    await page.getByRole("button", { name: "Sort: Title (A-Z)" }).click();
+    await page.getByRole("menuitem", { name: "Newest first" }).click();
+    await page.waitForURL((url) => !url.searchParams.has("sort") && !url.searchParams.has("order"));
 
     // Search: the URL carries it and the list narrows.
     await page.getByRole("searchbox", { name: "Search documents" }).fill("thesis");
