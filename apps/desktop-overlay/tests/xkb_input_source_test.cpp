@@ -9,11 +9,13 @@
 #include <X11/XKBlib.h>
 
 #include <cstdlib>
-#include <utility>
-#include <vector>
+
+#include "support/gsettings_sources.h"
 
 namespace kestro::overlay {
 namespace {
+
+using kestro::native::testing::sourceList;
 
 void lockGroup(unsigned group) {
     Display* d = XOpenDisplay(nullptr);
@@ -48,13 +50,6 @@ TEST(XkbInputSource, FollowsTheActiveLayoutGroup) {
     EXPECT_EQ(languageCodeForInputSource(*source), "sv");
     lockGroup(0);
     (void)std::system("setxkbmap -layout us");
-}
-
-GVariant* sourceList(const std::vector<std::pair<const char*, const char*>>& entries) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ss)"));
-    for (const auto& [type, id] : entries) g_variant_builder_add(&builder, "(ss)", type, id);
-    return g_variant_builder_end(&builder);
 }
 
 TEST(XkbInputSource, GnomesCurrentSourceComesFirstInAGnomeSession) {

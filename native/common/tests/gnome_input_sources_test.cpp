@@ -4,39 +4,24 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kestro/native/keyboard_language.h"
+#include "support/gsettings_sources.h"
 
 namespace {
+
+using kestro::native::testing::sourceList;
+using kestro::native::testing::spinUntil;
 
 using kestro::native::InputSourceEntry;
 using Language = std::optional<std::string>;
 
 constexpr const char* kSchema = "org.gnome.desktop.input-sources";
-
-GVariant* sourceList(const std::vector<std::pair<const char*, const char*>>& entries) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ss)"));
-    for (const auto& [type, id] : entries) g_variant_builder_add(&builder, "(ss)", type, id);
-    return g_variant_builder_end(&builder);
-}
-
-// Runs the default main context until `done` holds, for at most two seconds.
-bool spinUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
 
 // Lets every pending main-context work run.
 void drain() {

@@ -15,26 +15,14 @@
 #include <vector>
 
 #include "kestro/native/keyboard_language.h"
+#include "support/gsettings_sources.h"
 
 namespace {
 
+using kestro::native::testing::sourceList;
+using kestro::native::testing::spinUntil;
+
 using Language = std::optional<std::string>;
-
-GVariant* sourceList(const std::vector<std::pair<const char*, const char*>>& entries) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ss)"));
-    for (const auto& [type, id] : entries) g_variant_builder_add(&builder, "(ss)", type, id);
-    return g_variant_builder_end(&builder);
-}
-
-bool spinUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
 
 // Runs the main context for `ms` milliseconds, so late events would arrive.
 void spinFor(int ms) {

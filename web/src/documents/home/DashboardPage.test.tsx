@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentListItem } from "../documentTypes.ts";
+import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({
   listDocuments: vi.fn(),
@@ -12,24 +13,7 @@ vi.mock("../documentsApi.ts", () => api);
 
 const { DashboardPage } = await import("./DashboardPage.tsx");
 
-function item(id: string, title: string, extra: Partial<DocumentListItem> = {}): DocumentListItem {
-  return {
-    id,
-    title,
-    content: "",
-    excerpt: "",
-    revision: 1,
-    createdAt: "2026-03-01T09:00:00Z",
-    updatedAt: "2026-03-01T10:00:00Z",
-    authorshipEnabled: false,
-    isSample: false,
-    brief: "",
-    folderId: null,
-    isFavorite: false,
-    wordCount: 0,
-    ...extra,
-  };
-}
+const item = testListItem;
 
 let location = "";
 function Where() {

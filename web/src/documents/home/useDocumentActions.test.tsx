@@ -6,6 +6,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import type { DocumentListItem } from "../documentTypes.ts";
+import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
 vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument }));
@@ -19,21 +20,7 @@ function Where() {
 
 const { useDocumentActions } = await import("./useDocumentActions.ts");
 
-const doc: DocumentListItem = {
-  id: "d1",
-  title: "Thesis",
-  content: "",
-  excerpt: "",
-  revision: 3,
-  createdAt: "2026-03-01T09:00:00Z",
-  updatedAt: "2026-03-01T10:00:00Z",
-  authorshipEnabled: false,
-  isSample: false,
-  brief: "",
-  folderId: null,
-  isFavorite: false,
-  wordCount: 10,
-};
+const doc = testListItem("d1", "Thesis", { revision: 3, wordCount: 10 });
 const other: DocumentListItem = { ...doc, id: "d2", title: "Other" };
 const listKey = ["documents", "list", { sort: "updatedAt" }];
 const pages = () => ({ pages: [{ items: [doc, other], cursor: null, hasMore: false, total: 2 }], pageParams: [undefined] });
