@@ -8,6 +8,8 @@ export default defineConfig({
     include: ["e2e/**/*.e2e.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A busy 2-core machine needs more than the default second for a page to settle.
+    expect: { poll: { timeout: 20_000 } },
     fileParallelism: true,
     maxWorkers: Number(process.env.KESTRO_E2E_WORKERS ?? 3),
   },

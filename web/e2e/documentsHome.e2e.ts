@@ -6,6 +6,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
+// Generous: the machine running the suite may be busy (2 cores).
+const POLL = { timeout: 20_000 };
 let e2e: E2E;
 beforeAll(async () => {
   e2e = await startE2E();
@@ -66,7 +68,7 @@ describe("documents home", () => {
     // Search: the URL carries it and the list narrows.
     await page.getByRole("searchbox", { name: "Search documents" }).fill("thesis");
     await page.waitForURL((url) => url.searchParams.get("search") === "thesis");
-    await expect.poll(() => titles.allTextContents()).toEqual(["Thesis chapter one", "Thesis outline"]);
+    await expect.poll(() => titles.allTextContents(), POLL).toEqual(["Thesis chapter one", "Thesis outline"]);
 
     // Inline rename from the row menu; Enter stores the trimmed title.
     await page.getByRole("button", { name: "Actions for Thesis outline" }).click();
@@ -75,8 +77,8 @@ describe("documents home", () => {
     await expect(field.evaluate((el) => el === document.activeElement)).resolves.toBe(true);
     await field.fill("  Thesis plan  ");
     await field.press("Enter");
-    await expect.poll(async () => (await stored(idOf("Thesis outline"))).document.title).toBe("Thesis plan");
-    await expect.poll(() => titles.allTextContents()).toContain("Thesis plan");
+    await expect.poll(async () => (await stored(idOf("Thesis outline"))).document.title, POLL).toBe("Thesis plan");
+    await expect.poll(() => titles.allTextContents(), POLL).toContain("Thesis plan");
 
     // Escape leaves the title as it was.
     await page.getByRole("button", { name: "Actions for Thesis chapter one" }).click();
@@ -94,9 +96,9 @@ describe("documents home", () => {
     await expect(dialog.textContent()).resolves.toContain("“Thesis chapter one” will be moved to the trash.");
     if (shots) await page.screenshot({ path: path.join(shots, "documents-home-delete.png") });
     await dialog.getByRole("button", { name: "Delete" }).click();
-    await expect.poll(() => titles.allTextContents()).toEqual(["Thesis plan"]);
+    await expect.poll(() => titles.allTextContents(), POLL).toEqual(["Thesis plan"]);
     await page.reload();
-    await expect.poll(() => titles.allTextContents()).toEqual(["Thesis plan"]);
+    await expect.poll(() => titles.allTextContents(), POLL).toEqual(["Thesis plan"]);
 
     // The title opens the document in the editor.
     await page.getByRole("link", { name: "Thesis plan" }).click();
@@ -122,12 +124,12 @@ describe("documents home", () => {
     await installSession(page, e2e.baseUrl, session);
     await page.goto(`${e2e.baseUrl}/documents`);
     const rows = page.locator(".home-row");
-    await expect.poll(() => rows.count()).toBe(50);
+    await expect.poll(() => rows.count(), POLL).toBe(50);
     await page.waitForTimeout(300);
     expect(await rows.count()).toBe(50);
 
     await page.locator(".home-scroll").evaluate((el) => el.scrollTo(0, el.scrollHeight));
-    await expect.poll(() => rows.count()).toBe(55);
+    await expect.poll(() => rows.count(), POLL).toBe(55);
     await expect(rows.last().locator(".home-row__title").textContent()).resolves.toBe("Note 55");
     await context.close();
   });

@@ -287,7 +287,7 @@ describe("history", () => {
     // Deleting the Before restore copy removes it from the list.
     await versionAction(page, before, "Delete");
     await page.getByText("Version deleted").first().waitFor();
-    await expect.poll(() => versionRows(page).count()).toBe(1);
+    await expect.poll(() => versionRows(page).count(), { timeout: 20_000 }).toBe(1);
     if (shots) await page.screenshot({ path: path.join(shots, "history-list.png") });
   });
 });

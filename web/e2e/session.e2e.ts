@@ -123,10 +123,22 @@ describe("session", () => {
     const alert = page.getByRole("alertdialog");
     await alert.waitFor();
     await expect(alert.textContent()).resolves.toContain("Could not reach the server");
+    const cooldown = JSON.parse((await page.evaluate(() => sessionStorage.getItem("kestro.apiHealth.probeAfter")))!) as {
+      probeAfter: number;
+    };
+    expect(cooldown.probeAfter).toBeGreaterThan(Date.now());
+
+    // "Retry" within the cooldown loads the profile again: refused at once, nothing sent.
+    // (The page's own requests count here: Chromium may still retry an earlier dropped
+    // connection on its own, which reaches the stand-in without a new page request.)
+    const sentBefore = sent.length;
+    await page.getByRole("button", { name: "Retry" }).click();
+    await page.waitForTimeout(600);
+    expect(sent.length).toBe(sentBefore);
+
+    // What reached the stand-in were dropped connections only; count once the log has
+    // stopped growing (sibling calls may still be arriving when the alert shows).
     const apiCalls = async () => (await requestLog()).filter((e) => e.path.startsWith("/v1/"));
-    // The alert shows on the first failure while sibling calls (and Chromium's own
-    // network-level retries of dropped connections) may still be reaching the stand-in:
-    // count only once the log has stopped growing.
     let reached = -1;
     await expect
       .poll(async () => {
@@ -137,17 +149,6 @@ describe("session", () => {
       .toBe(true);
     expect(reached).toBeGreaterThan(0);
     expect((await apiCalls()).every((e) => e.fault === "drop")).toBe(true);
-    const cooldown = JSON.parse((await page.evaluate(() => sessionStorage.getItem("kestro.apiHealth.probeAfter")))!) as {
-      probeAfter: number;
-    };
-    expect(cooldown.probeAfter).toBeGreaterThan(Date.now());
-
-    // "Retry" within the cooldown loads the profile again: refused at once, nothing sent.
-    const sentBefore = sent.length;
-    await page.getByRole("button", { name: "Retry" }).click();
-    await page.waitForTimeout(600);
-    expect(sent.length).toBe(sentBefore);
-    expect((await apiCalls()).length).toBe(reached);
     await alert.waitFor();
     await page.screenshot({ path: "e2e/artifacts/session-unreachable.png" });
   });
