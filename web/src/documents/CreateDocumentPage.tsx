@@ -5,13 +5,12 @@ import { useEffect, useRef } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { clearPostOnboardingReturn, writePostOnboardingReturn } from "../app/guards/postOnboardingReturn.ts";
-import { queryKeys } from "../core/api/queryKeys.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { addNotification, uiStore } from "../core/ui/uiStore.ts";
 import { Loader } from "../ui/Loader.tsx";
 import { createDocument } from "./documentsApi.ts";
-import { documentDetailKey, documentListsKey, documentRecentKey } from "./documentTypes.ts";
+import { documentDetailKey, documentLibraryTreeKey, documentListsKey, documentRecentKey } from "./documentTypes.ts";
 
 export const NEW_DOCUMENT_TITLE = "Untitled document";
 
@@ -40,7 +39,7 @@ export function CreateDocumentPage() {
         // On narrow windows the layout shows the panel as an overlay of its compact width.
         if (intent === "certificate") uiStore.getState().setRightPanel("authorship");
         queryClient.setQueryData(documentDetailKey(doc.id), doc);
-        void queryClient.invalidateQueries({ queryKey: queryKeys.folders.tree });
+        void queryClient.invalidateQueries({ queryKey: documentLibraryTreeKey });
         void queryClient.invalidateQueries({ queryKey: documentListsKey });
         void queryClient.invalidateQueries({ queryKey: documentRecentKey });
         const state = intent === "write" ? { startWritingDocumentId: doc.id, writeStartDocumentId: doc.id } : undefined;

@@ -35,3 +35,7 @@ export type DocumentVersion = z.infer<typeof versionSchema>;
 export const documentDetailKey = (id: string) => ["documents", "detail", id] as const;
 export const documentListsKey = ["documents", "list"] as const;
 export const documentRecentKey = ["documents", "recent"] as const;
+/** Every version query of one document, list and details, for all accounts. */
+export const documentVersionsKey = (id: string) => ["documents", "versions", id] as const;
+/** The document library tree, whichever folder it shows. */
+export const documentLibraryTreeKey = ["library", "tree"] as const;

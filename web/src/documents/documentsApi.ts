@@ -135,6 +135,12 @@ export async function deleteDocument(id: string): Promise<void> {
   await apiClient.delete(paths.byId(id));
 }
 
+/** Moves documents to the trash; answers how many the server moved. */
+export async function bulkDeleteDocuments(ids: readonly string[]): Promise<number> {
+  const { data } = await apiClient.post<Envelope<{ processed?: number }>>(paths.bulkDelete, { ids });
+  return data.data?.processed ?? 0;
+}
+
 export async function listVersions(id: string): Promise<DocumentVersion[]> {
   const { data } = await apiClient.get<Envelope<unknown[]>>(paths.versions(id));
   return (data.data ?? []).map((v) => versionSchema.parse(v));

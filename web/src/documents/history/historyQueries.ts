@@ -5,15 +5,13 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { authStore } from "../../core/session/authStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { deleteVersion, getVersion, listVersions, patchVersion, saveVersion } from "../documentsApi.ts";
-import type { DocumentVersion } from "../documentTypes.ts";
+import { documentVersionsKey, type DocumentVersion } from "../documentTypes.ts";
 
 export const MAX_VERSION_LABEL = 120;
 
 export const versionListKey = (documentId: string, userId: string | null) => ["documents", "versions", documentId, userId] as const;
 export const versionDetailKey = (documentId: string, versionId: string, userId: string | null) =>
   ["documents", "versions", documentId, versionId, userId] as const;
-/** Every version query of one document, list and details, for all accounts. */
-const versionFamilyKey = (documentId: string) => ["documents", "versions", documentId] as const;
 
 export const signedInUserId = (): string | null => authStore.getState().user?.id ?? null;
 
@@ -88,6 +86,6 @@ export function useVersionChange(documentId: string, userId: string | null) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (change: VersionChange) => forDocument(documentId, userId, () => send(documentId, change)),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: versionFamilyKey(documentId) }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: documentVersionsKey(documentId) }),
   });
 }

@@ -9,8 +9,7 @@ import type { DocumentListItem } from "../documentTypes.ts";
 import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
-vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument }));
-vi.mock("./homeApi.ts", () => ({ bulkDeleteDocuments: api.bulkDeleteDocuments }));
+vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));
 
 let pathname = "";
 function Where() {

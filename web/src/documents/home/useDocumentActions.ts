@@ -8,9 +8,8 @@ import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/uiStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../documentCache.ts";
-import { patchDocument, type ListPage } from "../documentsApi.ts";
-import { documentListsKey, type DocumentListItem } from "../documentTypes.ts";
-import { bulkDeleteDocuments } from "./homeApi.ts";
+import { bulkDeleteDocuments, patchDocument, type ListPage } from "../documentsApi.ts";
+import { documentLibraryTreeKey, documentListsKey, type DocumentListItem } from "../documentTypes.ts";
 
 type Lists = InfiniteData<ListPage, string | undefined>;
 type Snapshot = Array<[readonly unknown[], Lists | undefined]>;
@@ -63,7 +62,7 @@ export function useDocumentActions() {
       void queryClient.invalidateQueries({ queryKey: documentListsKey });
       void queryClient.invalidateQueries({ queryKey: queryKeys.documents.recent });
       void queryClient.invalidateQueries({ queryKey: queryKeys.documents.detail(doc.id) });
-      void queryClient.invalidateQueries({ queryKey: ["library", "tree"] });
+      void queryClient.invalidateQueries({ queryKey: documentLibraryTreeKey });
       return true;
     },
     [queryClient],
@@ -105,7 +104,7 @@ export function useDocumentActions() {
       addNotification({ type: "success", title: t("sidebar.document_deleted") });
       void queryClient.invalidateQueries({ queryKey: documentListsKey });
       void queryClient.invalidateQueries({ queryKey: queryKeys.documents.recent });
-      void queryClient.invalidateQueries({ queryKey: ["library", "tree"] });
+      void queryClient.invalidateQueries({ queryKey: documentLibraryTreeKey });
     },
     [queryClient, navigate],
   );

@@ -10,7 +10,7 @@ import { analyticsSessionId } from "../../core/analytics/analytics.ts";
 import { addNotification } from "../../core/ui/uiStore.ts";
 import { t } from "../../core/i18n/t.ts";
 import { getDocument, patchDocument, saveConflictCopy } from "../../documents/documentsApi.ts";
-import { documentSchema, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentSchema, documentVersionsKey, type KestroDocument } from "../../documents/documentTypes.ts";
 import type { AutosaveDeps } from "./autosaveController.ts";
 
 /** A save sent with the platform's fetch so that it survives the page's end; never throws. */
@@ -61,7 +61,7 @@ export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
     saveConflictCopy: async (documentId, content) => {
       const version = await saveConflictCopy(documentId, content);
       // An open History list shows the copy the conflict toast points to.
-      void queryClient.invalidateQueries({ queryKey: ["documents", "versions", documentId] });
+      void queryClient.invalidateQueries({ queryKey: documentVersionsKey(documentId) });
       return version;
     },
     flush: flushDocument,
