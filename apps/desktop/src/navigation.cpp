@@ -54,12 +54,19 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
         url.path = end == std::string_view::npos ? "/" : std::string(rest.substr(end));
         if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
         std::string_view host = authority;
+        std::string_view port;
         if (starts_with(host, "[")) {
-            host = host.substr(0, host.find(']') + 1);
-        } else if (auto port = host.rfind(':'); port != std::string_view::npos) {
-            host = host.substr(0, port);
+            const auto close = host.find(']');
+            if (close != std::string_view::npos && close + 1 < host.size() && host[close + 1] == ':') {
+                port = host.substr(close + 2);
+            }
+            host = host.substr(0, close == std::string_view::npos ? host.size() : close + 1);
+        } else if (auto colon_at = host.rfind(':'); colon_at != std::string_view::npos) {
+            port = host.substr(colon_at + 1);
+            host = host.substr(0, colon_at);
         }
         url.host = lower(host);
+        url.port = std::string(port);
         if (is_http(url) && url.host.empty()) return std::nullopt;
     } else {
         url.path = std::string(rest);
@@ -103,20 +110,44 @@ const HostSettings& default_host_settings() {
             "challenges.cloudflare.com",
             "gstatic.com",
         },
+        // The front end's local server (its default API base).
+        {"http://127.0.0.1:8787"},
     };
     return settings;
 }
 
-NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {}
+namespace {
+
+// scheme://host[:port], without the scheme's default port.
+std::string origin_of(const ParsedUrl& url) {
+    std::string origin = url.scheme + "://" + url.host;
+    const bool default_port = url.port.empty() || (url.scheme == "http" && url.port == "80") ||
+                              (url.scheme == "https" && url.port == "443");
+    if (!default_port) origin += ":" + url.port;
+    return origin;
+}
+
+}  // namespace
+
+NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {
+    for (const auto& origin : hosts_.app_loopback_origins) {
+        if (auto parsed = parse_url(origin)) loopback_origins_.push_back(origin_of(*parsed));
+    }
+}
 
 bool NavigationPolicy::is_web_app_host(std::string_view host) const {
     return std::find(hosts_.web_app_hosts.begin(), hosts_.web_app_hosts.end(), host) !=
            hosts_.web_app_hosts.end();
 }
 
+bool NavigationPolicy::is_app_loopback_origin(const ParsedUrl& url) const {
+    const std::string origin = origin_of(url);
+    return std::find(loopback_origins_.begin(), loopback_origins_.end(), origin) != loopback_origins_.end();
+}
+
 bool NavigationPolicy::is_app_navigation(const ParsedUrl& url) const {
     if (!is_http(url)) return true;
-    return is_web_app_host(url.host) || url.host == "localhost" || url.host == "127.0.0.1";
+    return is_web_app_host(url.host) || is_app_loopback_origin(url);
 }
 
 bool NavigationPolicy::is_external_marketing_or_docs(const ParsedUrl& url) const {
@@ -141,11 +172,18 @@ bool NavigationPolicy::is_payment_embed_url(const ParsedUrl& url) const {
     return false;
 }
 
+bool NavigationPolicy::is_payment_provider_url(const ParsedUrl& url) const {
+    return url.scheme == "https" && !hosts_.payment_provider_domain.empty() &&
+           is_or_under(url.host, hosts_.payment_provider_domain);
+}
+
 bool NavigationPolicy::should_stay_in_webview(const ParsedUrl& url, bool checkout_active) const {
     if (is_external_marketing_or_docs(url)) return false;
     if (is_app_navigation(url)) return true;
     if (is_payment_embed_url(url)) return true;
-    return checkout_active && url.scheme == "https";
+    // A checkout keeps the provider's own pages in the window, not any page at all: a
+    // page that gets the window (a popup's script, a redirect) could not give it back.
+    return checkout_active && is_payment_provider_url(url);
 }
 
 std::optional<std::string> NavigationPolicy::desktop_return_route(const ParsedUrl& url) const {
@@ -182,11 +220,22 @@ bool NavigationPolicy::opens_checkout_popup(std::string_view text, bool checkout
     if (!checkout_active) return false;
     auto url = parse_url(text);
     if (!url || is_external_marketing_or_docs(*url)) return false;
-    return url->scheme == "about" || url->scheme == "https";
+    return url->scheme == "https";
 }
 
-bool is_openable_external_url(std::string_view url) {
-    return starts_with(url, "https://") || starts_with(url, "http://") || starts_with(url, "mailto:");
+OpenRateLimit::OpenRateLimit(int burst, Clock::duration interval)
+    : capacity_(burst), interval_(interval), tokens_(burst) {}
+
+bool OpenRateLimit::allow(Clock::time_point now) {
+    if (last_ && now > *last_) {
+        const double refill =
+            std::chrono::duration<double>(now - *last_) / std::chrono::duration<double>(interval_);
+        tokens_ = std::min(capacity_, tokens_ + refill);
+    }
+    if (!last_ || now > *last_) last_ = now;
+    if (tokens_ < 1.0) return false;
+    tokens_ -= 1.0;
+    return true;
 }
 
 }  // namespace kestro::desktop

@@ -1,6 +1,7 @@
 #pragma once
 // Where a navigation or a new window of the app's webviews goes: it stays in the
 // webview, goes to the system browser, or becomes an in-app route.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace kestro::desktop {
 struct ParsedUrl {
     std::string scheme;  // lower case
     std::string host;    // ASCII letters lowered; empty when the URL has none
+    std::string port;    // the digits after the host; empty when there are none
     std::string path;
     std::optional<std::string> query;
     std::optional<std::string> fragment;
@@ -24,6 +26,9 @@ struct HostSettings {
     std::vector<std::string> marketing_domains;      // the domain or a subdomain
     std::string payment_provider_domain;             // registrable domain of the provider
     std::vector<std::string> payment_embed_domains;  // the domain or a subdomain
+    // The loopback origins that serve the app's own server (the local stand-in), e.g.
+    // "http://127.0.0.1:8787". Any other loopback page is somebody else's.
+    std::vector<std::string> app_loopback_origins;
 };
 const HostSettings& default_host_settings();
 
@@ -34,6 +39,8 @@ class NavigationPolicy {
     bool is_app_navigation(const ParsedUrl& url) const;
     bool is_external_marketing_or_docs(const ParsedUrl& url) const;
     bool is_payment_embed_url(const ParsedUrl& url) const;
+    // The payment provider's domain or one of its subdomains, over https.
+    bool is_payment_provider_url(const ParsedUrl& url) const;
     bool should_stay_in_webview(const ParsedUrl& url, bool checkout_active) const;
     // The in-app route for a return address of the web app: path, "?query", "#fragment".
     std::optional<std::string> desktop_return_route(const ParsedUrl& url) const;
@@ -47,16 +54,32 @@ class NavigationPolicy {
     Decision main_navigation(std::string_view url, bool checkout_active) const;
     // A top-level navigation of a checkout popup (Allow, OpenExternally or ReturnRoute).
     Decision popup_navigation(std::string_view url) const;
-    // A request for a new window: true when a checkout popup is to be created,
-    // false when the URL goes to the system browser instead.
+    // A request for a new window: true when a checkout popup is to be created for
+    // the URL (an https page during a checkout; a blank window has nothing to show,
+    // since popups get no opener to fill it), false when it goes to the system browser.
     bool opens_checkout_popup(std::string_view url, bool checkout_active) const;
 
   private:
     bool is_web_app_host(std::string_view host) const;
+    bool is_app_loopback_origin(const ParsedUrl& url) const;
     HostSettings hosts_;
+    std::vector<std::string> loopback_origins_;  // normalised
 };
 
-// `open_external` accepts only these prefixes (letter case as written).
-bool is_openable_external_url(std::string_view url);
+// How often pages may send the system browser somewhere: a burst of `burst` opens,
+// then one more per `interval`.
+class OpenRateLimit {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit OpenRateLimit(int burst = 3, Clock::duration interval = std::chrono::seconds(2));
+    // True (and counted) when one more open is allowed at `now`.
+    bool allow(Clock::time_point now = Clock::now());
+
+  private:
+    double capacity_;
+    Clock::duration interval_;
+    double tokens_;
+    std::optional<Clock::time_point> last_;
+};
 
 }  // namespace kestro::desktop

@@ -1,12 +1,13 @@
 #include "external.hpp"
 
-#include "../navigation.hpp"
+#include "../external_url.hpp"
 
 namespace kestro::desktop::commands {
 
 Result<Json> open_external(const std::string& url, const UrlOpener& opener) {
-    if (!is_openable_external_url(url)) return Error{"unsupported external url scheme"};
-    auto opened = opener(url);
+    auto rebuilt = rebuild_external_url(url);
+    if (!rebuilt) return Error{rebuilt.error()};
+    auto opened = opener(rebuilt.value());
     if (!opened) return Error{"failed to open url: " + opened.error()};
     return Json(nullptr);
 }

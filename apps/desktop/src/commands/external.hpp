@@ -10,7 +10,7 @@ namespace kestro::desktop::commands {
 // Opens a URL with the system's handler; an error text on failure.
 using UrlOpener = std::function<Result<bool>(const std::string& url)>;
 
-// Checks the scheme, then opens the URL text unchanged.
+// Checks the URL and opens it as rebuilt from its checked parts (external_url.hpp).
 Result<Json> open_external(const std::string& url, const UrlOpener& opener);
 
 void register_external_commands(Dispatcher& dispatcher, UrlOpener opener);
