@@ -13,11 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "../commands/dispatcher.hpp"
-#include "../config.hpp"
-#include "bridge.hpp"
-#include "gobject_ptr.hpp"
-#include "web_context.hpp"
+#include "../config.h"
+#include "bridge.h"
+#include "gobject_ptr.h"
+#include "web_context.h"
 
 namespace kestro::desktop::webview {
 
@@ -26,20 +25,19 @@ struct WindowOptions {
     std::string title;
     int width = 1200;
     int height = 800;
-    int min_width = 900;
-    int min_height = 640;
-    std::string start_url;  // defaults to the app's entry
+    int minWidth = 900;
+    int minHeight = 640;
+    std::string startUrl;  // defaults to the app's entry
     // Test builds: forward the page's "kestro:testlog" events to standard output.
-    bool test_log = false;
+    bool testLog = false;
     // Print "kestro-first-paint <microseconds since the epoch>" once the app's first
     // page has painted (used by the start-up benchmark).
-    bool report_first_paint = false;
+    bool reportFirstPaint = false;
 };
 
 class AppWindow {
   public:
-    AppWindow(WebContext& context, const AppConfig& config, const commands::Dispatcher& dispatcher,
-              WindowOptions options);
+    AppWindow(WebContext& context, const AppConfig& config, CallHandler onCall, WindowOptions options);
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
@@ -48,31 +46,31 @@ class AppWindow {
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
     const Bridge& bridge() const { return *bridge_; }
-    bool page_ready() const { return page_ready_; }
+    bool pageReady() const { return pageReady_; }
 
     // Sends an event to the page; held until the app's page has loaded. Best effort.
     void emit(std::string_view event, const nlohmann::json& payload);
 
     void present();
     // Called once when the window is gone.
-    void on_closed(std::function<void()> callback) { closed_ = std::move(callback); }
+    void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
 
   private:
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static void on_destroy(GtkWidget*, gpointer self);
-    void send(const std::string& event, const std::string& payload_json);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onDestroy(GtkWidget*, gpointer self);
+    void send(const std::string& event, const std::string& payloadJson);
     void flush();
-    void install_test_log();
-    void report_first_paint();
+    void installTestLog();
+    void reportFirstPaint();
 
     WindowOptions options_;
-    std::string origin_prefix_;
+    std::string originPrefix_;
     GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<Bridge> bridge_;
-    bool page_ready_ = false;
-    bool first_paint_reported_ = false;
+    bool pageReady_ = false;
+    bool firstPaintReported_ = false;
     std::deque<std::pair<std::string, std::string>> held_;
     std::function<void()> closed_;
 };
@@ -84,8 +82,8 @@ class WindowRegistry {
     AppWindow* find(std::string_view label) const;
 
     // Emits to every window, or to the window with `label` only.
-    void emit_to_all(std::string_view event, const nlohmann::json& payload) const;
-    void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const;
+    void emitToAll(std::string_view event, const nlohmann::json& payload) const;
+    void emitTo(std::string_view label, std::string_view event, const nlohmann::json& payload) const;
 
   private:
     std::vector<AppWindow*> windows_;

@@ -9,22 +9,22 @@
 #include <string_view>
 #include <vector>
 
-#include "../result.hpp"
+#include "../result.h"
 
 namespace kestro::desktop::commands {
 
 using Json = nlohmann::ordered_json;
 
 enum class ArgType {
-    String,
-    Boolean,
-    NullableString,  // a string, null, or absent
-    Bounds,          // {x, y, width, height: number, visible: boolean}
+    string,
+    boolean,
+    nullableString,  // a string, null, or absent
+    bounds,          // {x, y, width, height: number, visible: boolean}
 };
 
 enum class Mode {
-    Sync,   // runs on the window thread
-    Async,  // runs on a worker; answers on the window thread when done
+    sync,   // runs on the window thread
+    async,  // runs on a worker; answers on the window thread when done
 };
 
 struct ArgSpec {
@@ -39,23 +39,23 @@ struct CommandSpec {
 };
 
 // All commands, exact names.
-const std::vector<CommandSpec>& command_table();
-const CommandSpec* find_command(std::string_view name);
+const std::vector<CommandSpec>& commandTable();
+const CommandSpec* findCommand(std::string_view name);
 
 // The bridge's own message when `args` do not fit the command, else nothing.
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args);
+std::optional<std::string> checkArguments(const CommandSpec& spec, const Json& args);
 
 // The failure text of a command whose body is not part of this build yet.
-std::string not_available(std::string_view name);
+std::string notAvailable(std::string_view name);
 
 using Body = std::function<Result<Json>(const Json& args)>;
 using Reply = std::function<void(Result<Json>)>;
 
 struct Executor {
     // Runs a job off the window thread.
-    std::function<void(std::function<void()>)> run_blocking;
+    std::function<void(std::function<void()>)> runBlocking;
     // Runs a job on the window thread.
-    std::function<void(std::function<void()>)> post_to_main;
+    std::function<void(std::function<void()>)> postToMain;
 };
 
 class Dispatcher {
@@ -63,7 +63,7 @@ class Dispatcher {
     explicit Dispatcher(Executor executor);
 
     // Installs the body of a command of the table.
-    void set_body(std::string_view name, Body body);
+    void setBody(std::string_view name, Body body);
 
     // Checks the name and the arguments, then runs the body in the command's mode.
     // `reply` is called exactly once, on the window thread.

@@ -6,10 +6,10 @@ namespace kestro::desktop {
 
 struct ShellState {
     // A checkout flow is in progress in the front end.
-    std::atomic<bool> checkout_active{false};
+    std::atomic<bool> checkoutActive{false};
     // Sources of the labels "checkout-popup-<n>" and "checkout-inline-<n>".
-    std::atomic<unsigned> popup_counter{0};
-    std::atomic<unsigned> child_counter{0};
+    std::atomic<unsigned> popupCounter{0};
+    std::atomic<unsigned> childCounter{0};
 };
 
 }  // namespace kestro::desktop

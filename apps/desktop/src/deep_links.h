@@ -7,10 +7,10 @@
 namespace kestro::desktop {
 
 // True when `text` is a URL of `scheme` (scheme compared without letter case).
-bool is_deep_link(std::string_view text, std::string_view scheme);
+bool isDeepLink(std::string_view text, std::string_view scheme);
 
 // The arguments (program name excluded) that are deep links, in order and unchanged.
-std::vector<std::string> deep_links_from_arguments(const std::vector<std::string>& arguments,
-                                                   std::string_view scheme);
+std::vector<std::string> deepLinksFromArguments(const std::vector<std::string>& arguments,
+                                                std::string_view scheme);
 
 }  // namespace kestro::desktop

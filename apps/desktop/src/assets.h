@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "result.h"
 
 namespace kestro::desktop {
 
 struct EmbeddedEntry {
     std::string_view key;  // path in the build output with a leading slash, e.g. "/index.html"
     std::uint64_t offset;  // of the compressed bytes in the blob
-    std::uint64_t compressed_size;
+    std::uint64_t compressedSize;
     std::uint64_t size;  // decompressed
 };
 
@@ -25,16 +25,16 @@ struct AssetTable {
 };
 
 // Defined by the generated index of whichever front end the executable embeds.
-AssetTable embedded_front_end();
+AssetTable embeddedFrontEnd();
 
 struct ServedAsset {
     std::string key;  // the entry that answered, e.g. "/index.html" for an in-app route
-    std::string content_type;
+    std::string contentType;
     std::string bytes;
 };
 
 // The content type for a file name, by its extension (lower-cased).
-std::string_view content_type_for(std::string_view key);
+std::string_view contentTypeFor(std::string_view key);
 
 class AssetServer {
   public:
@@ -47,13 +47,13 @@ class AssetServer {
     // followed by "/index.html", else the entry document "/index.html". The path may
     // carry a query or fragment and percent-escapes. Null only when the table has no
     // entry document.
-    const EmbeddedEntry* resolve(std::string_view request_path) const;
+    const EmbeddedEntry* resolve(std::string_view requestPath) const;
 
     // Decompresses an entry, checking its length; an error text on failure.
     Result<std::string> decompress(const EmbeddedEntry& entry) const;
 
     // resolve() + decompress() + content type; the error text when nothing can be served.
-    Result<ServedAsset> serve(std::string_view request_path) const;
+    Result<ServedAsset> serve(std::string_view requestPath) const;
 
     std::size_t size() const { return table_.entries.size(); }
 
@@ -62,6 +62,6 @@ class AssetServer {
 };
 
 // "/a%20b?x#y" -> "/a b"; invalid escapes stay as they are.
-std::string request_key(std::string_view request_path);
+std::string requestKey(std::string_view requestPath);
 
 }  // namespace kestro::desktop

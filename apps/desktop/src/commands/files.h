@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "dispatcher.hpp"
+#include "dispatcher.h"
 
 namespace kestro::desktop::commands {
 
 // $XDG_DATA_HOME, else $HOME/.local/share; an error text when neither is set.
-Result<std::filesystem::path> user_data_dir();
+Result<std::filesystem::path> userDataDir();
 
 class DraftFile {
   public:
-    // `data_dir` resolves the per-user data folder (the folder above the app's own).
-    explicit DraftFile(std::function<Result<std::filesystem::path>()> data_dir, std::string identifier);
+    // `dataDir` resolves the per-user data folder (the folder above the app's own).
+    explicit DraftFile(std::function<Result<std::filesystem::path>()> dataDir, std::string identifier);
 
     // Writes a temporary file (mode 0600) beside the draft and renames it over the
     // draft, so a crash leaves either the old or the new text, never a mix.
@@ -23,10 +23,10 @@ class DraftFile {
     Result<Json> load() const;
 
   private:
-    std::function<Result<std::filesystem::path>()> data_dir_;
+    std::function<Result<std::filesystem::path>()> dataDir_;
     std::string identifier_;
 };
 
-void register_file_commands(Dispatcher& dispatcher, DraftFile draft);
+void registerFileCommands(Dispatcher& dispatcher, DraftFile draft);
 
 }  // namespace kestro::desktop::commands

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "result.h"
 
 namespace kestro::desktop::bridge {
 
@@ -20,13 +20,13 @@ inline constexpr const char* kWorld = "kestro";
 inline constexpr const char* kHandler = "kestro";
 
 // 256 random bits as 64 lower-case hex digits.
-std::string make_nonce();
+std::string makeNonce();
 
 // Compares over the whole length, without stopping at the first difference.
-bool same_token(std::string_view a, std::string_view b);
+bool sameToken(std::string_view a, std::string_view b);
 
-// True when `uri` is a page of the app's own origin (`origin_prefix` ends with "/").
-bool is_app_page(std::string_view uri, std::string_view origin_prefix);
+// True when `uri` is a page of the app's own origin (`originPrefix` ends with "/").
+bool isAppPage(std::string_view uri, std::string_view originPrefix);
 
 struct Call {
     std::string command;
@@ -35,13 +35,13 @@ struct Call {
 
 // Reads a relay message {nonce, command, args(JSON text)}; fails with "rejected"
 // when the nonce is wrong or the message is malformed.
-Result<Call> read_call(std::string_view message, std::string_view nonce);
+Result<Call> readCall(std::string_view message, std::string_view nonce);
 
 // The relay's answer for one call: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string encode_reply(const Result<Json>& result);
+std::string encodeReply(const Result<Json>& result);
 
 // Script sources.
-std::string relay_script(std::string_view nonce);
-std::string page_script();
+std::string relayScript(std::string_view nonce);
+std::string pageScript();
 
 }  // namespace kestro::desktop::bridge

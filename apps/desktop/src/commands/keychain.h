@@ -3,11 +3,11 @@
 // They run off the window thread: a locked keyring may wait on an unlock prompt.
 #include <memory>
 
-#include "dispatcher.hpp"
+#include "dispatcher.h"
 #include "kestro/native/secret_store.h"
 
 namespace kestro::desktop::commands {
 
-void register_keychain_commands(Dispatcher& dispatcher, std::shared_ptr<native::SecretStore> store);
+void registerKeychainCommands(Dispatcher& dispatcher, std::shared_ptr<native::SecretStore> store);
 
 }  // namespace kestro::desktop::commands

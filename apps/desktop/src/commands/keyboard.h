@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "dispatcher.hpp"
+#include "dispatcher.h"
 
 namespace kestro::desktop::commands {
 
-void register_keyboard_commands(Dispatcher& dispatcher, std::function<std::optional<std::string>()> current);
+void registerKeyboardCommands(Dispatcher& dispatcher, std::function<std::optional<std::string>()> current);
 
 }  // namespace kestro::desktop::commands

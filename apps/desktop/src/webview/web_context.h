@@ -6,25 +6,25 @@
 #include <memory>
 #include <string>
 
-#include "../assets.hpp"
-#include "../config.hpp"
-#include "gobject_ptr.hpp"
+#include "../assets.h"
+#include "../config.h"
+#include "gobject_ptr.h"
 
 namespace kestro::desktop::webview {
 
 // The content security policy sent with every page of the app's own scheme: the
 // app's own files, plus the network it needs (https APIs and the loopback
 // stand-in); frames only from the app itself.
-std::string default_content_security_policy();
+std::string defaultContentSecurityPolicy();
 
 struct WebContextOptions {
-    std::string data_dir;  // website data (local storage, IndexedDB)
-    std::string cache_dir;
-    std::string content_security_policy = default_content_security_policy();  // empty: none
+    std::string dataDir;  // website data (local storage, IndexedDB)
+    std::string cacheDir;
+    std::string contentSecurityPolicy = defaultContentSecurityPolicy();  // empty: none
 };
 
 // $XDG_DATA_HOME/<identifier>/webkit and $XDG_CACHE_HOME/<identifier>/webkit.
-WebContextOptions default_web_context_options(const AppConfig& config);
+WebContextOptions defaultWebContextOptions(const AppConfig& config);
 
 class WebContext {
   public:
@@ -38,7 +38,7 @@ class WebContext {
   private:
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
-    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+    GObjectPtr<WebKitWebsiteDataManager> dataManager_;
     GObjectPtr<WebKitWebContext> context_;
 };
 
