@@ -1,4 +1,4 @@
-#include "external_url.hpp"
+#include "external_url.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(ExternalUrl, RebuildsWhatItAcceptsAndRefusesTheRest) {
         {"", nullptr, "unsupported external url scheme"},
     };
     for (const auto& c : cases) {
-        auto r = kd::rebuild_external_url(c.url);
+        auto r = kd::rebuildExternalUrl(c.url);
         if (c.rebuilt) {
             ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
             EXPECT_EQ(r.value(), c.rebuilt) << c.url;
@@ -82,7 +82,7 @@ TEST(ExternalUrl, MailKeepsAddresseesSubjectAndBodyOnly) {
         {"mailto:a@x.test?subject=Hi\nBcc: spy@x.test", nullptr},
     };
     for (const auto& c : cases) {
-        auto r = kd::rebuild_external_url(c.url);
+        auto r = kd::rebuildExternalUrl(c.url);
         if (c.rebuilt) {
             ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
             EXPECT_EQ(r.value(), c.rebuilt) << c.url;

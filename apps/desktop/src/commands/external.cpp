@@ -1,20 +1,20 @@
-#include "external.hpp"
+#include "external.h"
 
-#include "../external_url.hpp"
+#include "../external_url.h"
 
 namespace kestro::desktop::commands {
 
-Result<Json> open_external(const std::string& url, const UrlOpener& opener) {
-    auto rebuilt = rebuild_external_url(url);
+Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
+    auto rebuilt = rebuildExternalUrl(url);
     if (!rebuilt) return Error{rebuilt.error()};
     auto opened = opener(rebuilt.value());
     if (!opened) return Error{"failed to open url: " + opened.error()};
     return Json(nullptr);
 }
 
-void register_external_commands(Dispatcher& dispatcher, UrlOpener opener) {
-    dispatcher.set_body("open_external", [opener = std::move(opener)](const Json& args) {
-        return open_external(args.at("url").get<std::string>(), opener);
+void registerExternalCommands(Dispatcher& dispatcher, UrlOpener opener) {
+    dispatcher.setBody("open_external", [opener = std::move(opener)](const Json& args) {
+        return openExternal(args.at("url").get<std::string>(), opener);
     });
 }
 
