@@ -55,9 +55,21 @@ class AppWindow {
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
 
+    // Whatever page the view shows, brings back the app at the last route it showed
+    // (the bar above a foreign page, and Alt+Home). Does nothing while the app shows.
+    void returnToApp();
+    // Called each time returnToApp() brings the app back.
+    void onReturnToApp(std::function<void()> callback) { returned_ = std::move(callback); }
+    // True while the view shows a page of the app's own origin.
+    bool showsApp() const;
+    // True while the bar that offers the way back is shown.
+    bool offersReturn() const;
+
   private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onUriChanged(WebKitWebView*, GParamSpec*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
+    void buildReturnBar();
     void send(const std::string& event, const std::string& payloadJson);
     void flush();
     void installTestLog();
@@ -68,6 +80,9 @@ class AppWindow {
     GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* returnBar_ = nullptr;
+    std::string lastAppUri_;
+    std::function<void()> returned_;
     std::unique_ptr<Bridge> bridge_;
     bool pageReady_ = false;
     bool firstPaintReported_ = false;
