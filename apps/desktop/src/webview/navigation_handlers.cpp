@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
@@ -18,9 +18,8 @@ const char* navigationUri(WebKitPolicyDecision* decision) {
 }  // namespace
 
 Result<bool> openWithDefaultHandler(const std::string& url) {
-    GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
-        GErrorPtr error(raw);
+    native::GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
         return Error{error ? error->message : "unknown cause"};
     }
     return true;
@@ -101,7 +100,7 @@ GtkWidget* NavigationHandlers::openPopup(WebKitWebView* opener) {
     const unsigned n = state_.popupCounter.fetch_add(1);
     auto* popup = new Popup{this, "checkout-popup-" + std::to_string(n), nullptr, nullptr};
     // Its own content manager: a popup never gets the command bridge.
-    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    native::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
                                                "user-content-manager", manager.get(), nullptr));
     popup->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
