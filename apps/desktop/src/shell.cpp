@@ -17,7 +17,7 @@
 #include "commands/overlay.h"
 #include "commands/system.h"
 #include "deep_links.h"
-#include "kestro/native/keyboard_language.h"
+#include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
 #include "shell_state.h"
 #include "webview/app.h"

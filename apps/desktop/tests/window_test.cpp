@@ -23,7 +23,8 @@
 #include "commands/keychain.h"
 #include "commands/overlay.h"
 #include "config.h"
-#include "kestro/native/keyboard_language.h"
+#include "kestro/native/glib_ptr.h"
+#include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
 #include "shell_state.h"
 #include "webview/navigation_handlers.h"
@@ -64,17 +65,15 @@ Json runInPage(WebKitWebView* view, const std::string& body) {
         view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* s = static_cast<State*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                                    result, &error);
+            kestro::native::GErrorPtr error;
+            kestro::native::GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, kestro::native::outPtr(error)));
             if (!value) {
                 s->value = Json{{"exception", error ? error->message : "unknown"}};
-                if (error) g_error_free(error);
             } else {
-                gchar* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-                s->value = json ? Json::parse(json, nullptr, false) : Json();
-                g_free(json);
-                g_object_unref(value);
+                kestro::native::GCharPtr json(
+                    jsc_value_is_undefined(value.get()) ? nullptr : jsc_value_to_json(value.get(), 0));
+                s->value = json ? Json::parse(json.get(), nullptr, false) : Json();
             }
             s->done = true;
         },

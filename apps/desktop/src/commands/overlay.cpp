@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kestro/native/app_ids.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::commands {
 
@@ -73,23 +74,14 @@ namespace {
 
 bool busNameHasOwner(const char* name, bool& busAnswered) {
     busAnswered = false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-        g_clear_error(&error);
-        return false;
-    }
+    native::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return false;
+    native::GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr));
+    if (!reply) return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(b)", &owned);
     busAnswered = true;
     return owned;
 }
@@ -114,12 +106,10 @@ OverlayLauncher systemOverlayLauncher() {
     launcher.spawn = [](const fs::path& path) -> Result<bool> {
         const std::string program = path.string();
         gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
-        GError* error = nullptr;
+        native::GErrorPtr error;
         if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr,
-                           &error)) {
-            std::string cause = error ? error->message : "unknown cause";
-            g_clear_error(&error);
-            return Error{cause};
+                           native::outPtr(error))) {
+            return Error{error ? error->message : "unknown cause"};
         }
         return true;
     };

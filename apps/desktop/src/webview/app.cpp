@@ -6,12 +6,12 @@
 
 #include <csignal>
 
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
 struct Application::State {
-    GObjectPtr<GApplication> app;
+    native::GObjectPtr<GApplication> app;
     CommandLineHandler commandLine;
     std::vector<std::unique_ptr<std::function<void()>>> actions;
     std::function<void()> terminationSignal;
@@ -41,7 +41,7 @@ struct Application::State {
     static int onCommandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer data) {
         auto* s = static_cast<State*>(data);
         int argc = 0;
-        GStrvPtr argv(g_application_command_line_get_arguments(commandLine, &argc));
+        native::GStrvPtr argv(g_application_command_line_get_arguments(commandLine, &argc));
         std::vector<std::string> arguments;
         for (int i = 1; i < argc; ++i) arguments.emplace_back(argv.get()[i]);
         if (!s->commandLine) return 0;
@@ -66,7 +66,7 @@ void Application::onCommandLine(CommandLineHandler handler) { state_->commandLin
 
 void Application::addAction(const std::string& name, std::function<void()> activate) {
     auto& stored = state_->actions.emplace_back(std::make_unique<std::function<void()>>(std::move(activate)));
-    GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
+    native::GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
     g_signal_connect(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
                          (*static_cast<std::function<void()>*>(data))();
                      }),
@@ -87,9 +87,8 @@ void Application::release() { g_application_release(state_->app.get()); }
 void Application::quit() { g_application_quit(state_->app.get()); }
 
 Result<int> Application::run(int argc, char** argv) {
-    GError* rawError = nullptr;
-    if (!g_application_register(state_->app.get(), nullptr, &rawError)) {
-        GErrorPtr error(rawError);
+    native::GErrorPtr error;
+    if (!g_application_register(state_->app.get(), nullptr, native::outPtr(error))) {
         return Error{error ? error->message : "unknown cause"};
     }
     return g_application_run(state_->app.get(), argc, argv);

@@ -1,7 +1,9 @@
 #include "bridge.h"
 
+#include <memory>
+
 #include "../bridge_protocol.h"
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
@@ -52,7 +54,7 @@ gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     const char* uri = webkit_web_view_get_uri(view_);
-    GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+    native::GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
     // The manager belongs to this view alone, so the sender is this view; the call
     // says which of its frames sent it, and the view must still show the app.
     auto call =
@@ -64,14 +66,14 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     }
     ++accepted_;
     // The answer may come later (asynchronous commands): keep the reply and its context.
-    webkit_script_message_reply_ref(reply);
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    handler_(call.value().command, call.value().args, [reply, context](Result<bridge::Json> result) {
+    std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                   webkit_script_message_reply_unref);
+    std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
+                                        native::GObjectUnref());
+    handler_(call.value().command, call.value().args, [held, context](Result<bridge::Json> result) {
         const std::string answer = bridge::encodeReply(result);
-        GObjectPtr<JSCValue> js(jsc_value_new_string(context, answer.c_str()));
-        webkit_script_message_reply_return_value(reply, js.get());
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+        native::GObjectPtr<JSCValue> js(jsc_value_new_string(context.get(), answer.c_str()));
+        webkit_script_message_reply_return_value(held.get(), js.get());
     });
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "../external_url.h"
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
@@ -19,9 +19,8 @@ const char* navigationUri(WebKitPolicyDecision* decision) {
 }  // namespace
 
 Result<bool> openWithDefaultHandler(const std::string& url) {
-    GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
-        GErrorPtr error(raw);
+    native::GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
         return Error{error ? error->message : "unknown cause"};
     }
     return true;
@@ -121,7 +120,7 @@ void NavigationHandlers::openPopup(WebKitWebContext* context, const std::string&
     // Not related to the app's view: a related view would share its content manager,
     // and so the command bridge, and would keep the page's opener. Same context, so
     // the payment pages keep their cookies.
-    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    native::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                "user-content-manager", manager.get(), nullptr));
     popup->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -37,22 +37,19 @@ struct WebContext::SchemeHandler {
     }
 
     void fail(WebKitURISchemeRequest* request, const std::string& message) {
-        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
+        native::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
         webkit_uri_scheme_request_finish_error(request, error.get());
     }
 
     void answer(WebKitURISchemeRequest* request) {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
-        GError* rawError = nullptr;
-        GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, &rawError);
-        GErrorPtr parseError(rawError);
+        native::GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
         if (!parsed) {
             fail(request, "malformed address");
             return;
         }
-        const char* parsedHost = g_uri_get_host(parsed);
+        const char* parsedHost = g_uri_get_host(parsed.get());
         const bool rightHost = parsedHost && host == parsedHost;
-        g_uri_unref(parsed);
         if (!rightHost) {
             fail(request, "unknown host");
             return;
@@ -64,12 +61,12 @@ struct WebContext::SchemeHandler {
             return;
         }
         auto* body = new std::string(std::move(served.value().bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-        const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-        g_bytes_unref(bytes);
-        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+        native::GBytesPtr bytes(g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+        native::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+        const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+        native::GObjectPtr<WebKitURISchemeResponse> response(
+            webkit_uri_scheme_response_new(stream.get(), length));
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
         webkit_uri_scheme_response_set_content_type(response.get(), served.value().contentType.c_str());
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

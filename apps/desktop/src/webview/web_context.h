@@ -8,7 +8,7 @@
 
 #include "../assets.h"
 #include "../config.h"
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
@@ -38,8 +38,8 @@ class WebContext {
   private:
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
-    GObjectPtr<WebKitWebsiteDataManager> dataManager_;
-    GObjectPtr<WebKitWebContext> context_;
+    native::GObjectPtr<WebKitWebsiteDataManager> dataManager_;
+    native::GObjectPtr<WebKitWebContext> context_;
 };
 
 }  // namespace kestro::desktop::webview

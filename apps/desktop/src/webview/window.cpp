@@ -176,7 +176,7 @@ void AppWindow::installTestLog() {
     g_signal_connect(manager_.get(), "script-message-received::testlog",
                      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
                          JSCValue* value = webkit_javascript_result_get_js_value(result);
-                         GCharPtr text(jsc_value_to_string(value));
+                         native::GCharPtr text(jsc_value_to_string(value));
                          std::printf("kestro-test-log: %s\n", text.get());
                          std::fflush(stdout);
                      }),

@@ -15,7 +15,7 @@
 
 #include "../config.h"
 #include "bridge.h"
-#include "gobject_ptr.h"
+#include "kestro/native/glib_ptr.h"
 #include "web_context.h"
 
 namespace kestro::desktop::webview {
@@ -77,7 +77,7 @@ class AppWindow {
 
     WindowOptions options_;
     std::string originPrefix_;
-    GObjectPtr<WebKitUserContentManager> manager_;
+    native::GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* returnBar_ = nullptr;

@@ -3,6 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useT } from "../../core/i18n/useT.ts";
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Tooltip } from "../../ui/overlays.tsx";
 import type { ModuleDefinition } from "../../core/features/defineModule.ts";
@@ -10,9 +11,8 @@ import type { ModuleDefinition } from "../../core/features/defineModule.ts";
 /** The vertical tool rail beside the right panel. */
 export function ToolRail({ modules, shownId }: { modules: readonly (ModuleDefinition | null)[]; shownId: string }) {
   const t = useT();
-  const { open, side, hotkeys } = uiStore(
-    useShallow((s) => ({ open: s.isRightPanelOpen, side: s.panelSide, hotkeys: s.hotkeys })),
-  );
+  const { open, side } = uiStore(useShallow((s) => ({ open: s.isRightPanelOpen, side: s.panelSide })));
+  const hotkeys = hotkeyStore((s) => s.hotkeys);
   const tooltipSide = side === "right" ? "left" : "right";
   const toggleLabel = open ? t("editor.rail.close_panel") : t("editor.rail.open_panel");
   const ToggleIcon = open === (side === "right") ? PanelRightClose : PanelRightOpen;
@@ -40,7 +40,7 @@ export function ToolRail({ modules, shownId }: { modules: readonly (ModuleDefini
         const { id, icon: Icon, hotkey } = module;
         const label = t(module.titleKey);
         const active = open && shownId === id;
-        const keys = hotkey ? ((hotkeys as Record<string, string | undefined>)[hotkey.action] ?? hotkey.keys) : null;
+        const keys = hotkey ? ((hotkeys as Partial<Record<string, string>>)[hotkey.action] ?? hotkey.keys) : null;
         return (
           <Tooltip
             key={id}
