@@ -4,12 +4,34 @@
 
 namespace kd = kestro::desktop;
 
+namespace {
+
+struct Case {
+    const char* url;
+    const char* rebuilt;  // null: refused with `error`
+    const char* error = nullptr;
+};
+
+template <size_t N>
+void expectRebuilt(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        auto r = kd::rebuildExternalUrl(c.url);
+        if (c.rebuilt) {
+            ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
+            EXPECT_EQ(r.value(), c.rebuilt) << c.url;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.url << " -> " << r.value();
+            EXPECT_EQ(r.error(), c.error) << c.url;
+        }
+    }
+}
+
+const char* const kControl = "unsupported external url: it contains control characters";
+
+}  // namespace
+
 TEST(ExternalUrl, RebuildsWhatItAcceptsAndRefusesTheRest) {
-    struct Case {
-        const char* url;
-        const char* rebuilt;  // null: refused with `error`
-        const char* error;
-    } cases[] = {
+    const Case cases[] = {
         // Web addresses come back as they were when there is nothing to change.
         {"https://kestro.ai/help?q=a+b&x=%20y#part", "https://kestro.ai/help?q=a+b&x=%20y#part", nullptr},
         {"http://127.0.0.1:8787/x", "http://127.0.0.1:8787/x", nullptr},
@@ -24,11 +46,10 @@ TEST(ExternalUrl, RebuildsWhatItAcceptsAndRefusesTheRest) {
         {"https://evil.example\\@kestro.ai/", "https://evil.example%5C@kestro.ai/", nullptr},
         {"https://user:pw@kestro.ai/", "https://user:pw@kestro.ai/", nullptr},
         // Control characters and line breaks, raw, anywhere.
-        {"https://kestro.ai/a\nb", nullptr, "unsupported external url: it contains control characters"},
-        {"https://kestro.ai/\r\nSet-Cookie: x", nullptr,
-         "unsupported external url: it contains control characters"},
-        {"https://kestro.ai/\x7f", nullptr, "unsupported external url: it contains control characters"},
-        {"http://kestro.ai\t.evil/", nullptr, "unsupported external url: it contains control characters"},
+        {"https://kestro.ai/a\nb", nullptr, kControl},
+        {"https://kestro.ai/\r\nSet-Cookie: x", nullptr, kControl},
+        {"https://kestro.ai/\x7f", nullptr, kControl},
+        {"http://kestro.ai\t.evil/", nullptr, kControl},
         // A web address needs a host.
         {"https://", nullptr, "unsupported external url: it has no host"},
         {"https:///etc/passwd", nullptr, "unsupported external url: it has no host"},
@@ -45,23 +66,11 @@ TEST(ExternalUrl, RebuildsWhatItAcceptsAndRefusesTheRest) {
         {" https://kestro.ai", nullptr, "unsupported external url scheme"},
         {"", nullptr, "unsupported external url scheme"},
     };
-    for (const auto& c : cases) {
-        auto r = kd::rebuildExternalUrl(c.url);
-        if (c.rebuilt) {
-            ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
-            EXPECT_EQ(r.value(), c.rebuilt) << c.url;
-        } else {
-            ASSERT_FALSE(r.ok()) << c.url << " -> " << r.value();
-            EXPECT_EQ(r.error(), c.error) << c.url;
-        }
-    }
+    expectRebuilt(cases);
 }
 
 TEST(ExternalUrl, MailKeepsAddresseesSubjectAndBodyOnly) {
-    struct Case {
-        const char* url;
-        const char* rebuilt;  // null: refused
-    } cases[] = {
+    const Case cases[] = {
         {"mailto:help@kestro.ai", "mailto:help@kestro.ai"},
         {"mailto:", "mailto:"},
         {"mailto:a@x.test,b@x.test?cc=c@x.test&bcc=d@x.test&subject=Hi%20there&body=Line%0D%0ANext",
@@ -76,19 +85,10 @@ TEST(ExternalUrl, MailKeepsAddresseesSubjectAndBodyOnly) {
         {"mailto:J%C3%BCrgen <j@x.test>?subject=\xc3\xbc",
          "mailto:J%C3%BCrgen%20%3Cj@x.test%3E?subject=%C3%BC"},
         // A line break may end the body's lines, never add a header through another field.
-        {"mailto:a@x.test?subject=Hi%0D%0ABcc:%20spy@x.test", nullptr},
-        {"mailto:a@x.test%0Abcc:spy@x.test", nullptr},
-        {"mailto:a@x.test?body=a%00b", nullptr},
-        {"mailto:a@x.test?subject=Hi\nBcc: spy@x.test", nullptr},
+        {"mailto:a@x.test?subject=Hi%0D%0ABcc:%20spy@x.test", nullptr, kControl},
+        {"mailto:a@x.test%0Abcc:spy@x.test", nullptr, kControl},
+        {"mailto:a@x.test?body=a%00b", nullptr, kControl},
+        {"mailto:a@x.test?subject=Hi\nBcc: spy@x.test", nullptr, kControl},
     };
-    for (const auto& c : cases) {
-        auto r = kd::rebuildExternalUrl(c.url);
-        if (c.rebuilt) {
-            ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
-            EXPECT_EQ(r.value(), c.rebuilt) << c.url;
-        } else {
-            ASSERT_FALSE(r.ok()) << c.url << " -> " << r.value();
-            EXPECT_EQ(r.error(), "unsupported external url: it contains control characters") << c.url;
-        }
-    }
+    expectRebuilt(cases);
 }
