@@ -21,6 +21,17 @@ cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   # The stand-in runs in its own process group (npx, tsx and node); end all of it.
   [ -n "$standin" ] && kill -TERM -- "-$standin" 2>/dev/null
+  # Later tests of the same desktop session share the keyring and the URL handlers:
+  # leave them as they were.
+  secret-tool clear service ai.kestro.shared account kestro.jwt 2>/dev/null
+  secret-tool clear service ai.kestro.shared account kestro.refresh 2>/dev/null
+  rm -f "$XDG_DATA_HOME/applications/kestro-test-browser.desktop"
+  if [ -f "$T/mimeapps.list.before" ]; then
+    cp "$T/mimeapps.list.before" "$XDG_CONFIG_HOME/mimeapps.list"
+  else
+    rm -f "$XDG_CONFIG_HOME/mimeapps.list"
+  fi
+  update-desktop-database "$XDG_DATA_HOME/applications" 2>/dev/null
   rm -rf "$T"
 }
 trap cleanup EXIT
@@ -91,6 +102,7 @@ chmod 0755 "$T/KestroOverlay"
 printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> %s/browser-urls.txt\n' "$T" >"$T/fake-browser"
 chmod 0755 "$T/fake-browser"
 mkdir -p "$XDG_DATA_HOME/applications"
+[ -f "$XDG_CONFIG_HOME/mimeapps.list" ] && cp "$XDG_CONFIG_HOME/mimeapps.list" "$T/mimeapps.list.before"
 printf '[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s/fake-browser %%u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n' "$T" \
   >"$XDG_DATA_HOME/applications/kestro-test-browser.desktop"
 printf '[Default Applications]\nx-scheme-handler/http=kestro-test-browser.desktop\nx-scheme-handler/https=kestro-test-browser.desktop\n' \
