@@ -17,10 +17,12 @@
 #include <thread>
 
 #include "checkout_page.h"
+#include "loopback_client.h"
 
 namespace kc = kestro::desktop::checkout;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
+using namespace kestro::desktop::testing;
 
 namespace {
 
@@ -39,86 +41,6 @@ class RecordingSink : public kc::CheckoutEventSink {
     mutable std::mutex mutex_;
     std::vector<Json> events_;
 };
-
-kestro::desktop::UniqueFd connectTo(std::uint16_t port) {
-    kestro::desktop::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ADD_FAILURE() << "connect: " << std::strerror(errno);
-    }
-    timeval timeout{15, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return;  // the server may close early on a refused request
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-// Everything the server writes until it closes; `reset` when it ended in a reset.
-struct Received {
-    std::string bytes;
-    bool reset = false;
-};
-
-Received readToEnd(int fd) {
-    Received out;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) break;
-        if (n < 0) {
-            out.reset = errno == ECONNRESET;
-            if (errno == EINTR) continue;
-            break;
-        }
-        out.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-struct Answer {
-    int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-
-    std::optional<std::string> header(std::string_view name) const {
-        for (const auto& [n, v] : headers) {
-            if (n == name) return v;
-        }
-        return std::nullopt;
-    }
-};
-
-Answer parseAnswer(const std::string& raw) {
-    Answer answer;
-    const auto headEnd = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return answer;
-    answer.status = std::stoi(raw.substr(9, 3));
-    std::size_t at = raw.find("\r\n") + 2;
-    while (at < headEnd) {
-        const auto end = raw.find("\r\n", at);
-        const std::string line = raw.substr(at, end - at);
-        const auto colon = line.find(": ");
-        answer.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
-        at = end + 2;
-    }
-    answer.body = raw.substr(headEnd + 4);
-    return answer;
-}
-
-Answer roundTrip(std::uint16_t port, std::string_view request) {
-    auto fd = connectTo(port);
-    sendAll(fd.get(), request);
-    return parseAnswer(readToEnd(fd.get()).bytes);
-}
 
 std::string get(std::string_view target) {
     return "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -336,7 +258,7 @@ TEST(CheckoutBridge, BodyCutShortByTheClientIsBadBody) {
     sendAll(fd.get(),
             "POST /event?token=" + kToken + " HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"event_type\":");
     ::shutdown(fd.get(), SHUT_WR);
-    Answer answer = parseAnswer(readToEnd(fd.get()).bytes);
+    Answer answer = parseAnswer(readToEnd(fd.get()));
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, "Bad Body");
 }
@@ -393,10 +315,10 @@ TEST(CheckoutBridge, OversizeRequestsAreRefusedAndTheBridgeGoesOn) {
     for (const auto& c : cases) {
         auto fd = connectTo(bridge.port());
         sendAll(fd.get(), c.request);
-        Received received = readToEnd(fd.get());
+        const std::string received = readToEnd(fd.get());
         // The rest of the request stays unread, so the close may reset the
         // connection; the answer has arrived before that.
-        EXPECT_EQ(parseAnswer(received.bytes).status, c.status) << c.request.substr(0, 60);
+        EXPECT_EQ(parseAnswer(received).status, c.status) << c.request.substr(0, 60);
     }
     EXPECT_EQ(roundTrip(bridge.port(), get("/checkout?token=" + kToken)).status, 200);
 }
@@ -409,11 +331,11 @@ TEST(CheckoutBridge, SilentClientIsDroppedAfterTheReadTimeout) {
     const auto start = std::chrono::steady_clock::now();
     // Others are served meanwhile.
     EXPECT_EQ(roundTrip(bridge.port(), get("/checkout?token=" + kToken)).status, 200);
-    Received fromSilent = readToEnd(silent.get());
-    Received fromPartial = readToEnd(partial.get());
+    const std::string fromSilent = readToEnd(silent.get());
+    const std::string fromPartial = readToEnd(partial.get());
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(fromSilent.bytes, "");
-    EXPECT_EQ(fromPartial.bytes, "");
+    EXPECT_EQ(fromSilent, "");
+    EXPECT_EQ(fromPartial, "");
     EXPECT_GE(waited, 4500ms);
     EXPECT_LT(waited, 10s);
 }
@@ -463,7 +385,7 @@ TEST(CheckoutBridge, AConnectionWhoseThreadCannotStartIsDroppedAlone) {
     Bridge bridge(std::move(options));
     auto dropped = connectTo(bridge.port());
     sendAll(dropped.get(), get("/checkout?token=" + kToken));
-    EXPECT_EQ(readToEnd(dropped.get()).bytes, "");
+    EXPECT_EQ(readToEnd(dropped.get()), "");
     EXPECT_EQ(roundTrip(bridge.port(), get("/checkout?token=" + kToken)).status, 200);
 }
 
@@ -483,7 +405,7 @@ TEST(CheckoutBridge, AcceptGoesOnOnceDescriptorsFreeUp) {
     sendAll(waiting.get(), get("/checkout?token=" + kToken));
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_EQ(parseAnswer(readToEnd(waiting.get()).bytes).status, 200);
+    EXPECT_EQ(parseAnswer(readToEnd(waiting.get())).status, 200);
 }
 
 TEST(CheckoutBridge, BridgeUrlsAreHttpLoopbackWithItsPort) {
