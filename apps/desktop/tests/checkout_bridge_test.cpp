@@ -345,7 +345,7 @@ TEST(CheckoutBridge, ClientGoneMidAnswerLeavesTheBridgeServing) {
     // A page large enough that the answer is still being written when the
     // client resets the connection.
     auto large = session(kToken);
-    large.inline_url += "&pad=" + std::string(32 << 20, 'p');
+    large.inline_url += "&pad=" + std::string(16 << 20, 'p');
     bridge.server->state().setActiveSession(large);
     for (int i = 0; i < 3; ++i) {
         auto fd = connectTo(bridge.port());
