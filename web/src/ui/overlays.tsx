@@ -3,7 +3,7 @@
 import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
 import type { ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
-import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
+import { useBlockingOverlay } from "./blockingOverlays.ts";
 import { Button } from "./Button.tsx";
 import "./kit.css";
 
@@ -53,21 +53,37 @@ export function MenuItem({
   children,
   onSelect,
   disabled,
+  unavailable,
   hint,
   icon,
 }: {
   children: ReactNode;
   onSelect?: () => void;
   disabled?: boolean;
+  /** Why the item cannot act yet: it stays reachable, does nothing, and says so in a tooltip. */
+  unavailable?: string;
   hint?: ReactNode;
   icon?: ReactNode;
 }) {
-  return (
-    <DropdownMenu.Item className="k-menu__item" disabled={disabled} onSelect={onSelect}>
+  const item = (
+    <DropdownMenu.Item
+      className="k-menu__item"
+      disabled={disabled}
+      aria-disabled={unavailable ? true : undefined}
+      data-unavailable={unavailable ? "" : undefined}
+      onSelect={unavailable ? (event) => event.preventDefault() : onSelect}
+    >
       {icon ? <span className="k-menu__icon" aria-hidden="true">{icon}</span> : null}
       <span className="k-menu__label">{children}</span>
       {hint ? <span className="k-menu__hint">{hint}</span> : null}
     </DropdownMenu.Item>
+  );
+  return unavailable ? (
+    <Tooltip label={unavailable} side="right">
+      {item}
+    </Tooltip>
+  ) : (
+    item
   );
 }
 

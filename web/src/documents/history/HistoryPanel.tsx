@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { MoreHorizontal, Pin } from "lucide-react";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
 import { useAuthStore } from "../../core/session/authStore.ts";
 import { compareVersionWithCurrent } from "../../editor/autosave/versionDiff.ts";

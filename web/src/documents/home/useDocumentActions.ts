@@ -5,7 +5,7 @@ import { useCallback } from "react";
 import { useNavigate } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { t } from "../../core/i18n/t.ts";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
 import { bulkDeleteDocuments, patchDocument, type ListPage } from "../../core/documents/documentsApi.ts";

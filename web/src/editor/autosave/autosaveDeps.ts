@@ -7,7 +7,7 @@ import { isApiError } from "../../core/api/apiError.ts";
 import { apiHealthStore } from "../../core/api/apiHealthStore.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { analyticsSessionId } from "../../core/analytics/analytics.ts";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { t } from "../../core/i18n/t.ts";
 import { getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
 import { documentSchema, documentVersionsKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
