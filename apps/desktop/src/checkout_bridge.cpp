@@ -13,7 +13,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "bridge_protocol.hpp"
+#include "bridge_protocol.h"
 #include "checkout_page.h"
 #include "inline_checkout.h"
 
@@ -31,7 +31,7 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 Response servePage(BridgeState& state, std::string_view token) {
     auto session = state.activeSession();
-    if (!session || !bridge::same_token(token, session->token)) return textResponse(403, "Forbidden");
+    if (!session || !bridge::sameToken(token, session->token)) return textResponse(403, "Forbidden");
     auto nonce = makeRandomToken();
     if (!nonce) return textResponse(500, "Error");
     auto page = renderBridgePage(*session, nonce.value());
@@ -50,7 +50,7 @@ Response servePage(BridgeState& state, std::string_view token) {
 Response acceptEvent(BridgeState& state, std::string_view token, std::size_t contentLength,
                      RequestReader& reader) {
     auto current = state.activeToken();
-    if (!current || !bridge::same_token(token, *current)) return textResponse(403, "Forbidden");
+    if (!current || !bridge::sameToken(token, *current)) return textResponse(403, "Forbidden");
     if (contentLength == 0) return textResponse(400, "Empty");
     auto body = reader.readBody(contentLength);
     if (!body) return textResponse(400, "Bad Body");

@@ -25,7 +25,7 @@
 
 #include "checkout_event.h"
 #include "checkout_http.h"
-#include "result.hpp"
+#include "result.h"
 #include "unique_fd.h"
 
 namespace kestro::desktop::checkout {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "checkout_event.h"
-#include "result.hpp"
+#include "result.h"
 
 namespace kestro::desktop::checkout {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "result.h"
 
 namespace kestro::desktop::checkout {
 

@@ -28,14 +28,14 @@ Result<std::nullptr_t> InlineCheckoutController::open(std::string_view url, cons
     auto token = makeRandomToken();
     if (!token) return Error{token.error()};
 
-    const std::string label = "checkout-inline-" + std::to_string(shell_.child_counter.fetch_add(1));
+    const std::string label = "checkout-inline-" + std::to_string(shell_.childCounter.fetch_add(1));
     const std::string pageUrl = bridge_->pageUrl(token.value());
 
     views_.closeInlineViews();
     bridge_->state().setActiveSession(ActiveInlineSession{
         token.value(), std::move(provider.value().inline_url), std::move(provider.value().expected_origin),
         colourHex(colour), label, colourScheme(colour)});
-    shell_.checkout_active.store(true);
+    shell_.checkoutActive.store(true);
 
     if (!views_.hasMainWindow()) return Error{"Main desktop window not found"};
     if (auto failure = views_.createInlineView(InlineViewSpec{label, pageUrl, colour, frame.value()})) {
@@ -62,13 +62,13 @@ InlineNavigation inlineCheckoutNavigation(std::string_view text, const Navigatio
                                           bool checkoutActive,
                                           const std::function<bool(std::string_view)>& isBridgeUrl) {
     using Action = InlineNavigation::Action;
-    auto url = parse_url(text);
+    auto url = parseUrl(text);
     // What does not read as a URL is neither loaded here nor handed to the system.
     if (!url) return {Action::deny, {}};
-    if (auto route = policy.desktop_return_route(*url)) return {Action::returnRoute, *route};
+    if (auto route = policy.desktopReturnRoute(*url)) return {Action::returnRoute, *route};
     if (isBridgeUrl(text)) return {Action::allow, {}};
-    if (policy.is_external_marketing_or_docs(*url)) return {Action::openExternally, {}};
-    if (policy.is_payment_embed_url(*url)) return {Action::allow, {}};
+    if (policy.isExternalMarketingOrDocs(*url)) return {Action::openExternally, {}};
+    if (policy.isPaymentEmbedUrl(*url)) return {Action::allow, {}};
     if (url->scheme == "about" || url->scheme == "blob" || url->scheme == "data") return {Action::allow, {}};
     if (checkoutActive && url->scheme == "https") return {Action::allow, {}};
     return {Action::openExternally, {}};

@@ -12,9 +12,9 @@
 
 #include "checkout_bridge.h"
 #include "inline_checkout.h"
-#include "navigation.hpp"
-#include "result.hpp"
-#include "shell_state.hpp"
+#include "navigation.h"
+#include "result.h"
+#include "shell_state.h"
 
 namespace kestro::desktop::checkout {
 

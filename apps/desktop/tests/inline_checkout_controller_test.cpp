@@ -83,7 +83,7 @@ TEST(InlineCheckout, OpeningShowsTheBridgePageForANewSession) {
     EXPECT_EQ(session->color_scheme, "dark");
     EXPECT_EQ(session->label, "checkout-inline-0");
     EXPECT_EQ(session->token.size(), 32u);
-    EXPECT_TRUE(f.shell.checkout_active.load());
+    EXPECT_TRUE(f.shell.checkoutActive.load());
 
     EXPECT_EQ(f.views.calls, (std::vector<std::string>{"close", "create checkout-inline-0"}));
     const kc::InlineViewSpec& spec = f.views.created.front();
@@ -116,7 +116,7 @@ TEST(InlineCheckout, RefusedOpeningsChangeNothing) {
     ASSERT_TRUE(f.controller.open(kLink, kBounds, std::nullopt).ok());
     const auto before = f.session();
     f.views.calls.clear();
-    f.shell.checkout_active.store(false);
+    f.shell.checkoutActive.store(false);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -148,8 +148,8 @@ TEST(InlineCheckout, RefusedOpeningsChangeNothing) {
     }
     EXPECT_TRUE(f.views.calls.empty());
     EXPECT_EQ(f.session()->token, before->token);
-    EXPECT_FALSE(f.shell.checkout_active.load());
-    EXPECT_EQ(f.shell.child_counter.load(), 1u);
+    EXPECT_FALSE(f.shell.checkoutActive.load());
+    EXPECT_EQ(f.shell.childCounter.load(), 1u);
 }
 
 TEST(InlineCheckout, WithoutAViewTheSessionStaysUntilClosed) {
@@ -159,7 +159,7 @@ TEST(InlineCheckout, WithoutAViewTheSessionStaysUntilClosed) {
     ASSERT_FALSE(noWindow.ok());
     EXPECT_EQ(noWindow.error(), "Main desktop window not found");
     EXPECT_TRUE(f.session());
-    EXPECT_TRUE(f.shell.checkout_active.load());
+    EXPECT_TRUE(f.shell.checkoutActive.load());
 
     f.views.mainWindow = true;
     f.views.attachFailure = "the main window has no container";
