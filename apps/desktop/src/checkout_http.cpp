@@ -3,38 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii.h"
+
 namespace kestro::desktop::checkout {
 
 namespace {
 
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimAscii(std::string_view text) {
-    while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view nextWord(std::string_view& text) {
-    while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ascii::isSpace(text.front())) text.remove_prefix(1);
     std::size_t n = 0;
-    while (n < text.size() && !isAsciiSpace(text[n])) ++n;
+    while (n < text.size() && !ascii::isSpace(text[n])) ++n;
     std::string_view word = text.substr(0, n);
     text.remove_prefix(n);
     return word;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 const char* statusText(int status) {
@@ -119,7 +100,7 @@ HeadOutcome RequestReader::readHead(RequestHead& head) {
         const std::string_view text = line;
         const auto colon = text.find(':');
         if (colon == std::string_view::npos) continue;
-        if (!equalsIgnoringAsciiCase(trimAscii(text.substr(0, colon)), "content-length")) continue;
+        if (!ascii::equalsIgnoringCase(ascii::trim(text.substr(0, colon)), "content-length")) continue;
         // A later valid header overrides an earlier one; an unreadable one changes nothing.
         if (auto length = parseContentLength(text.substr(colon + 1))) {
             head.contentLength = static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxBodyBytes));
@@ -141,7 +122,7 @@ std::optional<std::string> RequestReader::readBody(std::size_t length) {
 }
 
 std::optional<std::uint64_t> parseContentLength(std::string_view value) {
-    value = trimAscii(value);
+    value = ascii::trim(value);
     if (value.starts_with("+")) value.remove_prefix(1);
     if (value.empty()) return std::nullopt;
     std::uint64_t number = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ascii.h"
+
 namespace kestro::desktop::checkout {
 
 namespace {
@@ -12,34 +14,6 @@ constexpr const char* kLocalOriginVariable = "KESTRO_CHECKOUT_LOCAL_ORIGIN";
 constexpr Rgb kDefaultBackground{28, 25, 23};
 constexpr double kMinShownPoints = 10;
 
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimAscii(std::string_view text) {
-    while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
@@ -47,14 +21,14 @@ std::optional<std::uint16_t> portNumber(std::string_view digits) {
     if (digits.empty() || digits.size() > 5) return std::nullopt;
     unsigned value = 0;
     for (char c : digits) {
-        if (!isAsciiDigit(c)) return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (value > 65535) return std::nullopt;
     return static_cast<std::uint16_t>(value);
 }
 
-bool isIdCharacter(char c) { return isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '-'; }
+bool isIdCharacter(char c) { return ascii::isAlpha(c) || ascii::isDigit(c) || c == '_' || c == '-'; }
 
 bool isPaymentLinkId(std::string_view piece) {
     if (piece.size() != 8) return false;
@@ -100,9 +74,9 @@ std::string formDecode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && ascii::hexValue(text[i + 1]) >= 0 &&
+                   ascii::hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(ascii::hexValue(text[i + 1]) * 16 + ascii::hexValue(text[i + 2]));
             i += 2;
         } else {
             out += c;
@@ -114,7 +88,7 @@ std::string formDecode(std::string_view text) {
 void formEncodeTo(std::string& out, std::string_view text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (isAsciiAlpha(c) || isAsciiDigit(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+        if (ascii::isAlpha(c) || ascii::isDigit(c) || c == '*' || c == '-' || c == '.' || c == '_') {
             out += c;
         } else if (c == ' ') {
             out += '+';
@@ -181,12 +155,12 @@ std::optional<UrlParts> splitUrl(std::string_view text) {
         if (byte <= 0x20 || byte == 0x7f || c == '\\') return std::nullopt;
     }
     const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAsciiAlpha(text[0])) return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || !ascii::isAlpha(text[0])) return std::nullopt;
     for (char c : text.substr(0, colon)) {
-        if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!ascii::isAlpha(c) && !ascii::isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
     }
     UrlParts url;
-    url.scheme = lowerAscii(text.substr(0, colon));
+    url.scheme = ascii::lower(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         url.fragment = rest.substr(hash + 1);
@@ -221,11 +195,11 @@ std::optional<UrlParts> splitUrl(std::string_view text) {
         if (!afterHost.empty()) {
             const std::string_view digits = afterHost.substr(1);
             for (char c : digits) {
-                if (!isAsciiDigit(c)) return std::nullopt;
+                if (!ascii::isDigit(c)) return std::nullopt;
             }
             url.port = std::string(digits);
         }
-        url.host = lowerAscii(host);
+        url.host = ascii::lower(host);
     } else {
         url.path = rest;
     }
@@ -270,7 +244,7 @@ Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment() {
 }
 
 Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view text, const CheckoutProviderHosts& hosts) {
-    if (text.empty() || trimAscii(text).size() != text.size()) {
+    if (text.empty() || ascii::trim(text).size() != text.size()) {
         return Error{"Checkout URL cannot be empty or have leading/trailing whitespace"};
     }
     if (text.size() > kMaxCheckoutUrlBytes) return Error{"Checkout URL exceeds maximum length"};
@@ -324,12 +298,12 @@ Result<InlineViewFrame> inlineViewFrame(const InlineBounds& bounds) {
 
 Rgb parseBackgroundColour(const std::optional<std::string>& background) {
     if (!background) return kDefaultBackground;
-    std::string_view text = trimAscii(*background);
+    std::string_view text = ascii::trim(*background);
     if (text.starts_with("#")) text.remove_prefix(1);
     for (char c : text) {
-        if (hexValue(c) < 0) return kDefaultBackground;
+        if (ascii::hexValue(c) < 0) return kDefaultBackground;
     }
-    auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(hexValue(text[i])); };
+    auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(ascii::hexValue(text[i])); };
     if (text.size() == 3) {
         return Rgb{static_cast<std::uint8_t>(digit(0) * 17), static_cast<std::uint8_t>(digit(1) * 17),
                    static_cast<std::uint8_t>(digit(2) * 17)};
