@@ -190,6 +190,34 @@ TEST(CheckoutUrl, LoopbackOriginSettingMustNameLoopbackHttpAndAPort) {
     }
 }
 
+TEST(CheckoutUrl, LocalOriginComesFromTheEnvironment) {
+    ::unsetenv("KESTRO_CHECKOUT_LOCAL_ORIGIN");
+    auto unset = kc::checkoutProviderHostsFromEnvironment();
+    ASSERT_TRUE(unset.ok());
+    EXPECT_FALSE(unset.value().localOrigin);
+    EXPECT_EQ(unset.value().checkoutHosts, kc::defaultCheckoutProviderHosts().checkoutHosts);
+
+    ::setenv("KESTRO_CHECKOUT_LOCAL_ORIGIN", "http://127.0.0.1:4010", 1);
+    auto local = kc::checkoutProviderHostsFromEnvironment();
+    ASSERT_TRUE(local.ok());
+#ifdef KESTRO_ALLOW_LOCAL_CHECKOUT
+    ASSERT_TRUE(local.value().localOrigin);
+    EXPECT_EQ(local.value().localOrigin->text(), "http://127.0.0.1:4010");
+
+    // A mistyped setting is an error to report at start-up, not every checkout
+    // refused later.
+    ::setenv("KESTRO_CHECKOUT_LOCAL_ORIGIN", "http://stand-in:4010", 1);
+    auto wrong = kc::checkoutProviderHostsFromEnvironment();
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error(),
+              "KESTRO_CHECKOUT_LOCAL_ORIGIN is not a loopback http origin with a port: http://stand-in:4010");
+#else
+    // A release build takes the https checkout hosts only.
+    EXPECT_FALSE(local.value().localOrigin);
+#endif
+    ::unsetenv("KESTRO_CHECKOUT_LOCAL_ORIGIN");
+}
+
 TEST(InlineCheckoutColour, BackgroundAndSchemeTable) {
     struct Case {
         std::optional<std::string> background;
