@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { whenIdle } from "./idle.ts";
+import { whenIdle } from "../../core/ui/idle.ts";
 import { railModules, shownModule, type ModuleState } from "./moduleRules.ts";
 import {
   currentLayoutMode,

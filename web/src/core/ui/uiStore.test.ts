@@ -3,7 +3,6 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 // Each case loads modules afresh; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
 
-vi.mock("../analytics/analytics.ts", () => ({ trackEvent: vi.fn() }));
 
 // Each test loads the stores afresh, the way a page load does.
 async function load(stored?: Record<string, unknown>) {
@@ -222,23 +221,6 @@ describe("modals and surfaces", () => {
     ui.getState().closeSettingsModal();
     expect(ui.getState().createdApiKeySecret).toBeNull();
     input.remove();
-  });
-
-  it("opens the upgrade modal with its context and reports it", async () => {
-    const { ui } = await load();
-    const { trackEvent } = await import("../analytics/analytics.ts");
-    ui.getState().openUpgradeModal("tier_native", { feature: "cowriter.native", minPlan: "pro" });
-    expect(ui.getState()).toMatchObject({
-      isUpgradeModalOpen: true,
-      upgradeContext: "tier_native",
-      upgradeFeature: "cowriter.native",
-      upgradeMinPlan: "pro",
-    });
-    expect(trackEvent).toHaveBeenCalledWith("upgrade.modal_shown", {
-      context: "tier_native",
-      feature: "cowriter.native",
-      min_plan: "pro",
-    });
   });
 
   it("releases the active surface only when every field matches", async () => {

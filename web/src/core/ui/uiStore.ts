@@ -21,7 +21,6 @@ import {
   normalizeInterfaceLanguage,
   type InterfaceLanguage,
 } from "../i18n/languages.ts";
-import { trackEvent } from "../analytics/analytics.ts";
 import { setInterfaceLanguage } from "../i18n/t.ts";
 import { activeModuleStore } from "./activeModuleStore.ts";
 import { defaultHotkeys, type HotkeyActionId } from "./hotkeys.ts";
@@ -56,17 +55,6 @@ export type SettingsSection =
   | "skills"
   | "memory"
   | "integrations";
-export type UpgradeContext =
-  | "quota_exceeded"
-  | "tier_smart"
-  | "tier_native"
-  | "cowriter"
-  | "plagiarism"
-  | "templates"
-  | "references"
-  | "trial_expired"
-  | "web_research"
-  | "general";
 export type CommandPaletteMode = "commands" | "documents";
 export type FeedbackModalMode = "bug" | "support";
 
@@ -209,14 +197,10 @@ export interface UiShellState {
   isExportDialogOpen: boolean;
   isNewDocumentModalOpen: boolean;
   isShareModalOpen: boolean;
-  isUpgradeModalOpen: boolean;
   isSettingsModalOpen: boolean;
   isFeedbackModalOpen: boolean;
   draftWizardRequested: boolean;
   draftWizardDocumentId: string | null;
-  upgradeContext: UpgradeContext;
-  upgradeFeature: string | null;
-  upgradeMinPlan: string | null;
   feedbackModalMode: FeedbackModalMode;
   settingsModalTab: SettingsSection;
   shareDocumentId: string | null;
@@ -252,8 +236,6 @@ export interface UiActions {
   closeNewDocumentModal: () => void;
   openShareModal: (documentId: string) => void;
   closeShareModal: () => void;
-  openUpgradeModal: (context?: UpgradeContext, options?: { feature?: string; minPlan?: string }) => void;
-  closeUpgradeModal: () => void;
   openFeedbackModal: (mode: FeedbackModalMode) => void;
   closeFeedbackModal: () => void;
   openSettingsModal: (section?: string) => void;
@@ -419,7 +401,7 @@ function pickPersisted(state: UiPreferences): Pick<UiPreferences, (typeof persis
 }
 
 /** Takes keyboard focus away from a field or the editor before a modal opens over it. */
-function releaseFocus() {
+export function releaseFocus() {
   if (typeof document === "undefined") return;
   const active = document.activeElement;
   if (active instanceof HTMLElement && active !== document.body) active.blur();
@@ -447,14 +429,10 @@ function initialShellState(): UiShellState {
     isExportDialogOpen: false,
     isNewDocumentModalOpen: false,
     isShareModalOpen: false,
-    isUpgradeModalOpen: false,
     isSettingsModalOpen: false,
     isFeedbackModalOpen: false,
     draftWizardRequested: false,
     draftWizardDocumentId: null,
-    upgradeContext: "general",
-    upgradeFeature: null,
-    upgradeMinPlan: null,
     feedbackModalMode: "bug",
     settingsModalTab: "general",
     shareDocumentId: null,
@@ -608,21 +586,6 @@ export const uiStore = create<UiState>()(
           set({ isShareModalOpen: true, shareDocumentId });
         },
         closeShareModal: () => set({ isShareModalOpen: false, shareDocumentId: null }),
-        openUpgradeModal: (context = "general", options = {}) => {
-          releaseFocus();
-          set({
-            isUpgradeModalOpen: true,
-            upgradeContext: context,
-            upgradeFeature: options.feature ?? null,
-            upgradeMinPlan: options.minPlan ?? null,
-          });
-          trackEvent("upgrade.modal_shown", {
-            context,
-            ...(options.feature ? { feature: options.feature } : {}),
-            ...(options.minPlan ? { min_plan: options.minPlan } : {}),
-          });
-        },
-        closeUpgradeModal: () => set({ isUpgradeModalOpen: false }),
         openFeedbackModal: (feedbackModalMode) => {
           releaseFocus();
           set({ isFeedbackModalOpen: true, feedbackModalMode });
