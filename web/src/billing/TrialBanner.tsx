@@ -25,12 +25,14 @@ export function TrialBanner() {
   const user = authStore((s) => s.user);
   const { checkoutEnabled } = useBillingSwitches();
   const now = useMinuteClock();
-  const [dismissedNow, setDismissedNow] = useState<string | null>(null);
+  // Where storage is blocked the dismissal lives in the page.
+  const [dismissal, setDismissal] = useState<{ key: string; at: number } | null>(null);
   const endsAt = user?.trialEndsAt ?? null;
   const state = trialBannerState(endsAt, now);
   if (!user || !endsAt || !state) return null;
   const key = bannerDismissKey(user.id, endsAt);
-  if (dismissedNow === key || bannerSnoozed(readMark(key), now)) return null;
+  const mark = readMark(key) ?? (dismissal?.key === key ? String(dismissal.at) : null);
+  if (bannerSnoozed(mark, now)) return null;
 
   const isPass = user.accessSource === "deadline_pass";
   const plan = normalizePlan(user.plan);
@@ -42,12 +44,13 @@ export function TrialBanner() {
     ? t(isPass ? "trial_banner.pass_subtitle" : "trial_banner.subtitle")
     : t("trial_banner.checkout_unavailable");
   const dismiss = () => {
+    const at = Date.now();
     try {
-      localStorage.setItem(key, String(Date.now()));
+      localStorage.setItem(key, String(at));
     } catch {
-      /* storage may be blocked; the banner still goes for this page */
+      /* storage may be blocked; the page remembers */
     }
-    setDismissedNow(key);
+    setDismissal({ key, at });
   };
   return (
     <div className="kb-trial-banner" data-mode={state.mode} role={state.mode === "urgent" ? "alert" : "status"}>

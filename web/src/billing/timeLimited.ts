@@ -37,7 +37,7 @@ export function bannerDismissKey(userId: string, trialEndsAt: string): string {
 
 export function bannerSnoozed(dismissedAt: string | null, now: number): boolean {
   const at = dismissedAt === null ? NaN : Number(dismissedAt);
-  return Number.isFinite(at) && now - at < BANNER_SNOOZE_MS && now >= at;
+  return Number.isFinite(at) && now - at < BANNER_SNOOZE_MS;
 }
 
 export function trialHeadlineKey(state: TrialBannerState, isPass: boolean): string {
