@@ -26,8 +26,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         g_error_free(error);
         return;
     }
-    const char* type = g_str_has_suffix(file.c_str(), ".js")    ? "text/javascript"
-                       : g_str_has_suffix(file.c_str(), ".css") ? "text/css"
+    const char* type = g_str_has_suffix(file.c_str(), ".js")     ? "text/javascript"
+                       : g_str_has_suffix(file.c_str(), ".css")  ? "text/css"
                        : g_str_has_suffix(file.c_str(), ".html") ? "text/html"
                                                                  : "application/octet-stream";
     GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
@@ -40,8 +40,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED || reported) return;
     reported = true;
     webkit_web_view_call_async_javascript_function(
-        view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;", -1,
-        nullptr, nullptr, nullptr, nullptr,
+        view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;",
+        -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject*, GAsyncResult*, gpointer) {
             std::printf("kestro-first-paint %lld\n", static_cast<long long>(g_get_real_time()));
             std::fflush(stdout);

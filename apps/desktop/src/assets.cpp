@@ -115,8 +115,8 @@ Result<std::string> AssetServer::decompress(const EmbeddedEntry& entry) const {
         return Error{"embedded file " + std::string(entry.key) + " is damaged"};
     }
     if (decoded != entry.size) {
-        return Error{"embedded file " + std::string(entry.key) + " has the wrong length: " + std::to_string(decoded) +
-                     " bytes instead of " + std::to_string(entry.size)};
+        return Error{"embedded file " + std::string(entry.key) + " has the wrong length: " +
+                     std::to_string(decoded) + " bytes instead of " + std::to_string(entry.size)};
     }
     return out;
 }
@@ -126,7 +126,8 @@ Result<ServedAsset> AssetServer::serve(std::string_view request_path) const {
     if (!entry) return Error{"the embedded front end has no entry document"};
     auto bytes = decompress(*entry);
     if (!bytes) return Error{bytes.error()};
-    return ServedAsset{std::string(entry->key), std::string(content_type_for(entry->key)), std::move(bytes.value())};
+    return ServedAsset{std::string(entry->key), std::string(content_type_for(entry->key)),
+                       std::move(bytes.value())};
 }
 
 }  // namespace kestro::desktop

@@ -37,7 +37,7 @@ struct ServedAsset {
 std::string_view content_type_for(std::string_view key);
 
 class AssetServer {
-public:
+  public:
     explicit AssetServer(AssetTable table);
 
     // The entry with exactly this key.
@@ -57,7 +57,7 @@ public:
 
     std::size_t size() const { return table_.entries.size(); }
 
-private:
+  private:
     AssetTable table_;
 };
 

@@ -5,10 +5,9 @@
 // page-world object `window.__KESTRO_NATIVE__` that talks to the relay through
 // DOM events. The native side accepts a call only with the right nonce from a
 // view that shows the app's own origin.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "result.hpp"
 

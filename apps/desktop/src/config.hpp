@@ -7,14 +7,14 @@
 namespace kestro::desktop {
 
 struct AppConfig {
-    std::string product_name;     // also the main window's title
+    std::string product_name;  // also the main window's title
     std::string version;
-    std::string identifier;       // GApplication id and the name of the per-user data folder
+    std::string identifier;  // GApplication id and the name of the per-user data folder
     std::string package_name;
     std::string deep_link_scheme;  // URLs of this scheme are forwarded to the front end
     std::string app_scheme;        // the scheme the embedded front end is served under
     std::string app_host;
-    std::string update_endpoint;   // template with {{target}} and {{current_version}}
+    std::string update_endpoint;  // template with {{target}} and {{current_version}}
     std::string update_target;
 
     // "kestro-app://app/"

@@ -7,7 +7,8 @@ namespace kestro::desktop {
 bool is_deep_link(std::string_view text, std::string_view scheme) {
     if (text.size() <= scheme.size() || text[scheme.size()] != ':') return false;
     for (size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(scheme[i]))) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(scheme[i]))) {
             return false;
         }
     }

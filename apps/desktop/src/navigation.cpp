@@ -15,12 +15,15 @@ std::string lower(std::string_view text) {
 
 bool is_or_under(std::string_view host, std::string_view domain) {
     if (host == domain) return true;
-    return host.size() > domain.size() + 1 && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+    return host.size() > domain.size() + 1 && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
 bool is_http(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -30,7 +33,8 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
     const std::string_view scheme = text.substr(0, colon);
     if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
     for (char c : scheme) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
     }
     ParsedUrl url;
     url.scheme = lower(scheme);
@@ -71,20 +75,33 @@ const HostSettings& default_host_settings() {
         {
             "dodopayments.com",
             // card processors and their asset networks
-            "stripe.com", "stripe.network", "stripecdn.com", "adyen.com", "adyenpayments.com", "checkout.com",
+            "stripe.com",
+            "stripe.network",
+            "stripecdn.com",
+            "adyen.com",
+            "adyenpayments.com",
+            "checkout.com",
             "braintreegateway.com",
             // an online wallet and processor
-            "paypal.com", "paypalobjects.com",
+            "paypal.com",
+            "paypalobjects.com",
             // device wallets' payment sheets
-            "apple.com", "cdn-apple.com", "pay.google.com",
+            "apple.com",
+            "cdn-apple.com",
+            "pay.google.com",
             // app-based wallets
-            "link.com", "cash.app",
+            "link.com",
+            "cash.app",
             // pay later
             "klarna.com",
             // card-issuer authentication (3-D Secure)
-            "cardinalcommerce.com", "arcot.com",
+            "cardinalcommerce.com",
+            "arcot.com",
             // bot challenges and their static content
-            "hcaptcha.com", "recaptcha.net", "challenges.cloudflare.com", "gstatic.com",
+            "hcaptcha.com",
+            "recaptcha.net",
+            "challenges.cloudflare.com",
+            "gstatic.com",
         },
     };
     return settings;
@@ -93,7 +110,8 @@ const HostSettings& default_host_settings() {
 NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {}
 
 bool NavigationPolicy::is_web_app_host(std::string_view host) const {
-    return std::find(hosts_.web_app_hosts.begin(), hosts_.web_app_hosts.end(), host) != hosts_.web_app_hosts.end();
+    return std::find(hosts_.web_app_hosts.begin(), hosts_.web_app_hosts.end(), host) !=
+           hosts_.web_app_hosts.end();
 }
 
 bool NavigationPolicy::is_app_navigation(const ParsedUrl& url) const {
@@ -109,7 +127,8 @@ bool NavigationPolicy::is_external_marketing_or_docs(const ParsedUrl& url) const
     const std::string& provider = hosts_.payment_provider_domain;
     if (url.host == provider || url.host == "www." + provider || url.host == "docs." + provider) return true;
     if (is_or_under(url.host, provider)) {
-        return starts_with(url.path, "/privacy") || starts_with(url.path, "/terms") || starts_with(url.path, "/legal");
+        return starts_with(url.path, "/privacy") || starts_with(url.path, "/terms") ||
+               starts_with(url.path, "/legal");
     }
     return false;
 }
@@ -131,7 +150,8 @@ bool NavigationPolicy::should_stay_in_webview(const ParsedUrl& url, bool checkou
 
 std::optional<std::string> NavigationPolicy::desktop_return_route(const ParsedUrl& url) const {
     if (!is_http(url) || !is_web_app_host(url.host)) return std::nullopt;
-    if (!starts_with(url.path, "/billing") && !starts_with(url.path, "/dashboard") && !starts_with(url.path, "/app")) {
+    if (!starts_with(url.path, "/billing") && !starts_with(url.path, "/dashboard") &&
+        !starts_with(url.path, "/app")) {
         return std::nullopt;
     }
     std::string route = url.path;
@@ -140,7 +160,8 @@ std::optional<std::string> NavigationPolicy::desktop_return_route(const ParsedUr
     return route;
 }
 
-NavigationPolicy::Decision NavigationPolicy::main_navigation(std::string_view text, bool checkout_active) const {
+NavigationPolicy::Decision NavigationPolicy::main_navigation(std::string_view text,
+                                                             bool checkout_active) const {
     auto url = parse_url(text);
     // Something that does not read as a URL is not ours to open anywhere.
     if (!url) return {Action::Allow, {}};

@@ -28,7 +28,7 @@ struct HostSettings {
 const HostSettings& default_host_settings();
 
 class NavigationPolicy {
-public:
+  public:
     explicit NavigationPolicy(HostSettings hosts = default_host_settings());
 
     bool is_app_navigation(const ParsedUrl& url) const;
@@ -51,7 +51,7 @@ public:
     // false when the URL goes to the system browser instead.
     bool opens_checkout_popup(std::string_view url, bool checkout_active) const;
 
-private:
+  private:
     bool is_web_app_host(std::string_view host) const;
     HostSettings hosts_;
 };

@@ -25,7 +25,8 @@ std::string read_fixture(const std::string& key) {
 TEST(EmbeddedAssets, TableHoldsEveryFixtureFileSortedAndCompressed) {
     std::vector<std::string> on_disk;
     for (const auto& e : fs::recursive_directory_iterator(KESTRO_FIXTURE_DIR)) {
-        if (e.is_regular_file()) on_disk.push_back("/" + fs::relative(e.path(), KESTRO_FIXTURE_DIR).generic_string());
+        if (e.is_regular_file())
+            on_disk.push_back("/" + fs::relative(e.path(), KESTRO_FIXTURE_DIR).generic_string());
     }
     std::sort(on_disk.begin(), on_disk.end());
 
@@ -54,11 +55,11 @@ TEST(EmbeddedAssets, RequestPathsResolveToFilesOrTheEntryDocument) {
         {"", "/index.html"},
         {"/assets/app.js", "/assets/app.js"},
         {"/assets/app.js?v=2#x", "/assets/app.js"},
-        {"/about", "/about.html"},        // key + ".html"
+        {"/about", "/about.html"},  // key + ".html"
         {"/about.html", "/about.html"},
-        {"/docs", "/docs/index.html"},    // key + "/index.html"
+        {"/docs", "/docs/index.html"},  // key + "/index.html"
         {"/docs/", "/docs/index.html"},
-        {"/%61bout.html", "/about.html"},  // percent-escapes decoded
+        {"/%61bout.html", "/about.html"},             // percent-escapes decoded
         {"/documents/42/edit?tab=1", "/index.html"},  // an in-app route
         {"/assets/missing.js", "/index.html"},
         {"/../index.html", "/index.html"},

@@ -72,7 +72,8 @@ TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
 TEST(BridgeProtocol, RepliesCarryTheValueOrTheOneFailureText) {
     using kestro::desktop::Error;
     using kestro::desktop::Result;
-    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Json(nullptr)))), (Json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Json(nullptr)))),
+              (Json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Error{"keychain get error: \"locked\""}))),
               (Json{{"ok", false}, {"error", "keychain get error: \"locked\""}}));
 }

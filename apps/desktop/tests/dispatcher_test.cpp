@@ -48,13 +48,17 @@ struct Answer {
 TEST(CommandDispatcher, KnowsExactlyTheShellCommands) {
     std::set<std::string> names;
     for (const auto& spec : kc::command_table()) names.emplace(spec.name);
-    const std::set<std::string> expected = {
-        "keychain_get", "keychain_set", "keychain_delete", "open_external", "get_system_info",
-        "check_for_updates", "keyboard_language", "overlay_is_running", "overlay_ensure_running",
-        "save_document_local", "load_document_local", "set_checkout_active", "open_checkout_inline",
-        "update_checkout_inline_bounds", "close_checkout_inline"};
+    const std::set<std::string> expected = {"keychain_get",           "keychain_set",
+                                            "keychain_delete",        "open_external",
+                                            "get_system_info",        "check_for_updates",
+                                            "keyboard_language",      "overlay_is_running",
+                                            "overlay_ensure_running", "save_document_local",
+                                            "load_document_local",    "set_checkout_active",
+                                            "open_checkout_inline",   "update_checkout_inline_bounds",
+                                            "close_checkout_inline"};
     EXPECT_EQ(names, expected);
-    for (const char* async : {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {
+    for (const char* async :
+         {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {
         EXPECT_EQ(kc::find_command(async)->mode, kc::Mode::Async) << async;
     }
 }
@@ -91,13 +95,17 @@ TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
         {"set_checkout_active", {{"active", false}}, nullptr},
         {"save_document_local", {{"content", ""}}, nullptr},
         {"save_document_local", {{"content", {{"text", "x"}}}}, "`content` must be a string"},
-        {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}, {"background", nullptr}}, nullptr},
+        {"open_checkout_inline",
+         {{"url", "https://x"}, {"bounds", bounds}, {"background", nullptr}},
+         nullptr},
         {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}}, nullptr},
-        {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}, {"background", 3}},
+        {"open_checkout_inline",
+         {{"url", "https://x"}, {"bounds", bounds}, {"background", 3}},
          "`background` must be a string or null"},
         {"update_checkout_inline_bounds", {{"bounds", bounds}}, nullptr},
         {"update_checkout_inline_bounds", {{"bounds", no_visible}}, "`bounds` must be an object"},
-        {"update_checkout_inline_bounds", {{"bounds", {{"x", nullptr}, {"y", 0}, {"width", 1}, {"height", 1}, {"visible", true}}}},
+        {"update_checkout_inline_bounds",
+         {{"bounds", {{"x", nullptr}, {"y", 0}, {"width", 1}, {"height", 1}, {"visible", true}}}},
          "`bounds` must be an object"},
         {"get_system_info", Json::object(), nullptr},
         {"get_system_info", {{"extra", 1}}, nullptr},
@@ -139,7 +147,9 @@ TEST(CommandDispatcher, CommandsWithoutABodyFailWithNotAvailable) {
 TEST(CommandDispatcher, AsyncBodiesRunOnAWorkerAndAnswerOnTheWindowThread) {
     ManualExecutor ex;
     kc::Dispatcher dispatcher(ex.executor());
-    dispatcher.set_body("load_document_local", [](const Json&) -> kd::Result<Json> { return Json{{"content", "x"}}; });
+    dispatcher.set_body("load_document_local", [](const Json&) -> kd::Result<Json> {
+        return Json{{"content", "x"}};
+    });
     dispatcher.set_body("get_system_info", [](const Json&) -> kd::Result<Json> {
         throw std::runtime_error("system facility exploded");
     });

@@ -28,7 +28,8 @@ struct TempDir {
 };
 
 kc::Dispatcher inline_dispatcher() {
-    return kc::Dispatcher(kc::Executor{[](std::function<void()> job) { job(); }, [](std::function<void()> job) { job(); }});
+    return kc::Dispatcher(
+        kc::Executor{[](std::function<void()> job) { job(); }, [](std::function<void()> job) { job(); }});
 }
 
 kd::Result<Json> call(const kc::Dispatcher& d, const char* name, const Json& args = Json::object()) {
@@ -67,16 +68,37 @@ TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
         const char* failure;  // else
     } cases[] = {
         {204, "", none, nullptr},
-        {200, R"({"version":"0.2.0","notes":"Faster."})", {{"available", true}, {"version", "0.2.0"}, {"body", "Faster."}}, nullptr},
-        {200, R"({"version":"v1.0.0"})", {{"available", true}, {"version", "v1.0.0"}, {"body", nullptr}}, nullptr},
+        {200,
+         R"({"version":"0.2.0","notes":"Faster."})",
+         {{"available", true}, {"version", "0.2.0"}, {"body", "Faster."}},
+         nullptr},
+        {200,
+         R"({"version":"v1.0.0"})",
+         {{"available", true}, {"version", "v1.0.0"}, {"body", nullptr}},
+         nullptr},
         {200, R"({"version":"0.1.0","notes":"same"})", none, nullptr},
         {200, R"({"version":"0.0.9"})", none, nullptr},
-        {200, R"({"version":"0.1.1-beta.1"})", {{"available", true}, {"version", "0.1.1-beta.1"}, {"body", nullptr}}, nullptr},
+        {200,
+         R"({"version":"0.1.1-beta.1"})",
+         {{"available", true}, {"version", "0.1.1-beta.1"}, {"body", nullptr}},
+         nullptr},
         {500, R"({"error":"down"})", {}, "Failed to check updates: the update feed answered with status 500"},
-        {200, "<html>not a feed</html>", {}, "Failed to check updates: the update feed's answer is not a JSON object"},
-        {200, R"("just a string")", {}, "Failed to check updates: the update feed's answer is not a JSON object"},
-        {200, R"({"notes":"no version"})", {}, "Failed to check updates: the update feed's answer has no valid version"},
-        {200, R"({"version":"soon"})", {}, "Failed to check updates: the update feed's answer has no valid version"},
+        {200,
+         "<html>not a feed</html>",
+         {},
+         "Failed to check updates: the update feed's answer is not a JSON object"},
+        {200,
+         R"("just a string")",
+         {},
+         "Failed to check updates: the update feed's answer is not a JSON object"},
+        {200,
+         R"({"notes":"no version"})",
+         {},
+         "Failed to check updates: the update feed's answer has no valid version"},
+        {200,
+         R"({"version":"soon"})",
+         {},
+         "Failed to check updates: the update feed's answer has no valid version"},
     };
     for (const auto& c : cases) {
         auto r = kc::read_update_answer({c.status, c.body}, "0.1.0");
@@ -140,20 +162,25 @@ TEST(DraftFile, SavesAndLoadsTheOneDraft) {
         ASSERT_TRUE(loaded.ok()) << loaded.error();
         EXPECT_EQ(loaded.value()["content"], c.content);
     }
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path / "app.kestro.desktop" / "documents")) ++files;
+    for ([[maybe_unused]] const auto& e :
+         fs::directory_iterator(dir.path / "app.kestro.desktop" / "documents"))
+        ++files;
     EXPECT_EQ(files, 1u) << "a temporary file was left behind";
 }
 
 TEST(DraftFile, FailuresCarryTheirPrefix) {
     TempDir dir;
-    kc::DraftFile nowhere([]() -> kd::Result<fs::path> { return kd::Error{"neither XDG_DATA_HOME nor HOME is set"}; },
-                          "app.kestro.desktop");
-    EXPECT_EQ(nowhere.save("x").error(), "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
-    EXPECT_EQ(nowhere.load().error(), "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
+    kc::DraftFile nowhere(
+        []() -> kd::Result<fs::path> { return kd::Error{"neither XDG_DATA_HOME nor HOME is set"}; },
+        "app.kestro.desktop");
+    EXPECT_EQ(nowhere.save("x").error(),
+              "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
+    EXPECT_EQ(nowhere.load().error(),
+              "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
 
     // A file where the folder should be.
     std::ofstream(dir.path / "app.kestro.desktop") << "x";
@@ -171,13 +198,14 @@ TEST(DraftFile, FailuresCarryTheirPrefix) {
 namespace {
 
 class FakeStore : public kestro::native::SecretStore {
-public:
+  public:
     std::map<std::string, std::string> items;
     std::string failure;  // every call fails with this when set
     kestro::native::SecretResult get(std::string_view account) override {
         if (!failure.empty()) return kestro::native::SecretResult::failure(failure);
         auto it = items.find(std::string(account));
-        return it == items.end() ? kestro::native::SecretResult::missing() : kestro::native::SecretResult::found(it->second);
+        return it == items.end() ? kestro::native::SecretResult::missing()
+                                 : kestro::native::SecretResult::found(it->second);
     }
     kestro::native::SecretResult set(std::string_view account, std::string_view value) override {
         if (!failure.empty()) return kestro::native::SecretResult::failure(failure);
@@ -206,7 +234,8 @@ TEST(KeychainCommands, MissingItemsAreNullAndFailuresNameTheOperation) {
     EXPECT_EQ(call(d, "keychain_get", {{"key", ""}}).error(), "keychain entry error: the key is empty");
 
     store->failure = "Cannot create an item in a locked collection";
-    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error(), "keychain get error: Cannot create an item in a locked collection");
+    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error(),
+              "keychain get error: Cannot create an item in a locked collection");
     EXPECT_EQ(call(d, "keychain_set", {{"key", "k"}, {"value", "v"}}).error(),
               "keychain set error: Cannot create an item in a locked collection");
     EXPECT_EQ(call(d, "keychain_delete", {{"key", "k"}}).error(),
@@ -237,7 +266,8 @@ TEST(OverlayLauncher, StartsTheOverlayOnlyWhenItIsNotRunning) {
     EXPECT_FALSE(launcher.ensure_running().value());
     where = fs::path("/opt/KestroOverlay");
     spawn_failure = "Failed to execute child process (Permission denied)";
-    EXPECT_EQ(launcher.ensure_running().error(), "failed to launch overlay: Failed to execute child process (Permission denied)");
+    EXPECT_EQ(launcher.ensure_running().error(),
+              "failed to launch overlay: Failed to execute child process (Permission denied)");
 }
 
 TEST(OverlayLauncher, FindsTheOverlayFromTheEnvironmentOrBesideTheShell) {
@@ -248,7 +278,8 @@ TEST(OverlayLauncher, FindsTheOverlayFromTheEnvironmentOrBesideTheShell) {
     const fs::path custom = dir.path / "custom-overlay";
     std::ofstream(custom) << "";
     EXPECT_EQ(kc::find_overlay(custom.c_str(), dir.path / "bin"), custom);
-    EXPECT_FALSE(kc::find_overlay((dir.path / "missing").c_str(), dir.path / "bin"));  // and nothing installed
+    EXPECT_FALSE(
+        kc::find_overlay((dir.path / "missing").c_str(), dir.path / "bin"));  // and nothing installed
     std::ofstream(installed) << "";
     EXPECT_EQ(kc::find_overlay((dir.path / "missing").c_str(), dir.path / "bin"), installed);
     EXPECT_EQ(kc::find_overlay(nullptr, dir.path / "bin"), installed);
@@ -270,7 +301,8 @@ TEST(OverlayLauncher, TheProcessProbeSeesOnlyThisUsersProcesses) {
     EXPECT_FALSE(kc::user_process_running("KestroOverlay", me, proc.path));
     EXPECT_TRUE(kc::user_process_running("KestroOverlay", other, proc.path));
     add("300", "KestroOverlay", me);
-    std::ofstream(proc.path / "300" / "environ") << std::string("HOME=/root\0DBUS_SESSION_BUS_ADDRESS=unix:path=/a\0", 49);
+    std::ofstream(proc.path / "300" / "environ")
+        << std::string("HOME=/root\0DBUS_SESSION_BUS_ADDRESS=unix:path=/a\0", 49);
     EXPECT_TRUE(kc::user_process_running("KestroOverlay", me, proc.path));
     EXPECT_FALSE(kc::user_process_running("KestroOverla", me, proc.path));
     // Another desktop session of the same user does not count.
@@ -287,7 +319,8 @@ TEST(ExternalCommand, RefusesOtherSchemesWithoutOpeningAnything) {
         return true;
     });
     EXPECT_EQ(call(d, "open_external", {{"url", "ftp://x"}}).error(), "unsupported external url scheme");
-    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(), "unsupported external url scheme");
+    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(),
+              "unsupported external url scheme");
     EXPECT_TRUE(call(d, "open_external", {{"url", "https://kestro.ai/a b?x=%20"}}).value().is_null());
     EXPECT_EQ(call(d, "open_external", {{"url", "https://fail.example/"}}).error(),
               "failed to open url: Operation not supported");

@@ -98,9 +98,11 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
         {"https://checkout.dodopayments.com/terms", true, Action::OpenExternally},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(p.main_navigation(c.url, c.checkout).action, c.action) << c.url << " checkout " << c.checkout;
+        EXPECT_EQ(p.main_navigation(c.url, c.checkout).action, c.action)
+            << c.url << " checkout " << c.checkout;
     }
-    EXPECT_EQ(p.main_navigation("https://app.kestro.ai/dashboard/a?b=1#c", false).route, "/dashboard/a?b=1#c");
+    EXPECT_EQ(p.main_navigation("https://app.kestro.ai/dashboard/a?b=1#c", false).route,
+              "/dashboard/a?b=1#c");
 }
 
 TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
@@ -121,8 +123,8 @@ TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
         const char* url;
         bool ok;
     } cases[] = {
-        {"https://kestro.ai/", true}, {"http://127.0.0.1/", true},  {"mailto:a@b.c", true},
-        {"HTTPS://kestro.ai/", false}, {"ftp://x", false},          {"file:///etc/passwd", false},
+        {"https://kestro.ai/", true},   {"http://127.0.0.1/", true}, {"mailto:a@b.c", true},
+        {"HTTPS://kestro.ai/", false},  {"ftp://x", false},          {"file:///etc/passwd", false},
         {"javascript:alert(1)", false}, {" https://x", false},       {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(kd::is_openable_external_url(c.url), c.ok) << c.url;

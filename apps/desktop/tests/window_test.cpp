@@ -1,33 +1,33 @@
 // The shell's window, bridge and origin checks, in-process against the fixture
 // front end. Needs a display (runs inside scripts/desktop-session).
+#include "webview/window.hpp"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "commands/checkout.hpp"
+#include "commands/dispatcher.hpp"
 #include "commands/external.hpp"
 #include "commands/keyboard.hpp"
 #include "commands/keychain.hpp"
 #include "commands/overlay.hpp"
+#include "config.hpp"
 #include "kestro/native/keyboard_language.h"
 #include "kestro/native/secret_store.h"
-#include "webview/navigation_handlers.hpp"
-#include "commands/dispatcher.hpp"
-#include "config.hpp"
 #include "shell_state.hpp"
+#include "webview/navigation_handlers.hpp"
 #include "webview/web_context.hpp"
-#include "webview/window.hpp"
 
 // Xlib defines macros (Status, None) that clash with names above: include it last.
 #include <X11/XKBlib.h>
@@ -65,8 +65,8 @@ Json run_in_page(WebKitWebView* view, const std::string& body) {
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* s = static_cast<State*>(data);
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error);
             if (!value) {
                 s->value = Json{{"exception", error ? error->message : "unknown"}};
                 if (error) g_error_free(error);
@@ -85,7 +85,7 @@ Json run_in_page(WebKitWebView* view, const std::string& body) {
 
 // A page of another origin, on loopback.
 class ForeignServer {
-public:
+  public:
     ForeignServer() {
         server_ = soup_server_new(nullptr, nullptr);
         soup_server_add_handler(server_, nullptr, &ForeignServer::handle, this, nullptr);
@@ -97,14 +97,17 @@ public:
     }
     ~ForeignServer() { g_object_unref(server_); }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int hits(const std::string& path) const {
         auto it = hits_.find(path);
         return it == hits_.end() ? 0 : it->second;
     }
 
-private:
-    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+  private:
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer self) {
         auto* s = static_cast<ForeignServer*>(self);
         ++s->hits_[path];
         // The frame reports what it can reach to its parent.
@@ -127,7 +130,7 @@ if (parent !== window) parent.postMessage(JSON.stringify(seen), "*");
 };
 
 class ShellWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
     void open(std::string content_security_policy = kw::default_content_security_policy()) {
@@ -145,10 +148,12 @@ protected:
     bool wait_for_fixture() {
         if (!spin_until([&] { return window_->page_ready(); })) return false;
         Json ready;
-        spin_until([&] {
-            ready = run_in_page(view(), "return [window.fixtureReady === true, location.href];");
-            return ready[0] == Json(true);
-        }, 3000);
+        spin_until(
+            [&] {
+                ready = run_in_page(view(), "return [window.fixtureReady === true, location.href];");
+                return ready[0] == Json(true);
+            },
+            3000);
         EXPECT_EQ(ready[0], Json(true)) << ready;
         return ready[0] == Json(true);
     }
@@ -190,7 +195,8 @@ TEST_F(ShellWindow, OpensTitledAtItsSizeAndKeepsItsMinimum) {
     ASSERT_TRUE(spin_until([&] {
         gtk_window_get_size(window_->window(), &w, &h);
         return w == 1200 && h == 800;
-    })) << w << "x" << h;
+    })) << w
+        << "x" << h;
 
     gtk_window_resize(window_->window(), 400, 300);
     spin_for(300);
@@ -235,8 +241,9 @@ TEST_F(ShellWindow, BridgeAnswersCommandsAndReportsFailures) {
     EXPECT_EQ(invoke("Set_Checkout_Active", {{"active", true}}),
               (Json{{"error", "unknown command: Set_Checkout_Active"}}));
     EXPECT_FALSE(state_.checkout_active.load());
-    EXPECT_EQ(invoke("set_checkout_active", {{"active", "yes"}}),
-              (Json{{"error", "invalid arguments for command set_checkout_active: `active` must be a boolean"}}));
+    EXPECT_EQ(
+        invoke("set_checkout_active", {{"active", "yes"}}),
+        (Json{{"error", "invalid arguments for command set_checkout_active: `active` must be a boolean"}}));
     EXPECT_EQ(invoke("keychain_get", {{"key", "kestro.jwt"}}),
               (Json{{"error", "keychain_get: not available in this build of Kestro Desktop"}}));
     EXPECT_EQ(window_->bridge().refused_calls(), 0u);
@@ -248,7 +255,8 @@ TEST_F(ShellWindow, EventsReachListenersInOrderAndWaitForTheFirstListener) {
     window_->emit("auth-callback", "kestro://auth?code=a&state=b");
     window_->emit("auth-callback", "kestro://x");
     window_->emit("keyboard-language-changed", "ru");  // nobody listens yet
-    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.fixtureEvents.length;") == Json(2); }));
+    ASSERT_TRUE(
+        spin_until([&] { return run_in_page(view(), "return window.fixtureEvents.length;") == Json(2); }));
     EXPECT_EQ(run_in_page(view(), "return window.fixtureEvents;"),
               (Json{"kestro://auth?code=a&state=b", "kestro://x"}));
 
@@ -264,7 +272,8 @@ TEST_F(ShellWindow, AForeignTopLevelPageGetsNoBridge) {
     open();
     ForeignServer foreign;
     webkit_web_view_load_uri(view(), foreign.url("/page").c_str());
-    ASSERT_TRUE(spin_until([&] { return foreign.hits("/page") == 1 && !webkit_web_view_is_loading(view()); }));
+    ASSERT_TRUE(
+        spin_until([&] { return foreign.hits("/page") == 1 && !webkit_web_view_is_loading(view()); }));
     Json seen = run_in_page(view(), R"(return {
         bridge: typeof window.__KESTRO_NATIVE__,
         handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestro),
@@ -286,7 +295,8 @@ TEST_F(ShellWindow, ACrossOriginFrameGetsNoBridgeEvenWithoutThePolicy) {
             frame.src = url;
             document.body.appendChild(frame);
         });)");
-    EXPECT_EQ(seen, (Json{{"ownBridge", "undefined"}, {"handler", "undefined"}, {"parentBridge", "blocked"}}));
+    EXPECT_EQ(seen,
+              (Json{{"ownBridge", "undefined"}, {"handler", "undefined"}, {"parentBridge", "blocked"}}));
     spin_for(300);
     EXPECT_EQ(window_->bridge().accepted_calls(), 0u);
     EXPECT_FALSE(state_.checkout_active.load());
@@ -298,7 +308,8 @@ TEST_F(ShellWindow, ThePolicyKeepsForeignFramesOut) {
     open();
     ForeignServer foreign;
     run_in_page(view(), "const frame = document.createElement('iframe'); frame.src = " +
-                            Json(foreign.url("/frame")).dump() + "; document.body.appendChild(frame); return true;");
+                            Json(foreign.url("/frame")).dump() +
+                            "; document.body.appendChild(frame); return true;");
     spin_for(800);
     EXPECT_EQ(foreign.hits("/frame"), 0);
 }
@@ -352,7 +363,7 @@ void install_fake_browser() {
 // The shell with its native commands and navigation handlers, and a fake system
 // browser that records the URLs it is given.
 class NativeShell : public ShellWindow {
-protected:
+  protected:
     void SetUp() override {
         browser_log_ = fake_browser_dir + "/browser-urls.txt";
         std::filesystem::remove(browser_log_);
@@ -395,7 +406,8 @@ TEST_F(NativeShell, AMarketingLinkOpensInTheBrowserAndThePageStays) {
         document.body.appendChild(a);
         a.click();
         return true;)");
-    ASSERT_TRUE(spin_until([&] { return read_text(browser_log_).find("blog.kestro.ai") != std::string::npos; }));
+    ASSERT_TRUE(
+        spin_until([&] { return read_text(browser_log_).find("blog.kestro.ai") != std::string::npos; }));
     EXPECT_EQ(read_text(browser_log_), "https://blog.kestro.ai/post?id=7\n");
     spin_for(200);
     EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
@@ -404,38 +416,49 @@ TEST_F(NativeShell, AMarketingLinkOpensInTheBrowserAndThePageStays) {
 
 TEST_F(NativeShell, AWebAppReturnAddressBecomesAnInAppRoute) {
     state_.checkout_active.store(true);
-    run_in_page(view(), R"(location.href = "https://app.kestro.ai/dashboard/docs?tab=recent#top"; return true;)");
-    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.navigations.length;") == Json(1); }));
-    EXPECT_EQ(run_in_page(view(), "return window.navigations;"), Json::array({"/dashboard/docs?tab=recent#top"}));
+    run_in_page(view(),
+                R"(location.href = "https://app.kestro.ai/dashboard/docs?tab=recent#top"; return true;)");
+    ASSERT_TRUE(
+        spin_until([&] { return run_in_page(view(), "return window.navigations.length;") == Json(1); }));
+    EXPECT_EQ(run_in_page(view(), "return window.navigations;"),
+              Json::array({"/dashboard/docs?tab=recent#top"}));
     EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
     EXPECT_FALSE(state_.checkout_active.load());
     EXPECT_EQ(read_text(browser_log_), "");
 }
 
 TEST_F(NativeShell, PopupsOpenOnlyDuringACheckout) {
-    EXPECT_EQ(run_in_page(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+    EXPECT_EQ(run_in_page(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"),
+              Json(true));
     ASSERT_TRUE(spin_until([&] { return !read_text(browser_log_).empty(); }));
     EXPECT_EQ(read_text(browser_log_), "https://js.stripe.com/v3/3ds\n");
     EXPECT_TRUE(navigation_->popup_labels().empty());
 
     state_.checkout_active.store(true);
-    EXPECT_EQ(run_in_page(view(), "window.first = window.open('about:blank'); return window.first !== null;"), Json(true));
-    EXPECT_EQ(run_in_page(view(), "window.second = window.open('about:blank'); return window.second !== null;"), Json(true));
-    EXPECT_EQ(navigation_->popup_labels(), (std::vector<std::string>{"checkout-popup-0", "checkout-popup-1"}));
+    EXPECT_EQ(run_in_page(view(), "window.first = window.open('about:blank'); return window.first !== null;"),
+              Json(true));
+    EXPECT_EQ(
+        run_in_page(view(), "window.second = window.open('about:blank'); return window.second !== null;"),
+        Json(true));
+    EXPECT_EQ(navigation_->popup_labels(),
+              (std::vector<std::string>{"checkout-popup-0", "checkout-popup-1"}));
     // The popup has no command bridge of its own.
     EXPECT_EQ(run_in_page(view(), "return typeof window.first.__KESTRO_NATIVE__;"), Json("undefined"));
 }
 
 TEST_F(NativeShell, OpenExternalRefusesOtherSchemes) {
-    EXPECT_EQ(invoke("open_external", {{"url", "ftp://x"}}), (Json{{"error", "unsupported external url scheme"}}));
+    EXPECT_EQ(invoke("open_external", {{"url", "ftp://x"}}),
+              (Json{{"error", "unsupported external url scheme"}}));
     EXPECT_EQ(invoke("open_external", {{"url", "https://kestro.ai/help"}}), (Json{{"value", nullptr}}));
     ASSERT_TRUE(spin_until([&] { return !read_text(browser_log_).empty(); }));
     EXPECT_EQ(read_text(browser_log_), "https://kestro.ai/help\n");
 }
 
 TEST_F(NativeShell, KeychainItemsAreSharedThroughTheSecretService) {
-    EXPECT_EQ(invoke("keychain_set", {{"key", "kestro.jwt"}, {"value", "token-from-the-shell"}}), (Json{{"value", nullptr}}));
-    EXPECT_EQ(command_output("secret-tool lookup service ai.kestro.shared account kestro.jwt"), "token-from-the-shell");
+    EXPECT_EQ(invoke("keychain_set", {{"key", "kestro.jwt"}, {"value", "token-from-the-shell"}}),
+              (Json{{"value", nullptr}}));
+    EXPECT_EQ(command_output("secret-tool lookup service ai.kestro.shared account kestro.jwt"),
+              "token-from-the-shell");
     EXPECT_EQ(invoke("keychain_get", {{"key", "kestro.jwt"}}), (Json{{"value", "token-from-the-shell"}}));
     EXPECT_EQ(invoke("keychain_delete", {{"key", "kestro.jwt"}}), (Json{{"value", nullptr}}));
     EXPECT_EQ(invoke("keychain_get", {{"key", "kestro.jwt"}}), (Json{{"value", nullptr}}));
@@ -453,13 +476,15 @@ TEST_F(NativeShell, SwitchingTheKeyboardGroupEmitsItsLanguage) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     XkbLockGroup(display, XkbUseCoreKbd, 1);
     XFlush(display);
-    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.languages.length;").get<int>() >= 1; }));
+    ASSERT_TRUE(
+        spin_until([&] { return run_in_page(view(), "return window.languages.length;").get<int>() >= 1; }));
     EXPECT_EQ(run_in_page(view(), "return window.languages.at(-1);"), Json("ru"));
     EXPECT_EQ(invoke("keyboard_language", Json::object()), (Json{{"value", "ru"}}));
 
     XkbLockGroup(display, XkbUseCoreKbd, 0);
     XFlush(display);
-    ASSERT_TRUE(spin_until([&] { return run_in_page(view(), "return window.languages.at(-1);") == Json("en"); }));
+    ASSERT_TRUE(
+        spin_until([&] { return run_in_page(view(), "return window.languages.at(-1);") == Json("en"); }));
     std::system("setxkbmap -layout us");
 }
 
@@ -468,14 +493,17 @@ TEST_F(NativeShell, EnsureRunningStartsAStubOverlayOnce) {
     std::filesystem::create_directories(stub_dir);
     const std::string stub = stub_dir + "/KestroOverlay";
     const std::string log = dir_ + "/overlay-starts.txt";
-    std::ofstream(stub) << "#!/bin/sh\necho $$ >> " << log << "\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait\n";
+    std::ofstream(stub) << "#!/bin/sh\necho $$ >> " << log
+                        << "\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait\n";
     std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
     setenv("KESTRO_OVERLAY_APP", stub.c_str(), 1);
 
     EXPECT_EQ(invoke("overlay_is_running", Json::object()), (Json{{"value", false}}));
     EXPECT_EQ(invoke("overlay_ensure_running", Json::object()), (Json{{"value", true}}));
     ASSERT_TRUE(spin_until([&] { return !read_text(log).empty(); }));
-    ASSERT_TRUE(spin_until([&] { return invoke("overlay_is_running", Json::object()) == Json{{"value", true}}; }));
+    ASSERT_TRUE(spin_until([&] {
+        return invoke("overlay_is_running", Json::object()) == Json{{"value", true}};
+    }));
     EXPECT_EQ(invoke("overlay_ensure_running", Json::object()), (Json{{"value", true}}));
     spin_for(300);
     const std::string starts = read_text(log);

@@ -1,8 +1,9 @@
 // The component tree above the router: the top error boundary and the providers that
 // every page relies on.
-import { StrictMode } from "react";
+import { StrictMode, useEffect } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "react-router";
+import { listenForDesktopSignIn } from "../auth/desktopSignIn.ts";
 import { AuthBootstrap } from "../core/session/AuthBootstrap.tsx";
 import { InterfaceProviders } from "../core/ui/startInterface.tsx";
 import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
@@ -11,6 +12,7 @@ import { ErrorBoundary } from "./ErrorBoundary.tsx";
 import type { createAppRouter } from "./routes.tsx";
 
 export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter> }) {
+  useEffect(() => listenForDesktopSignIn(), []);
   return (
     <StrictMode>
       <ErrorBoundary scope="app-root">

@@ -24,7 +24,7 @@ export const LegacyActivatePage = notBuiltYet("legacy-activate");
 export const ResetPasswordPage = notBuiltYet("reset-password");
 export const ConfirmEmailPage = notBuiltYet("confirm-email");
 export const VerifyEmailPage = notBuiltYet("verify-email");
-export const AuthCallbackPage = lazyWithRetry(() => import("../core/session/AuthCallbackPage.tsx"), (m) => m.AuthCallbackPage);
+export const AuthCallbackPage = lazyWithRetry(() => import("../auth/AuthCallbackPage.tsx"), (m) => m.AuthCallbackPage);
 export const OverlayAuthPage = lazyWithRetry(() => import("../auth/OverlayAuthPage.tsx"), (m) => m.OverlayAuthPage);
 export const InviteLandingPage = notBuiltYet("invite-landing");
 
@@ -57,7 +57,7 @@ export const SourceWorkspacePage = notBuiltYet("library-source");
 export const LiteratureSearchPage = notBuiltYet("search");
 export const ResearchHistoryPage = notBuiltYet("research");
 export const GraphPage = notBuiltYet("graph");
-export const CowriterPage = notBuiltYet("cowriter");
+export const AssistantPage = notBuiltYet("cowriter");
 export const AssistantLabPage = lazyWithRetry(() => import("../assistant/AssistantLabPage.tsx"), (m) => m.AssistantLabPage);
 export const NewDocumentPage = lazyWithRetry(() => import("../documents/CreateDocumentPage.tsx"), (m) => m.CreateDocumentPage);
 export const DocumentWorkspacePage = lazyWithRetry(

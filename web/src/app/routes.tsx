@@ -7,7 +7,8 @@ import { AliasRedirect, AppAccessGuard, ModuleGate } from "./guards/Guards.tsx";
 import { IndexRedirect } from "./guards/IndexRedirect.tsx";
 import * as pages from "./pages.tsx";
 import { PublicLayout } from "./PublicLayout.tsx";
-import { FullscreenLoader, PageSkeleton } from "./screens/FullscreenLoader.tsx";
+import { FullscreenLoader } from "./screens/FullscreenLoader.tsx";
+import { PageSkeleton } from "../ui/PageSkeleton.tsx";
 import { NotFoundPage } from "./screens/NotFoundPage.tsx";
 import { RouteErrorScreen } from "./screens/RouteErrorScreen.tsx";
 
@@ -59,8 +60,8 @@ const appChildren: RouteObject[] = [
   { path: "research", element: gated("search_surface", page(pages.ResearchHistoryPage, skeleton.research)) },
   { path: "graph", element: gated("graph", page(pages.GraphPage)) },
   { path: "setup", element: <AliasRedirect to="/documents" /> },
-  { path: "cowriter", element: gated("cowriter", page(pages.CowriterPage, skeleton.cowriter)) },
-  { path: "cowriter/:sessionId", element: gated("cowriter", page(pages.CowriterPage, skeleton.cowriter)) },
+  { path: "cowriter", element: gated("cowriter", page(pages.AssistantPage, skeleton.cowriter)) },
+  { path: "cowriter/:sessionId", element: gated("cowriter", page(pages.AssistantPage, skeleton.cowriter)) },
   { path: "assistant-lab", element: page(pages.AssistantLabPage) },
   { path: "documents/new", element: page(pages.NewDocumentPage) },
   { path: "documents/:documentId", element: page(pages.DocumentWorkspacePage) },

@@ -8,6 +8,7 @@
 
 namespace kestro::desktop::commands {
 
-void register_checkout_commands(Dispatcher& dispatcher, ShellState& state, std::function<void()> close_inline_views);
+void register_checkout_commands(Dispatcher& dispatcher, ShellState& state,
+                                std::function<void()> close_inline_views);
 
 }  // namespace kestro::desktop::commands

@@ -9,10 +9,14 @@ namespace {
 
 const char* type_words(ArgType type) {
     switch (type) {
-        case ArgType::String: return "a string";
-        case ArgType::Boolean: return "a boolean";
-        case ArgType::NullableString: return "a string or null";
-        case ArgType::Bounds: return "an object with numbers x, y, width, height and boolean visible";
+        case ArgType::String:
+            return "a string";
+        case ArgType::Boolean:
+            return "a boolean";
+        case ArgType::NullableString:
+            return "a string or null";
+        case ArgType::Bounds:
+            return "an object with numbers x, y, width, height and boolean visible";
     }
     return "";
 }
@@ -29,10 +33,14 @@ bool is_bounds(const Json& v) {
 
 bool fits(ArgType type, const Json& v) {
     switch (type) {
-        case ArgType::String: return v.is_string();
-        case ArgType::Boolean: return v.is_boolean();
-        case ArgType::NullableString: return v.is_string() || v.is_null();
-        case ArgType::Bounds: return is_bounds(v);
+        case ArgType::String:
+            return v.is_string();
+        case ArgType::Boolean:
+            return v.is_boolean();
+        case ArgType::NullableString:
+            return v.is_string() || v.is_null();
+        case ArgType::Bounds:
+            return is_bounds(v);
     }
     return false;
 }

@@ -3,12 +3,11 @@
 // thread each runs on, and how the answer or the one failure text travels back.
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "../result.hpp"
 
@@ -60,7 +59,7 @@ struct Executor {
 };
 
 class Dispatcher {
-public:
+  public:
     explicit Dispatcher(Executor executor);
 
     // Installs the body of a command of the table.
@@ -70,7 +69,7 @@ public:
     // `reply` is called exactly once, on the window thread.
     void dispatch(std::string_view name, const Json& args, Reply reply) const;
 
-private:
+  private:
     Executor executor_;
     std::map<std::string, Body, std::less<>> bodies_;
 };

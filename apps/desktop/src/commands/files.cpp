@@ -53,7 +53,8 @@ std::string errno_text(int e) { return std::strerror(e); }
 
 Result<fs::path> user_data_dir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg);
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return fs::path(home) / ".local" / "share";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return fs::path(home) / ".local" / "share";
     return Error{"neither XDG_DATA_HOME nor HOME is set"};
 }
 
@@ -115,8 +116,9 @@ Result<Json> DraftFile::load() const {
 }
 
 void register_file_commands(Dispatcher& dispatcher, DraftFile draft) {
-    dispatcher.set_body("save_document_local",
-                        [draft](const Json& args) { return draft.save(args.at("content").get<std::string>()); });
+    dispatcher.set_body("save_document_local", [draft](const Json& args) {
+        return draft.save(args.at("content").get<std::string>());
+    });
     dispatcher.set_body("load_document_local", [draft](const Json&) { return draft.load(); });
 }
 

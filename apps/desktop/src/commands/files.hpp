@@ -13,7 +13,7 @@ namespace kestro::desktop::commands {
 Result<std::filesystem::path> user_data_dir();
 
 class DraftFile {
-public:
+  public:
     // `data_dir` resolves the per-user data folder (the folder above the app's own).
     explicit DraftFile(std::function<Result<std::filesystem::path>()> data_dir, std::string identifier);
 
@@ -22,7 +22,7 @@ public:
     Result<Json> save(const std::string& content) const;
     Result<Json> load() const;
 
-private:
+  private:
     std::function<Result<std::filesystem::path>()> data_dir_;
     std::string identifier_;
 };

@@ -29,12 +29,13 @@ std::optional<std::string> environment_value(const fs::path& process, std::strin
 
 }  // namespace
 
-bool user_process_running(std::string_view name, uid_t uid, const fs::path& proc_root, std::string_view session_bus) {
+bool user_process_running(std::string_view name, uid_t uid, const fs::path& proc_root,
+                          std::string_view session_bus) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(proc_root, ec)) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        struct stat info{};
+        struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != uid) continue;
         std::ifstream comm(entry.path() / "comm");
         std::string command;
@@ -78,9 +79,9 @@ bool bus_name_has_owner(const char* name, bool& bus_answered) {
         g_clear_error(&error);
         return false;
     }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
     g_object_unref(bus);
     if (!reply) {
         g_clear_error(&error);
@@ -114,7 +115,8 @@ OverlayLauncher system_overlay_launcher() {
         const std::string program = path.string();
         gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
         GError* error = nullptr;
-        if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error)) {
+        if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr,
+                           &error)) {
             std::string cause = error ? error->message : "unknown cause";
             g_clear_error(&error);
             return Error{cause};
@@ -125,7 +127,8 @@ OverlayLauncher system_overlay_launcher() {
 }
 
 void register_overlay_commands(Dispatcher& dispatcher, OverlayLauncher launcher) {
-    dispatcher.set_body("overlay_is_running", [launcher](const Json&) -> Result<Json> { return Json(launcher.is_running()); });
+    dispatcher.set_body("overlay_is_running",
+                        [launcher](const Json&) -> Result<Json> { return Json(launcher.is_running()); });
     dispatcher.set_body("overlay_ensure_running", [launcher](const Json&) -> Result<Json> {
         auto r = launcher.ensure_running();
         if (!r) return Error{r.error()};

@@ -19,7 +19,8 @@ bool user_process_running(std::string_view name, uid_t uid, const std::filesyste
 
 // The overlay to start: KESTRO_OVERLAY_APP when it names an existing path, else the
 // copy in the shell's resources (installed), else the one beside it in a build tree.
-std::optional<std::filesystem::path> find_overlay(const char* env_value, const std::filesystem::path& exe_dir);
+std::optional<std::filesystem::path> find_overlay(const char* env_value,
+                                                  const std::filesystem::path& exe_dir);
 
 struct OverlayLauncher {
     std::function<bool()> is_running;

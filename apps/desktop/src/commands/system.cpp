@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestro::desktop::commands {
@@ -17,22 +17,21 @@ double memory_gib(std::uint64_t bytes) {
 }
 
 Json system_info() {
-    struct sysinfo info{};
+    struct sysinfo info {};
     std::uint64_t bytes = 0;
     if (sysinfo(&info) == 0) bytes = static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-    return Json{
+    return Json {
         {"platform", "linux"},
 #if defined(__x86_64__)
-        {"arch", "x86_64"},
+            {"arch", "x86_64"},
 #elif defined(__aarch64__)
-        {"arch", "aarch64"},
+            {"arch", "aarch64"},
 #else
-        {"arch", "unknown"},
+            {"arch", "unknown"},
 #endif
-        {"total_memory_gb", memory_gib(bytes)},
-        {"cpu_count", cpus > 0 ? cpus : 1},
-        {"has_apple_silicon", false},
+            {"total_memory_gb", memory_gib(bytes)}, {"cpu_count", cpus > 0 ? cpus : 1},
+            {"has_apple_silicon", false},
     };
 }
 
@@ -53,13 +52,13 @@ Result<HttpAnswer> http_get(const std::string& url) {
     curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "kestro-desktop/0.1.0");
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION,
-                     +[](char* data, size_t size, size_t count, void* out) -> size_t {
-                         auto* body = static_cast<std::string*>(out);
-                         if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
-                         body->append(data, size * count);
-                         return size * count;
-                     });
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
+            auto* body = static_cast<std::string*>(out);
+            if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
+            body->append(data, size * count);
+            return size * count;
+        });
     CURLcode rc = curl_easy_perform(curl.get());
     if (rc != CURLE_OK) return Error{error[0] ? error : curl_easy_strerror(rc)};
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
@@ -128,10 +127,12 @@ Result<Json> read_update_answer(const HttpAnswer& answer, const std::string& cur
     const Json none = {{"available", false}, {"version", nullptr}, {"body", nullptr}};
     if (answer.status == 204) return none;
     if (answer.status != 200) {
-        return Error{"Failed to check updates: the update feed answered with status " + std::to_string(answer.status)};
+        return Error{"Failed to check updates: the update feed answered with status " +
+                     std::to_string(answer.status)};
     }
     Json feed = Json::parse(answer.body, nullptr, false);
-    if (feed.is_discarded() || !feed.is_object()) return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
+    if (feed.is_discarded() || !feed.is_object())
+        return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
     auto version = feed.find("version");
     if (version == feed.end() || !version->is_string() || !parse_version(version->get<std::string>())) {
         return Error{"Failed to check updates: the update feed's answer has no valid version"};

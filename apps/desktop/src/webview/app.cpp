@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "../commands/checkout.hpp"
+#include "../commands/dispatcher.hpp"
 #include "../commands/external.hpp"
 #include "../commands/files.hpp"
 #include "../commands/keyboard.hpp"
 #include "../commands/keychain.hpp"
 #include "../commands/overlay.hpp"
 #include "../commands/system.hpp"
+#include "../deep_links.hpp"
+#include "../shell_state.hpp"
 #include "kestro/native/keyboard_language.h"
 #include "kestro/native/secret_store.h"
 #include "navigation_handlers.hpp"
-#include "../commands/dispatcher.hpp"
-#include "../deep_links.hpp"
-#include "../shell_state.hpp"
 #include "titlebar_pin.hpp"
 #include "web_context.hpp"
 #include "window.hpp"
@@ -76,7 +76,8 @@ struct Shell {
         commands::register_checkout_commands(dispatcher, state, close_inline_checkout);
         commands::register_external_commands(dispatcher, open_with_default_handler);
         commands::register_keychain_commands(dispatcher, native::makeSecretServiceStore());
-        commands::register_file_commands(dispatcher, commands::DraftFile(commands::user_data_dir, config.identifier));
+        commands::register_file_commands(dispatcher,
+                                         commands::DraftFile(commands::user_data_dir, config.identifier));
         commands::register_system_commands(dispatcher, config);
         commands::register_overlay_commands(dispatcher, overlay);
         commands::register_keyboard_commands(dispatcher, [this]() -> std::optional<std::string> {
@@ -108,8 +109,8 @@ struct Shell {
             g_application_release(app);
         });
 
-        navigation = std::make_unique<NavigationHandlers>(NavigationPolicy(), state, windows, open_with_default_handler,
-                                                          close_inline_checkout);
+        navigation = std::make_unique<NavigationHandlers>(NavigationPolicy(), state, windows,
+                                                          open_with_default_handler, close_inline_checkout);
         navigation->install(*main_window);
 
         install_titlebar_pin(main_window->window());
@@ -117,7 +118,8 @@ struct Shell {
         keyboard = native::openKeyboardLanguageWatch();
         if (keyboard) {
             keyboard->onChange([this](std::optional<std::string> language) {
-                windows.emit_to_all("keyboard-language-changed", language ? nlohmann::json(*language) : nlohmann::json());
+                windows.emit_to_all("keyboard-language-changed",
+                                    language ? nlohmann::json(*language) : nlohmann::json());
             });
         }
 
@@ -146,8 +148,8 @@ struct Shell {
         if (!set_up) {
             // The primary instance's own launch.
             if (!display_ok) {
-                g_application_command_line_printerr(command_line,
-                                                    "error while running Kestro Desktop: cannot open display\n");
+                g_application_command_line_printerr(
+                    command_line, "error while running Kestro Desktop: cannot open display\n");
                 return 1;
             }
             std::string failure = setup();
@@ -168,18 +170,20 @@ struct Shell {
 
 int run_shell(const AppConfig& config, AssetTable assets, ShellOptions options, int argc, char** argv) {
     Shell shell(config, assets, options);
-    GObjectPtr<GApplication> app(g_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    GObjectPtr<GApplication> app(
+        g_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     shell.app = app.get();
 
     g_signal_connect(app.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
                          static_cast<Shell*>(data)->display_ok = gtk_init_check(nullptr, nullptr);
                      }),
                      &shell);
-    g_signal_connect(app.get(), "command-line",
-                     G_CALLBACK(+[](GApplication*, GApplicationCommandLine* command_line, gpointer data) -> int {
-                         return static_cast<Shell*>(data)->on_command_line(command_line);
-                     }),
-                     &shell);
+    g_signal_connect(
+        app.get(), "command-line",
+        G_CALLBACK(+[](GApplication*, GApplicationCommandLine* command_line, gpointer data) -> int {
+            return static_cast<Shell*>(data)->on_command_line(command_line);
+        }),
+        &shell);
 
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
     g_signal_connect(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -192,7 +196,8 @@ int run_shell(const AppConfig& config, AssetTable assets, ShellOptions options, 
     GError* raw_error = nullptr;
     if (!g_application_register(app.get(), nullptr, &raw_error)) {
         GErrorPtr error(raw_error);
-        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", error ? error->message : "unknown cause");
+        std::fprintf(stderr, "error while running Kestro Desktop: %s\n",
+                     error ? error->message : "unknown cause");
         return 1;
     }
     return g_application_run(app.get(), argc, argv);

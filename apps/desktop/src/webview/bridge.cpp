@@ -13,7 +13,8 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
     const char* allow[] = {pattern.c_str(), nullptr};
     WebKitUserScript* script =
         world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow,
+                                                 nullptr)
               : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(manager, script);
@@ -32,9 +33,9 @@ Bridge::Bridge(WebKitWebView* view, WebKitUserContentManager* manager, const com
     // Only a handler in an isolated world: a page-world handler could be called by any
     // frame of any origin, and the message would not say which.
     webkit_user_content_manager_register_script_message_handler_with_reply(manager_, bridge::kHandler,
-                                                                          bridge::kWorld);
-    handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::kestro", G_CALLBACK(on_message),
-                                   this);
+                                                                           bridge::kWorld);
+    handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::kestro",
+                                   G_CALLBACK(on_message), this);
     add_top_frame_script(manager_, bridge::relay_script(nonce_), bridge::kWorld, origin_prefix_);
     add_top_frame_script(manager_, bridge::page_script(), nullptr, origin_prefix_);
 }
@@ -62,13 +63,14 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     // The answer may come later (asynchronous commands): keep the reply and its context.
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    dispatcher_.dispatch(call.value().command, call.value().args, [reply, context](Result<commands::Json> result) {
-        const std::string answer = bridge::encode_reply(result);
-        GObjectPtr<JSCValue> js(jsc_value_new_string(context, answer.c_str()));
-        webkit_script_message_reply_return_value(reply, js.get());
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    });
+    dispatcher_.dispatch(call.value().command, call.value().args,
+                         [reply, context](Result<commands::Json> result) {
+                             const std::string answer = bridge::encode_reply(result);
+                             GObjectPtr<JSCValue> js(jsc_value_new_string(context, answer.c_str()));
+                             webkit_script_message_reply_return_value(reply, js.get());
+                             webkit_script_message_reply_unref(reply);
+                             g_object_unref(context);
+                         });
 }
 
 }  // namespace kestro::desktop::webview

@@ -11,7 +11,7 @@
 namespace kestro::desktop::webview {
 
 class Bridge {
-public:
+  public:
     // `manager` must belong to `view` alone (the message signal does not say which view sent it).
     Bridge(WebKitWebView* view, WebKitUserContentManager* manager, const commands::Dispatcher& dispatcher,
            std::string origin_prefix);
@@ -23,7 +23,7 @@ public:
     unsigned accepted_calls() const { return accepted_; }
     unsigned refused_calls() const { return refused_; }
 
-private:
+  private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer self);
     void handle(JSCValue* value, WebKitScriptMessageReply* reply);

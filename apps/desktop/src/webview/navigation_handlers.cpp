@@ -27,7 +27,8 @@ Result<bool> open_with_default_handler(const std::string& url) {
 }
 
 NavigationHandlers::NavigationHandlers(NavigationPolicy policy, ShellState& state, WindowRegistry& windows,
-                                       commands::UrlOpener opener, std::function<void()> close_inline_checkout)
+                                       commands::UrlOpener opener,
+                                       std::function<void()> close_inline_checkout)
     : policy_(std::move(policy)),
       state_(state),
       windows_(windows),
@@ -84,8 +85,10 @@ gboolean NavigationHandlers::on_main_decide(WebKitWebView*, WebKitPolicyDecision
 GtkWidget* NavigationHandlers::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
     auto* h = static_cast<NavigationHandlers*>(self);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
-    if (h->policy_.opens_checkout_popup(uri.empty() ? "about:blank" : uri, h->state_.checkout_active.load())) {
+    const std::string uri =
+        request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    if (h->policy_.opens_checkout_popup(uri.empty() ? "about:blank" : uri,
+                                        h->state_.checkout_active.load())) {
         return h->open_popup(view);
     }
     (void)commands::open_external(uri, h->opener_);
@@ -97,8 +100,8 @@ GtkWidget* NavigationHandlers::open_popup(WebKitWebView* opener) {
     auto* popup = new Popup{this, "checkout-popup-" + std::to_string(n), nullptr, nullptr};
     // Its own content manager: a popup never gets the command bridge.
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-    popup->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", manager.get(), nullptr));
+    popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                               "user-content-manager", manager.get(), nullptr));
     popup->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(popup->window, "Kestro Checkout");
     gtk_window_set_default_size(popup->window, 520, 720);
@@ -107,11 +110,13 @@ GtkWidget* NavigationHandlers::open_popup(WebKitWebView* opener) {
     g_signal_connect(popup->view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer data) {
                          auto* p = static_cast<Popup*>(data);
                          GdkRectangle geometry{};
-                         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v), &geometry);
+                         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v),
+                                                               &geometry);
                          if (geometry.width > 0 && geometry.height > 0) {
                              gtk_window_resize(p->window, geometry.width, geometry.height);
                          }
-                         if (geometry.x > 0 || geometry.y > 0) gtk_window_move(p->window, geometry.x, geometry.y);
+                         if (geometry.x > 0 || geometry.y > 0)
+                             gtk_window_move(p->window, geometry.x, geometry.y);
                          gtk_widget_show_all(GTK_WIDGET(p->window));
                      }),
                      popup);
@@ -165,7 +170,8 @@ gboolean NavigationHandlers::on_popup_decide(WebKitWebView*, WebKitPolicyDecisio
                     job->first->close_popup(job->second);
                     return G_SOURCE_REMOVE;
                 },
-                pending, +[](gpointer p) { delete static_cast<std::pair<NavigationHandlers*, std::string>*>(p); });
+                pending,
+                +[](gpointer p) { delete static_cast<std::pair<NavigationHandlers*, std::string>*>(p); });
             return TRUE;
         }
     }

@@ -17,7 +17,7 @@
 namespace kestro::desktop::webview {
 
 class NavigationHandlers {
-public:
+  public:
     NavigationHandlers(NavigationPolicy policy, ShellState& state, WindowRegistry& windows,
                        commands::UrlOpener opener, std::function<void()> close_inline_checkout);
     ~NavigationHandlers();
@@ -30,15 +30,17 @@ public:
     // Labels of the open checkout popups, oldest first.
     std::vector<std::string> popup_labels() const;
 
-private:
+  private:
     struct Popup {
         NavigationHandlers* owner;
         std::string label;
         GtkWindow* window;
         WebKitWebView* view;
     };
-    static gboolean on_main_decide(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-    static gboolean on_popup_decide(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer popup);
+    static gboolean on_main_decide(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+    static gboolean on_popup_decide(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                    gpointer popup);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     void return_to_app(const std::string& route);
     GtkWidget* open_popup(WebKitWebView* opener);

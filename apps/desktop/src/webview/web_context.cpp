@@ -11,7 +11,8 @@ std::string default_content_security_policy() {
            "img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; "
            "font-src 'self' data:; "
            "media-src 'self' data: blob: https:; "
-           "connect-src 'self' data: blob: https: wss: http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* "
+           "connect-src 'self' data: blob: https: wss: http://127.0.0.1:* http://localhost:* "
+           "ws://127.0.0.1:* "
            "ws://localhost:*; "
            "worker-src 'self' blob:; "
            "frame-src 'self'; "
@@ -63,8 +64,8 @@ struct WebContext::SchemeHandler {
             return;
         }
         auto* body = new std::string(std::move(served.value().bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+        GBytes* bytes = g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
         GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
         const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
         g_bytes_unref(bytes);
@@ -90,7 +91,8 @@ WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOpt
     g_mkdir_with_parents(options.data_dir.c_str(), 0700);
     g_mkdir_with_parents(options.cache_dir.c_str(), 0700);
     data_manager_.reset(webkit_website_data_manager_new("base-data-directory", options.data_dir.c_str(),
-                                                        "base-cache-directory", options.cache_dir.c_str(), nullptr));
+                                                        "base-cache-directory", options.cache_dir.c_str(),
+                                                        nullptr));
     context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
 
     // Secure (a secure context for crypto and storage), CORS-enabled, and display-isolated
@@ -100,8 +102,8 @@ WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOpt
     webkit_security_manager_register_uri_scheme_as_secure(security, config.app_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.app_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, config.app_scheme.c_str());
-    webkit_web_context_register_uri_scheme(context_.get(), config.app_scheme.c_str(), &SchemeHandler::on_request,
-                                           scheme_.get(), nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), config.app_scheme.c_str(),
+                                           &SchemeHandler::on_request, scheme_.get(), nullptr);
 }
 
 WebContext::~WebContext() = default;

@@ -18,7 +18,7 @@ namespace kestro::desktop::webview {
 std::string default_content_security_policy();
 
 struct WebContextOptions {
-    std::string data_dir;   // website data (local storage, IndexedDB)
+    std::string data_dir;  // website data (local storage, IndexedDB)
     std::string cache_dir;
     std::string content_security_policy = default_content_security_policy();  // empty: none
 };
@@ -27,7 +27,7 @@ struct WebContextOptions {
 WebContextOptions default_web_context_options(const AppConfig& config);
 
 class WebContext {
-public:
+  public:
     WebContext(const AppConfig& config, AssetTable assets, WebContextOptions options);
     ~WebContext();
     WebContext(const WebContext&) = delete;
@@ -35,7 +35,7 @@ public:
 
     WebKitWebContext* get() const { return context_.get(); }
 
-private:
+  private:
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;

@@ -24,8 +24,8 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, const command
 
     // One content manager per view: the bridge tells views apart by their manager.
     manager_.reset(webkit_user_content_manager_new());
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
-                                         manager_.get(), nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                         "user-content-manager", manager_.get(), nullptr));
     bridge_ = std::make_unique<Bridge>(view_, manager_.get(), dispatcher, origin_prefix_);
     if (options_.test_log) install_test_log();
 
@@ -106,12 +106,13 @@ void AppWindow::send(const std::string& event, const std::string& payload_json) 
     g_variant_dict_insert(&dict, "name", "s", event.c_str());
     g_variant_dict_insert(&dict, "payload", "s", payload_json.c_str());
     webkit_web_view_call_async_javascript_function(view_, "__kestroEmit(name, payload); return true;", -1,
-                                                   g_variant_dict_end(&dict), bridge::kWorld, nullptr, nullptr,
-                                                   nullptr, nullptr);
+                                                   g_variant_dict_end(&dict), bridge::kWorld, nullptr,
+                                                   nullptr, nullptr, nullptr);
 }
 
 void AppWindow::install_test_log() {
-    webkit_user_content_manager_register_script_message_handler_in_world(manager_.get(), "testlog", "testlog");
+    webkit_user_content_manager_register_script_message_handler_in_world(manager_.get(), "testlog",
+                                                                         "testlog");
     g_signal_connect(manager_.get(), "script-message-received::testlog",
                      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
                          JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -122,9 +123,9 @@ void AppWindow::install_test_log() {
                      nullptr);
     const std::string pattern = origin_prefix_ + "*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "testlog", allow, nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        "testlog", allow, nullptr);
     webkit_user_content_manager_add_script(manager_.get(), script);
     webkit_user_script_unref(script);
 }
@@ -154,7 +155,8 @@ void WindowRegistry::emit_to_all(std::string_view event, const nlohmann::json& p
     for (auto* w : windows_) w->emit(event, payload);
 }
 
-void WindowRegistry::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const {
+void WindowRegistry::emit_to(std::string_view label, std::string_view event,
+                             const nlohmann::json& payload) const {
     if (auto* w = find(label)) w->emit(event, payload);
 }
 

@@ -7,12 +7,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "../commands/dispatcher.hpp"
 #include "../config.hpp"
@@ -38,7 +37,7 @@ struct WindowOptions {
 };
 
 class AppWindow {
-public:
+  public:
     AppWindow(WebContext& context, const AppConfig& config, const commands::Dispatcher& dispatcher,
               WindowOptions options);
     ~AppWindow();
@@ -58,7 +57,7 @@ public:
     // Called once when the window is gone.
     void on_closed(std::function<void()> callback) { closed_ = std::move(callback); }
 
-private:
+  private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     void send(const std::string& event, const std::string& payload_json);
@@ -79,7 +78,7 @@ private:
 };
 
 class WindowRegistry {
-public:
+  public:
     void add(AppWindow* window) { windows_.push_back(window); }
     void remove(AppWindow* window) { std::erase(windows_, window); }
     AppWindow* find(std::string_view label) const;
@@ -88,7 +87,7 @@ public:
     void emit_to_all(std::string_view event, const nlohmann::json& payload) const;
     void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const;
 
-private:
+  private:
     std::vector<AppWindow*> windows_;
 };
 

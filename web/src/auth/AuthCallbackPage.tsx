@@ -2,9 +2,9 @@
 // the location with where the user belongs.
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
-import { useT } from "../i18n/useT.ts";
+import { useT } from "../core/i18n/useT.ts";
 import { completeSignIn } from "./completeSignIn.ts";
-import "./session.css";
+import "../core/session/session.css";
 
 export function AuthCallbackPage() {
   const t = useT();

@@ -1,11 +1,11 @@
 // The desktop end of the browser hand-off: the shell forwards "kestro://auth?code=..."
 // and this page, which started the sign-in, exchanges the one-time code.
-import { apiClient, type Envelope } from "../api/apiClient.ts";
-import { apiEndpoints } from "../api/apiEndpoints.ts";
-import { takeDesktopState } from "../desktop/nativeBridge.ts";
-import { authStore } from "./authStore.ts";
+import { apiClient, type Envelope } from "../core/api/apiClient.ts";
+import { apiEndpoints } from "../core/api/apiEndpoints.ts";
+import { isDesktop, listenAuthCallback, takeDesktopState } from "../core/desktop/nativeBridge.ts";
+import { authStore } from "../core/session/authStore.ts";
 import { installSession, type TokenPair } from "./signIn.ts";
-import { loadProfile, reportSessionStarted } from "./sessionCalls.ts";
+import { loadProfile, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 export async function receiveDesktopCode({ code, state }: { code: string; state: string | null }): Promise<boolean> {
   const expected = takeDesktopState();
@@ -27,4 +27,10 @@ export async function receiveDesktopCode({ code, state }: { code: string; state:
     console.warn("[AuthBootstrap] desktop OAuth exchange failed", error);
     return false;
   }
+}
+
+/** In the desktop shell, every forwarded sign-in code is exchanged; returns the unsubscribe. */
+export function listenForDesktopSignIn(): () => void {
+  if (!isDesktop()) return () => {};
+  return listenAuthCallback((callback) => void receiveDesktopCode(callback));
 }

@@ -1,16 +1,16 @@
 // Calls of the documents API.
-import { apiClient, type Envelope, type QueryParams } from "../core/api/apiClient.ts";
-import { apiEndpoints } from "../core/api/apiEndpoints.ts";
-import { ApiError } from "../core/api/apiError.ts";
-import { t } from "../core/i18n/t.ts";
-import { randomHexKey } from "../editor/randomId.ts";
+import { apiClient, type Envelope, type QueryParams } from "../api/apiClient.ts";
+import { apiEndpoints } from "../api/apiEndpoints.ts";
+import { ApiError } from "../api/apiError.ts";
+import { t } from "../i18n/t.ts";
+import { randomHexKey } from "../randomId.ts";
 import {
   documentListItemSchema,
   documentSchema,
   versionSchema,
   type DocumentListItem,
   type DocumentVersion,
-  type KestroDocument,
+  type DocumentRecord,
 } from "./documentTypes.ts";
 
 const paths = apiEndpoints.documents;
@@ -56,7 +56,7 @@ function listQuery(p: ListParams): QueryParams {
   return q;
 }
 
-const parseDocument = (value: unknown): KestroDocument => documentSchema.parse(value);
+const parseDocument = (value: unknown): DocumentRecord => documentSchema.parse(value);
 
 export async function listDocuments(params: ListParams = {}): Promise<ListPage> {
   const { data } = await apiClient.get<Envelope<unknown[]>>(paths.root, { params: listQuery(params) });
@@ -82,7 +82,7 @@ export async function recentDocuments(): Promise<DocumentListItem[]> {
   return (data.data ?? []).map((item) => documentListItemSchema.parse(item));
 }
 
-export async function getDocument(id: string): Promise<KestroDocument> {
+export async function getDocument(id: string): Promise<DocumentRecord> {
   const { data } = await apiClient.get<Envelope<unknown>>(paths.byId(id));
   return parseDocument(data.data);
 }
@@ -103,7 +103,7 @@ export interface CreateOptions {
  * Creates a document. One idempotency key covers every attempt, so a create whose
  * answer was lost on the network is not made twice when it is sent again.
  */
-export async function createDocument(body: CreateDocumentBody, options: CreateOptions = {}): Promise<KestroDocument> {
+export async function createDocument(body: CreateDocumentBody, options: CreateOptions = {}): Promise<DocumentRecord> {
   const key = randomHexKey();
   const sleep = options.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
   for (let attempt = 0; ; attempt++) {
@@ -118,7 +118,7 @@ export async function createDocument(body: CreateDocumentBody, options: CreateOp
   }
 }
 
-export async function importDocument(file: File): Promise<KestroDocument> {
+export async function importDocument(file: File): Promise<DocumentRecord> {
   if (file.size > MAX_IMPORT_BYTES) throw new ApiError(t("documents.import.too_large"), 413);
   const form = new FormData();
   form.append("file", file);
@@ -126,7 +126,7 @@ export async function importDocument(file: File): Promise<KestroDocument> {
   return parseDocument(data.data);
 }
 
-export async function patchDocument(id: string, body: Record<string, unknown>): Promise<KestroDocument> {
+export async function patchDocument(id: string, body: Record<string, unknown>): Promise<DocumentRecord> {
   const { data } = await apiClient.patch<Envelope<unknown>>(paths.byId(id), body);
   return parseDocument(data.data);
 }
@@ -170,7 +170,7 @@ export async function saveConflictCopy(id: string, content: string): Promise<Doc
   return versionSchema.parse(data.data);
 }
 
-export async function restoreVersion(id: string, versionId: string, expectedRevision?: number): Promise<KestroDocument> {
+export async function restoreVersion(id: string, versionId: string, expectedRevision?: number): Promise<DocumentRecord> {
   const body = expectedRevision === undefined ? {} : { expectedRevision };
   const { data } = await apiClient.post<Envelope<unknown>>(paths.restoreVersion(id, versionId), body);
   return parseDocument(data.data);

@@ -1,7 +1,7 @@
 // Where sign-in may send the user afterwards. Only an in-app path is followed: one
 // leading "/", not "//" (another host), no backslash (browsers read it as "/"), no
 // control characters.
-import { isDesktop, webAppBase } from "../desktop/nativeBridge.ts";
+import { isDesktop, webAppBase } from "../core/desktop/nativeBridge.ts";
 
 export function safeRedirectPath(value: unknown): string | null {
   if (typeof value !== "string") return null;

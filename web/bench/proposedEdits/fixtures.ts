@@ -1,7 +1,7 @@
 // A generated 50,000-word document and a 200-edit batch on it for the benchmark page.
 import type { Editor } from "@tiptap/core";
-import { markdownSegments } from "../../src/editor/batches/markdownProjection.ts";
-import type { CowriterEdit, EditBatch } from "../../src/editor/batches/types.ts";
+import { markdownSegments } from "../../src/editor/proposedEdits/markdownProjection.ts";
+import type { CowriterEdit, EditBatch } from "../../src/editor/proposedEdits/types.ts";
 
 const WORDS = (
   "the study shows that language learners often rely on familiar structures while writing " +

@@ -3,7 +3,7 @@
 // has seen as its own content.
 import type { QueryClient } from "@tanstack/react-query";
 import type { Editor } from "@tiptap/core";
-import { documentDetailKey, type KestroDocument } from "./documentTypes.ts";
+import { documentDetailKey, type DocumentRecord } from "./documentTypes.ts";
 
 export type MergeClass = "unseeded" | "newer" | "same" | "superseded";
 
@@ -25,7 +25,7 @@ function recordsOf(editor: Editor): EditorRecords {
   return r;
 }
 
-function classify(cached: KestroDocument | undefined, incoming: KestroDocument): MergeClass {
+function classify(cached: DocumentRecord | undefined, incoming: DocumentRecord): MergeClass {
   if (!cached) return "unseeded";
   if (incoming.revision > cached.revision) return "newer";
   if (incoming.revision === cached.revision) return "same";
@@ -33,32 +33,32 @@ function classify(cached: KestroDocument | undefined, incoming: KestroDocument):
 }
 
 export const documentCache = {
-  classify(queryClient: QueryClient, doc: KestroDocument): MergeClass {
-    return classify(queryClient.getQueryData<KestroDocument>(documentDetailKey(doc.id)), doc);
+  classify(queryClient: QueryClient, doc: DocumentRecord): MergeClass {
+    return classify(queryClient.getQueryData<DocumentRecord>(documentDetailKey(doc.id)), doc);
   },
 
   /**
    * Writes the copy only when it is newer than the cached one (an empty cache is
    * left to the detail query). Answers false only when the copy is older.
    */
-  async merge(queryClient: QueryClient, doc: KestroDocument): Promise<boolean> {
+  async merge(queryClient: QueryClient, doc: DocumentRecord): Promise<boolean> {
     const key = documentDetailKey(doc.id);
-    const kind = classify(queryClient.getQueryData<KestroDocument>(key), doc);
+    const kind = classify(queryClient.getQueryData<DocumentRecord>(key), doc);
     if (kind !== "newer") return kind !== "superseded";
     if (queryClient.isFetching({ queryKey: key, exact: true }) > 0) {
       // An older read in flight must not land on top of this copy.
       await queryClient.cancelQueries({ queryKey: key, exact: true });
     }
-    const again = classify(queryClient.getQueryData<KestroDocument>(key), doc);
+    const again = classify(queryClient.getQueryData<DocumentRecord>(key), doc);
     if (again === "newer") queryClient.setQueryData(key, doc);
     return again !== "superseded";
   },
 
   async patchContent(queryClient: QueryClient, documentId: string, html: string): Promise<void> {
     const key = documentDetailKey(documentId);
-    if (!queryClient.getQueryData<KestroDocument>(key)) return;
+    if (!queryClient.getQueryData<DocumentRecord>(key)) return;
     if (queryClient.isFetching({ queryKey: key, exact: true }) > 0) await queryClient.cancelQueries({ queryKey: key, exact: true });
-    const cached = queryClient.getQueryData<KestroDocument>(key);
+    const cached = queryClient.getQueryData<DocumentRecord>(key);
     if (cached) queryClient.setQueryData(key, { ...cached, content: html });
   },
 

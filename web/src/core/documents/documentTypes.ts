@@ -16,7 +16,7 @@ export const documentSchema = z.object({
   wordCount: z.number().int(),
 });
 
-export type KestroDocument = z.infer<typeof documentSchema>;
+export type DocumentRecord = z.infer<typeof documentSchema>;
 
 export const documentListItemSchema = documentSchema.extend({ excerpt: z.string() });
 export type DocumentListItem = z.infer<typeof documentListItemSchema>;

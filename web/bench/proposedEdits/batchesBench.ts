@@ -4,9 +4,9 @@
 import { Editor } from "@tiptap/core";
 import type { EditorState } from "@tiptap/pm/state";
 import { createEditorExtensions } from "../../src/editor/schema/index.ts";
-import { kestroCowriterDiff } from "../../src/editor/batches/cowriterDiff.ts";
-import { anchorBatch, getShownCowriterEdits } from "../../src/editor/batches/cowriterDiffPlugin.ts";
-import { markdownSegments } from "../../src/editor/batches/markdownProjection.ts";
+import { kestroCowriterDiff } from "../../src/editor/proposedEdits/cowriterDiff.ts";
+import { anchorBatch, getShownCowriterEdits } from "../../src/editor/proposedEdits/cowriterDiffPlugin.ts";
+import { markdownSegments } from "../../src/editor/proposedEdits/markdownProjection.ts";
 import { buildBatch, buildDocumentHtml } from "./fixtures.ts";
 // The editor's own styles, so layout costs what it costs in the app.
 import "../../src/editor/editor.css";

@@ -9,7 +9,7 @@ const identity = vi.hoisted(() => ({
 }));
 const api = vi.hoisted(() => ({ calls: [] as string[] }));
 
-vi.mock("./identityClient.ts", () => ({
+vi.mock("../core/session/identityClient.ts", () => ({
   identityClient: () => ({
     exchangeCodeForSession: async (code: string) => {
       identity.exchanged.push(code);
@@ -28,7 +28,7 @@ vi.mock("./identityClient.ts", () => ({
   },
 }));
 
-vi.mock("../api/apiClient.ts", () => ({
+vi.mock("../core/api/apiClient.ts", () => ({
   apiClient: {
     get: async (path: string) => {
       api.calls.push(`GET ${path}`);
@@ -43,7 +43,7 @@ vi.mock("../api/apiClient.ts", () => ({
 }));
 
 import { completeSignIn, CONSUMED_CODES_KEY } from "./completeSignIn.ts";
-import { authStore } from "./authStore.ts";
+import { authStore } from "../core/session/authStore.ts";
 
 function jwtFor(sub: string): string {
   const enc = (o: unknown) => btoa(JSON.stringify(o)).replace(/=+$/, "");

@@ -1,9 +1,9 @@
 import { useEffect } from "react";
-import { useBrandInfo } from "./deps.ts";
+import { useBrand } from "./BrandContext.tsx";
 
 /** Sets the window title to "<title> · <brand>" while the page is shown. */
 export function usePageTitle(title: string | null | undefined): void {
-  const brand = useBrandInfo();
+  const brand = useBrand();
   useEffect(() => {
     if (!title) return;
     const previous = document.title;

@@ -1,5 +1,5 @@
 // Proposed-edit batches in Debian's Chromium on a 50,000-word document:
-//   node web/bench/batches/run.mjs
+//   node web/bench/proposedEdits/run.mjs
 // Budgets: Markdown projection <= 15 ms; anchor and show a 200-edit batch <= 150 ms;
 // accept all <= 250 ms; a keystroke (script, style and layout) while the batch is shown
 // stays within the editor's 50 ms budget. Prints median and p95 of each.

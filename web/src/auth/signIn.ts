@@ -1,15 +1,15 @@
 // The calls of every sign-in method. The screens drive them; the session logic that
 // follows a sign-in (profile, session-start report) lives here too.
 import type { Provider } from "@supabase/auth-js";
-import { apiClient, type Envelope } from "../api/apiClient.ts";
-import { apiEndpoints } from "../api/apiEndpoints.ts";
-import { isApiError } from "../api/apiError.ts";
-import { IDENTITY_ANON_KEY, IDENTITY_URL } from "../api/apiBase.ts";
-import { t } from "../i18n/t.ts";
-import { authStore } from "./authStore.ts";
-import { identityClient } from "./identityClient.ts";
+import { apiClient, type Envelope } from "../core/api/apiClient.ts";
+import { apiEndpoints } from "../core/api/apiEndpoints.ts";
+import { isApiError } from "../core/api/apiError.ts";
+import { IDENTITY_ANON_KEY, IDENTITY_URL } from "../core/api/apiBase.ts";
+import { t } from "../core/i18n/t.ts";
+import { authStore } from "../core/session/authStore.ts";
+import { identityClient } from "../core/session/identityClient.ts";
 import { callbackUrl } from "./redirect.ts";
-import { fetchMe, loadProfile, reportSessionStarted } from "./sessionCalls.ts";
+import { fetchMe, loadProfile, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 export class EmailSendError extends Error {
   override readonly name = "EmailSendError";

@@ -2,9 +2,9 @@ import { describe, expect, it } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
 import type { Editor } from "@tiptap/core";
 import { documentCache } from "./documentCache.ts";
-import { documentDetailKey, type KestroDocument } from "./documentTypes.ts";
+import { documentDetailKey, type DocumentRecord } from "./documentTypes.ts";
 
-const doc = (revision: number, content = `<p>r${revision}</p>`): KestroDocument => ({
+const doc = (revision: number, content = `<p>r${revision}</p>`): DocumentRecord => ({
   id: "d", title: "t", content, revision, createdAt: "", updatedAt: "", authorshipEnabled: false, isSample: false,
   brief: "", folderId: null, isFavorite: false, wordCount: 0,
 });
@@ -19,7 +19,7 @@ describe("documentCache", () => {
     const qc = new QueryClient();
     if (cached !== null) qc.setQueryData(documentDetailKey("d"), doc(cached));
     await expect(documentCache.merge(qc, doc(incoming))).resolves.toBe(answer);
-    expect(qc.getQueryData<KestroDocument>(documentDetailKey("d"))?.revision ?? null).toBe(after);
+    expect(qc.getQueryData<DocumentRecord>(documentDetailKey("d"))?.revision ?? null).toBe(after);
   });
 
   it("drops the oldest own write of the same document on the fifth, never another document's", () => {
@@ -42,6 +42,6 @@ describe("documentCache", () => {
     expect(qc.getQueryData(documentDetailKey("d"))).toBeUndefined();
     qc.setQueryData(documentDetailKey("d"), doc(2));
     await documentCache.patchContent(qc, "d", "<p>x</p>");
-    expect(qc.getQueryData<KestroDocument>(documentDetailKey("d"))).toMatchObject({ content: "<p>x</p>", revision: 2 });
+    expect(qc.getQueryData<DocumentRecord>(documentDetailKey("d"))).toMatchObject({ content: "<p>x</p>", revision: 2 });
   });
 });

@@ -1,20 +1,20 @@
 // Completes a sign-in that returns through "/auth/callback": an authorization code
 // (PKCE) or, from older e-mail links, tokens in the fragment. Answers the path to go
 // to. One completion per callback URL, and a code is never exchanged twice.
-import { apiClient, type Envelope } from "../api/apiClient.ts";
-import { apiEndpoints } from "../api/apiEndpoints.ts";
-import { isRetryable } from "../api/apiError.ts";
-import { showErrorToast } from "../api/errorToast.ts";
-import { tokenSubject } from "../api/jwt.ts";
-import { gaEvent } from "../analytics/analytics.ts";
-import { t } from "../i18n/t.ts";
-import { currentBrand } from "../brand/currentBrand.ts";
-import { authStore } from "./authStore.ts";
-import { identityClient, identityLocalSignOut, identitySession } from "./identityClient.ts";
+import { apiClient, type Envelope } from "../core/api/apiClient.ts";
+import { apiEndpoints } from "../core/api/apiEndpoints.ts";
+import { isRetryable } from "../core/api/apiError.ts";
+import { showErrorToast } from "../core/api/errorToast.ts";
+import { tokenSubject } from "../core/api/jwt.ts";
+import { gaEvent } from "../core/analytics/analytics.ts";
+import { t } from "../core/i18n/t.ts";
+import { currentBrand } from "../core/brand/currentBrand.ts";
+import { authStore } from "../core/session/authStore.ts";
+import { identityClient, identityLocalSignOut, identitySession } from "../core/session/identityClient.ts";
 import { safeRedirectPath } from "./redirect.ts";
-import { fetchMe, loadProfile, NETWORK_ERROR_KEY, reportSessionStarted, type SessionMethod } from "./sessionCalls.ts";
+import { fetchMe, loadProfile, NETWORK_ERROR_KEY, reportSessionStarted, type SessionMethod } from "../core/session/sessionCalls.ts";
 import { readPendingContext, removePendingContext } from "./signIn.ts";
-import { parseUserProfile, type UserProfile } from "./userProfile.ts";
+import { parseUserProfile, type UserProfile } from "../core/session/userProfile.ts";
 
 export const CONSUMED_CODES_KEY = "kestro:oauth-consumed-codes";
 const CONFIRMATION_TYPES = ["signup", "email", "magiclink", "invite"];
