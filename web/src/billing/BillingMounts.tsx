@@ -7,7 +7,7 @@ import { trackEvent } from "../core/analytics/analytics.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { isBlockingOverlayOpen } from "../core/ui/blockingOverlayStore.ts";
+import { isBlockingOverlayOpen } from "../ui/blockingOverlays.ts";
 import { addNotification } from "../core/ui/uiStore.ts";
 import { fetchTrialAvailability } from "./billingApi.ts";
 import { firstReviewStore } from "./firstReview.ts";

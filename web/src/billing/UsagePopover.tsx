@@ -10,7 +10,7 @@ import { resetCountdown, textOf } from "./format.ts";
 import { normalizePlan, tierNameKey } from "./plans.ts";
 import { parseDate, urgencyOfRatio, wordCredits, type Urgency } from "./quota.ts";
 import { activeBoost } from "./timeLimited.ts";
-import { usageSummary, type CategoryId } from "./usageSummary.ts";
+import { QUOTA_TOOL_FLAGS, usageSummary, type CategoryId } from "./usageSummary.ts";
 import { useQuota } from "./useQuota.ts";
 import "./billing.css";
 
@@ -85,7 +85,7 @@ export function UsageDetails() {
   const t = useT();
   const language = useInterfaceLanguage();
   const quota = useQuota();
-  const tools = useToolFlags().flags;
+  const tools = useToolFlags(QUOTA_TOOL_FLAGS).flags;
   const user = authStore((s) => s.user);
   const now = useMinuteClock();
   const overview = quota.data;

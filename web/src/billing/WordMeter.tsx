@@ -2,6 +2,7 @@
 // popover of every plan item and the ways to more words.
 import { Link } from "react-router";
 import { useToolFlags } from "../core/flags/hooks.ts";
+import { QUOTA_TOOL_FLAGS } from "./usageSummary.ts";
 import { useInterfaceLanguage, useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { Button } from "../ui/Button.tsx";
@@ -20,7 +21,7 @@ function MeterPopover({ model }: { model: WordMeterModel }) {
   const t = useT();
   const language = useInterfaceLanguage();
   const quota = useQuota();
-  const tools = useToolFlags().flags;
+  const tools = useToolFlags(QUOTA_TOOL_FLAGS).flags;
   const plan = normalizePlan(authStore((s) => s.user?.plan));
   const next = nextPlanUp(plan);
   const packs = useWordPackOffer();
@@ -100,7 +101,7 @@ function MeterPopover({ model }: { model: WordMeterModel }) {
 export function WordMeter() {
   const t = useT();
   const quota = useQuota();
-  const tools = useToolFlags().flags;
+  const tools = useToolFlags(QUOTA_TOOL_FLAGS).flags;
   const plan = normalizePlan(authStore((s) => s.user?.plan));
   const model = wordMeter(quota.data, tools);
   if (!model) return null;

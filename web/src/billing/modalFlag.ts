@@ -3,7 +3,7 @@
 // and sign-out clears it, so no way out can leave the caret locked out.
 import type { StoreApi, UseBoundStore } from "zustand";
 import { registerSignOutCleanup } from "../core/session/signOutCleanup.ts";
-import { blockingOverlayStore } from "../core/ui/blockingOverlayStore.ts";
+import { blockingOverlayStore } from "../ui/blockingOverlays.ts";
 import { releaseFocus } from "../core/ui/uiStore.ts";
 
 export function modalFlag<S extends { isOpen: boolean }>(store: UseBoundStore<StoreApi<S>>) {

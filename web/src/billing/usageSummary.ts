@@ -57,6 +57,9 @@ export function categoryOf(feature: string): CategoryId {
 
 export type ToolStates = Partial<Record<string, ModuleState>>;
 
+/** The tool flags that hide features from the meters. */
+export const QUOTA_TOOL_FLAGS: readonly string[] = ["translate", "plagiarism", "aidetect", "research"];
+
 /** A tool the flags name in any state but "on"; a tool they do not name counts as on. */
 export function toolOff(tools: ToolStates, tool: string): boolean {
   return tools[tool] !== undefined && tools[tool] !== "on";

@@ -6,7 +6,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore, useEditorStore } from "../editorStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { isBlockingOverlayOpen } from "../../core/ui/blockingOverlayStore.ts";
+import { isBlockingOverlayOpen } from "../../ui/blockingOverlays.ts";
 import { t } from "../../core/i18n/t.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
