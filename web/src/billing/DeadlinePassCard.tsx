@@ -13,7 +13,8 @@ import { reportOfferView } from "./offerView.ts";
 import { useBillingSwitches } from "./switches.ts";
 import "./billing.css";
 
-export function DeadlinePassCard({ offer, placement }: { offer: PassOffer; placement: string }) {
+/** `noteShown`: the surrounding surface already says why purchases cannot start. */
+export function DeadlinePassCard({ offer, placement, noteShown = false }: { offer: PassOffer; placement: string; noteShown?: boolean }) {
   const t = useT();
   const { canPurchase } = useBillingSwitches();
   const { pass, extendsPass } = offer;
@@ -49,7 +50,7 @@ export function DeadlinePassCard({ offer, placement }: { offer: PassOffer; place
       <Button size="sm" variant="warning" disabled={!canPurchase}>
         {extendsPass ? t("deadline_pass.offer.cta_extend", { days: pass.days, price }) : t("deadline_pass.offer.cta", { price })}
       </Button>
-      {!canPurchase ? <p className="kb-muted kb-small">{t("upgrade.checkout_not_built")}</p> : null}
+      {!canPurchase && !noteShown ? <p className="kb-muted kb-small">{t("upgrade.checkout_not_built")}</p> : null}
     </section>
   );
 }

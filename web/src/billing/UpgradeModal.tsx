@@ -72,7 +72,6 @@ function WallView({ packs, onViewPlans }: { packs: WordPackOfferView; onViewPlan
         <h3>{t("upgrade.wall.heading")}</h3>
         <span>{t("upgrade.wall.note")}</span>
       </div>
-      {!canPurchase ? <PurchaseNotice checkoutEnabled={checkoutEnabled} /> : null}
       {list.length === 0 ? (
         <p className="kb-muted">{packs.loaded ? t("upgrade.wall.no_packs") : t("upgrade.wall.loading")}</p>
       ) : (
@@ -113,14 +112,13 @@ function WallView({ packs, onViewPlans }: { packs: WordPackOfferView; onViewPlan
 
 function PlanView({ plan, userPlan, packs }: { plan: PaidPlan; userPlan: string; packs: WordPackOfferView }) {
   const t = useT();
-  const { checkoutEnabled, canPurchase } = useBillingSwitches();
+  const { canPurchase } = useBillingSwitches();
   const info = planInfo(plan);
   const cheapest = packs.open
     ? [...(packs.offer?.packs ?? [])].filter((p) => p.available).sort((a, b) => a.priceUsd - b.priceUsd)[0]
     : undefined;
   return (
     <>
-      {!canPurchase ? <PurchaseNotice checkoutEnabled={checkoutEnabled} /> : null}
       <section className="kb-plan-card" aria-label={t(planNameKey(plan))}>
         <div className="kb-plan-card__head">
           <strong>{t(planNameKey(plan))}</strong>
@@ -203,7 +201,7 @@ export function UpgradeModal() {
   const navigate = useNavigate();
   const state = upgradeModalStore(useShallow((s) => ({ isOpen: s.isOpen, context: s.context, feature: s.feature, minPlan: s.minPlan })));
   const plan = normalizePlan(authStore((s) => s.user?.plan));
-  const { checkoutEnabled } = useBillingSwitches();
+  const { checkoutEnabled, canPurchase } = useBillingSwitches();
   const packs = useWordPackOffer();
   const passOffer = useDeadlinePassOffer();
   const model = upgradeView({ ...state, plan, checkoutEnabled });
@@ -236,10 +234,11 @@ export function UpgradeModal() {
           <Dialog.Title className="k-dialog__title">{textOf(t, model.title)}</Dialog.Title>
           <Dialog.Description className="k-dialog__description">{textOf(t, model.body)}</Dialog.Description>
           <div className="kb-modal__body">
-            {showPass && passOffer ? <DeadlinePassCard offer={passOffer} placement="quota_wall" /> : null}
+            {/* Said once, above every button it disables. */}
+            {!canPurchase ? <PurchaseNotice checkoutEnabled={checkoutEnabled} /> : null}
+            {showPass && passOffer ? <DeadlinePassCard offer={passOffer} placement="quota_wall" noteShown /> : null}
             {model.view === "wall" ? <WallView packs={packs} onViewPlans={viewPlans} /> : null}
             {model.view === "plan" && model.offeredPlan ? <PlanView plan={model.offeredPlan} userPlan={plan} packs={packs} /> : null}
-            {model.view === "checkout_disabled" ? <PurchaseNotice checkoutEnabled={false} /> : null}
           </div>
           <Footer model={model} context={state.context} packs={packs} onViewPlans={viewPlans} />
         </Dialog.Content>

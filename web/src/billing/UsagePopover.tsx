@@ -180,7 +180,7 @@ export function UsageRingButton({ side = "right", children }: { side?: "right" |
           {children}
         </button>
       </PopoverTrigger>
-      <PopoverContent side={side} align="end" label={t("quota.popover.title")}>
+      <PopoverContent side={side} align="end" label={t("quota.popover.title")} focusSelf>
         <UsageDetails />
       </PopoverContent>
     </Popover>

@@ -122,7 +122,7 @@ export function WordMeter() {
           {model.balance > 0 ? <span className="kb-word-meter__credit">+{model.balance.toLocaleString("en-US")}</span> : null}
         </button>
       </PopoverTrigger>
-      <PopoverContent side="bottom" align="end" label={t("quota.popover.title")}>
+      <PopoverContent side="bottom" align="end" label={t("quota.popover.title")} focusSelf>
         <MeterPopover model={model} />
       </PopoverContent>
     </Popover>
