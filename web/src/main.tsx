@@ -6,6 +6,7 @@ import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
 import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
 import { createAppRouter } from "./app/routes.tsx";
+import { closeUpgradeModal } from "./billing/index.ts";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
 import { authStore } from "./core/session/authStore.ts";
@@ -54,7 +55,10 @@ const router = createAppRouter();
 
 // 11. In the desktop shell, in-app links and shell navigation requests go through the router.
 if (isDesktop()) {
-  installDesktopNavigation((path) => void router.navigate(path));
+  installDesktopNavigation((path) => {
+    closeUpgradeModal();
+    void router.navigate(path);
+  });
 }
 
 // 12. Render once the interface language is loaded.

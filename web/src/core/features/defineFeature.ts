@@ -40,6 +40,8 @@ export type RouteDefinition =
 export type SlotName =
   /** Under the sidebar's navigation, above the account menu. */
   | "sidebarFooter"
+  /** At the foot of the narrow navigation rail (sidebar closed), above the account menu. */
+  | "navRail"
   /** The top bar's right-hand group, before the page's own actions. */
   | "topBar"
   /** Above the page content, below the top bar: notices such as a trial ending. */
