@@ -4,6 +4,7 @@
 // collects them in one list. Routes are cheap (their pages load lazily); the layout
 // parts load with the signed-in layout, so nothing here grows the entry chunk.
 import type { ComponentType } from "react";
+import type { ApiPathRules } from "../api/pathRules.ts";
 import type { PageFlag } from "../flags/moduleFlags.ts";
 import type { ModuleDefinition } from "./defineModule.ts";
 
@@ -59,6 +60,8 @@ export interface FeatureLayout {
 export interface FeatureDefinition {
   id: string;
   routes?: readonly RouteDefinition[];
+  /** What the API client must know of the feature's server paths. */
+  api?: ApiPathRules;
   /** Work that runs while the app runs, from its first render; returns its stop. Keep it small: it is in the entry chunk. */
   start?: () => () => void;
   /** The feature's parts of the signed-in layout, loaded with the layout. */
