@@ -104,6 +104,7 @@ export function PopoverContent({
   side = "bottom",
   align = "start",
   label,
+  focusSelf,
   onPointerEnter,
   onPointerLeave,
 }: {
@@ -111,6 +112,8 @@ export function PopoverContent({
   side?: "top" | "right" | "bottom" | "left";
   align?: "start" | "end" | "center";
   label?: string;
+  /** Opening focuses the popover itself rather than its first control (one with a hint would pop it). */
+  focusSelf?: boolean;
   onPointerEnter?: () => void;
   onPointerLeave?: () => void;
 }) {
@@ -123,6 +126,14 @@ export function PopoverContent({
         sideOffset={8}
         collisionPadding={8}
         aria-label={label}
+        onOpenAutoFocus={
+          focusSelf
+            ? (event) => {
+                event.preventDefault();
+                (event.currentTarget as HTMLElement | null)?.focus();
+              }
+            : undefined
+        }
         onPointerEnter={onPointerEnter}
         onPointerLeave={onPointerLeave}
       >
