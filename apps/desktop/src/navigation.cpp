@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "inline_checkout.h"
+
 namespace kestro::desktop {
 
 namespace {
@@ -112,6 +114,7 @@ const HostSettings& defaultHostSettings() {
         },
         // The front end's local server (its default API base).
         {"http://127.0.0.1:8787"},
+        checkout::defaultCheckoutProviderHosts().checkoutHosts,
     };
     return settings;
 }
@@ -171,9 +174,9 @@ bool NavigationPolicy::isPaymentEmbedUrl(const ParsedUrl& url) const {
     return false;
 }
 
-bool NavigationPolicy::isPaymentProviderUrl(const ParsedUrl& url) const {
-    return url.scheme == "https" && !hosts_.paymentProviderDomain.empty() &&
-           isOrUnder(url.host, hosts_.paymentProviderDomain);
+bool NavigationPolicy::isCheckoutProviderUrl(const ParsedUrl& url) const {
+    return url.scheme == "https" && std::find(hosts_.checkoutHosts.begin(), hosts_.checkoutHosts.end(),
+                                              url.host) != hosts_.checkoutHosts.end();
 }
 
 bool NavigationPolicy::shouldStayInWebview(const ParsedUrl& url, bool checkoutActive) const {
@@ -182,7 +185,7 @@ bool NavigationPolicy::shouldStayInWebview(const ParsedUrl& url, bool checkoutAc
     if (isPaymentEmbedUrl(url)) return true;
     // A checkout keeps the provider's own pages in the window, not any page at all: a
     // page that gets the window (a popup's script, a redirect) could not give it back.
-    return checkoutActive && isPaymentProviderUrl(url);
+    return checkoutActive && isCheckoutProviderUrl(url);
 }
 
 std::optional<std::string> NavigationPolicy::desktopReturnRoute(const ParsedUrl& url) const {

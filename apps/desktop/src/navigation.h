@@ -32,6 +32,9 @@ struct HostSettings {
     // The loopback origins that serve the app's own server (the local stand-in), e.g.
     // "http://127.0.0.1:8787". Any other loopback page is somebody else's.
     std::vector<std::string> appLoopbackOrigins;
+    // The provider's checkout hosts (exact, https): the only outside pages that a
+    // checkout lets into the main window.
+    std::vector<std::string> checkoutHosts;
 };
 const HostSettings& defaultHostSettings();
 
@@ -42,8 +45,8 @@ class NavigationPolicy {
     bool isAppNavigation(const ParsedUrl& url) const;
     bool isExternalMarketingOrDocs(const ParsedUrl& url) const;
     bool isPaymentEmbedUrl(const ParsedUrl& url) const;
-    // The payment provider's domain or one of its subdomains, over https.
-    bool isPaymentProviderUrl(const ParsedUrl& url) const;
+    // One of the provider's checkout hosts, over https.
+    bool isCheckoutProviderUrl(const ParsedUrl& url) const;
     bool shouldStayInWebview(const ParsedUrl& url, bool checkoutActive) const;
     // The in-app route for a return address of the web app: path, "?query", "#fragment".
     std::optional<std::string> desktopReturnRoute(const ParsedUrl& url) const;

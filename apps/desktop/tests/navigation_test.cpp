@@ -100,6 +100,7 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
         {"https://unknown.example/pay", true, Action::openExternally},
         {"https://unknown.example/pay", false, Action::openExternally},
         {"https://checkout.dodopayments.com/session/1", true, Action::allow},
+        {"https://test.checkout.dodopayments.com/session/1", true, Action::allow},
         {"https://dodopayments.com.evil.example/", true, Action::openExternally},
         {"http://127.0.0.1:9999/anything", false, Action::openExternally},
         {"http://unknown.example/pay", true, Action::openExternally},
