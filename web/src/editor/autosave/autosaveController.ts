@@ -10,6 +10,7 @@ import { documentCache } from "../../documents/documentCache.ts";
 import { documentDetailKey, documentListsKey, documentRecentKey, type KestroDocument } from "../../documents/documentTypes.ts";
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentPlainText } from "../core/plainText.ts";
+import { documentHtml } from "../core/documentHtml.ts";
 import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetrySchedulerDeps } from "./retryScheduler.ts";
 
 export const AUTOSAVE_DELAY_MS = 2000;
@@ -180,7 +181,7 @@ export class AutosaveController {
       const now = this.deps.now();
       if (now - cycle.lastFlushAt < FLUSH_SPACING_MS) return;
       cycle.lastFlushAt = now;
-      this.flush(documentId, this.editor.isDestroyed ? this.controller.session.lastSeenHtml : this.editor.getHTML(), true);
+      this.flush(documentId, this.editor.isDestroyed ? this.controller.session.lastSeenHtml : documentHtml(this.editor.state.doc), true);
     };
     cycle.removeListeners.push(this.deps.addWindowListener("pagehide", onPageEnd));
     cycle.removeListeners.push(this.deps.addWindowListener("beforeunload", onPageEnd));
@@ -201,7 +202,7 @@ export class AutosaveController {
     for (const off of cycle.removeListeners.splice(0)) off();
     for (const forget of cycle.deferredForgets.splice(0)) forget();
     if (how.flushIfDirty && this.wasDirty(cycle)) {
-      const html = this.editor.isDestroyed ? this.controller.session.lastSeenHtml : this.editor.getHTML();
+      const html = this.editor.isDestroyed ? this.controller.session.lastSeenHtml : documentHtml(this.editor.state.doc);
       if (html) {
         void documentCache.patchContent(this.deps.queryClient, cycle.documentId, html);
         this.flush(cycle.documentId, html, false);
@@ -232,7 +233,7 @@ export class AutosaveController {
     const documentId = cycle.documentId;
     const session = this.controller.session;
     session.flushContent();
-    const html = this.editor.getHTML();
+    const html = documentHtml(this.editor.state.doc);
     const sentDoc = this.editor.state.doc;
     const title = session.pendingTitle;
     if (!cycle.expectedTaken) {
@@ -420,7 +421,7 @@ export class AutosaveController {
     // Read-only from here until the server copy is in: text typed while the
     // conflict copy is on its way would be in neither copy.
     this.editor.setEditable(false, false);
-    const editorHtml = this.editor.getHTML();
+    const editorHtml = documentHtml(this.editor.state.doc);
     const unsaved = editorHtml !== store.persistedDocumentHtml;
     const localText = unsaved ? documentPlainText(this.editor.state.doc, "\n") : "";
     const keep = unsaved && localText.trim() !== "";

@@ -3,7 +3,6 @@
 // remote documents without ever overwriting unsaved or focused text.
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { parseDocumentHtml } from "../schema/index.ts";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
@@ -13,6 +12,7 @@ import { applyContentWithoutHistory } from "./loadContent.ts";
 import { createCountDebouncer, publishCounts } from "./counts.ts";
 import { documentSessionOf, type DocumentSession } from "./documentSession.ts";
 import { titleFromDocument } from "./titleRule.ts";
+import { documentHtml } from "./documentHtml.ts";
 
 export interface ControllerOptions {
   queryClient: QueryClient;
@@ -26,8 +26,11 @@ export const CONTENT_DEBOUNCE_MS = 250;
 export class DocumentEditorController {
   readonly session: DocumentSession;
   private readonly counts = createCountDebouncer();
-  /** The document tree of the stored HTML: comparing trees is far cheaper than serialising on every key. */
-  private persisted: { html: string; doc: PMNode } | null = null;
+  /**
+   * The stored HTML and, when known, the editor's tree of it: comparing trees that share
+   * their unchanged blocks is far cheaper than comparing HTML on every key.
+   */
+  private persisted: { html: string; doc: PMNode | null } | null = null;
   private contentTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribers: Array<() => void> = [];
   private disposed = false;
@@ -44,7 +47,7 @@ export class DocumentEditorController {
     editor.on("destroy", onDestroy);
     this.unsubscribers.push(() => editor.off("destroy", onDestroy));
     this.session.markPersisted = (html, doc) => {
-      this.persisted = doc ? { html, doc } : null;
+      this.persisted = { html, doc };
     };
     this.session.flushContent = () => this.flushContent();
     this.unsubscribers.push(editorEventBus.onApplyRemoteDocument((remote) => this.applyRemote(remote)));
@@ -78,7 +81,7 @@ export class DocumentEditorController {
       return;
     }
     if (html === this.session.lastAppliedHtml || store.isDirty) return;
-    if (html === store.persistedDocumentHtml || html === this.editor.getHTML()) {
+    if (html === store.persistedDocumentHtml || html === documentHtml(this.editor.state.doc)) {
       this.session.lastAppliedHtml = html;
       return;
     }
@@ -128,17 +131,12 @@ export class DocumentEditorController {
 
   private differsFromPersisted(persistedHtml: string): boolean {
     const doc = this.editor.state.doc;
-    if (this.persisted?.html !== persistedHtml) {
-      // The stored HTML changed without its tree (a save by another path): read it once.
-      const html = this.editor.getHTML();
-      if (html === persistedHtml) {
-        this.persisted = { html, doc };
-        return false;
-      }
-      this.persisted = { html: persistedHtml, doc: parseDocumentHtml(persistedHtml, this.editor.schema) };
-      return true;
-    }
-    return !doc.eq(this.persisted.doc);
+    if (this.persisted?.html === persistedHtml && this.persisted.doc) return !doc.eq(this.persisted.doc);
+    // The stored HTML came without its tree (a save by another path): compare HTML, built
+    // block by block. Once the two agree the tree is kept for the cheaper comparison.
+    const html = documentHtml(doc);
+    this.persisted = html === persistedHtml ? { html, doc } : { html: persistedHtml, doc: null };
+    return html !== persistedHtml;
   }
 
   /** The store's `content` and the last seen HTML follow the editor shortly after typing pauses. */
@@ -157,7 +155,7 @@ export class DocumentEditorController {
     if (!this.contentTimer) return;
     this.cancelContent();
     if (this.session.loading) return;
-    const html = this.editor.getHTML();
+    const html = documentHtml(this.editor.state.doc);
     this.session.lastSeenHtml = html;
     const store = editorStore.getState();
     if (store.editorInstance === this.editor && store.documentId === this.session.documentId) store.setContent(html);
@@ -247,7 +245,7 @@ export class DocumentEditorController {
       own ||
       cached.content === store.persistedDocumentHtml ||
       cached.content === this.session.lastPersistedHtmlSeen ||
-      cached.content === this.editor.getHTML();
+      cached.content === documentHtml(this.editor.state.doc);
     if (!counts) return;
     if (own) this.session.lastPersistedHtmlSeen = cached.content;
     if (typeof cached.revision !== "number" || !Number.isFinite(cached.revision)) {
