@@ -9,6 +9,7 @@ import { SelectionTracker } from "../src/editor/core/selectionTracker.ts";
 import { editorStore } from "../src/editor/editorStore.ts";
 import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/autosaveController.ts";
 import type { KestroDocument } from "../src/documents/documentTypes.ts";
+import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
 
 const WORDS = "the of and to in language writers second research academic paper method results data analysis question clear argument evidence study shows that which".split(" ");
@@ -41,6 +42,8 @@ function wordsForBytes(bytes: number): number {
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
 let autosave: AutosaveController | null = null;
+/** The real journal in the page's IndexedDB: writing it is part of typing's cost. */
+const journal = createUnsavedJournal("kestro-bench-journal");
 
 /**
  * The autosave as the workspace runs it, against a server in the page that stores
@@ -59,7 +62,10 @@ function benchAutosaveDeps(queryClient: QueryClient, initial: KestroDocument): A
       }),
     get: () => later(() => stored),
     saveConflictCopy: () => later(() => null),
-    flush: () => Promise.resolve(null),
+    flush: () => Promise.resolve({ kind: "failed" }),
+    journal,
+    onSignOut: () => () => {},
+    openGate: () => {},
     userId: () => "bench",
     hasAccessToken: () => true,
     isApiError: (e): e is never => false,

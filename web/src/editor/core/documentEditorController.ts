@@ -8,7 +8,9 @@ import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
 import { documentCache } from "../../documents/documentCache.ts";
 import { documentDetailKey, type KestroDocument } from "../../documents/documentTypes.ts";
-import { applyContentWithoutHistory } from "./loadContent.ts";
+import { applyContentWithoutHistory, applyContentKeepingCaret } from "./loadContent.ts";
+import { AUTHORSHIP_SUPPRESS } from "./transactionMeta.ts";
+import { PARSE_OPTIONS } from "../schema/index.ts";
 import { createCountDebouncer, publishCounts } from "./counts.ts";
 import { documentSessionOf, type DocumentSession } from "./documentSession.ts";
 import { titleFromDocument } from "./titleRule.ts";
@@ -33,6 +35,7 @@ export class DocumentEditorController {
   private persisted: { html: string; doc: PMNode | null } | null = null;
   private contentTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribers: Array<() => void> = [];
+  private readonly openedListeners = new Set<(documentId: string, html: string) => void>();
   private disposed = false;
 
   constructor(
@@ -78,6 +81,7 @@ export class DocumentEditorController {
       this.session.lastPersistedHtmlSeen = html;
       this.applyLoad(html, { resetSaving: true, placeCaret: true });
       this.trackKnownRevision();
+      for (const listener of [...this.openedListeners]) listener(documentId, html);
       return;
     }
     if (html === this.session.lastAppliedHtml || store.isDirty) return;
@@ -204,16 +208,19 @@ export class DocumentEditorController {
     });
   }
 
-  /** Loads the server's copy after a conflict: read-only while it applies, no history, clean. */
+  /**
+   * Loads the server's copy after a conflict: no history, clean. The editor keeps its
+   * focus and the caret stays where it was in the text both copies share (inside a
+   * changed stretch: at its end), so the writer types on without a click.
+   */
   applyServerCopy(html: string, updatedAt: string | null): void {
     const documentId = this.session.documentId;
     if (!documentId || this.disposed || this.editor.isDestroyed) return;
     const store = editorStore.getState();
-    this.editor.setEditable(false, false);
     this.session.loading = true;
     this.session.lastAppliedHtml = html;
     this.cancelContent();
-    applyContentWithoutHistory(this.editor, html);
+    applyContentKeepingCaret(this.editor, html);
     this.persisted = { html, doc: this.editor.state.doc };
     store.setPersistedDocumentHtml(html);
     store.setContent(html);
@@ -221,11 +228,32 @@ export class DocumentEditorController {
     publishCounts(this.editor);
     store.setDirty(false);
     store.setLastSavedAt(updatedAt);
-    queueMicrotask(() => {
-      if (!this.isCurrent(documentId)) return;
-      this.session.loading = false;
-      this.editor.setEditable(true, false);
-    });
+    this.session.loading = false;
+  }
+
+  /**
+   * Puts text kept on this device back into the editor as the writer's own edit (it
+   * makes the document dirty, so the autosave stores it). Answers false when the
+   * editor no longer shows `shown` (the writer typed meanwhile): nothing is changed then.
+   */
+  restoreUnsavedText(shown: PMNode, html: string, title: string | null): boolean {
+    if (this.disposed || this.editor.isDestroyed || this.session.loading || !this.editor.state.doc.eq(shown)) return false;
+    const restored = this.editor
+      .chain()
+      .command(({ tr }) => {
+        tr.setMeta(AUTHORSHIP_SUPPRESS, true);
+        return true;
+      })
+      .setContent(html, { emitUpdate: true, parseOptions: PARSE_OPTIONS })
+      .run();
+    if (restored && title !== null) this.session.pendingTitle = title;
+    return restored;
+  }
+
+  /** Called with each newly opened document, right after its stored HTML is loaded. */
+  onOpened(listener: (documentId: string, html: string) => void): () => void {
+    this.openedListeners.add(listener);
+    return () => this.openedListeners.delete(listener);
   }
 
   /** Whether the editor's document is exactly the given tree (cheap: shared subtrees compare by identity). */
