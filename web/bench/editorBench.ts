@@ -8,7 +8,7 @@ import { DocumentEditorController } from "../src/editor/core/documentEditorContr
 import { SelectionTracker } from "../src/editor/core/selectionTracker.ts";
 import { editorStore } from "../src/editor/editorStore.ts";
 import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/autosaveController.ts";
-import type { KestroDocument } from "../src/documents/documentTypes.ts";
+import type { DocumentRecord } from "../src/core/documents/documentTypes.ts";
 import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
 
@@ -50,7 +50,7 @@ const journal = createUnsavedJournal("kestro-bench-journal");
  * every save after 40 ms, so its periodic work (serialising, comparing, the local
  * journal) lands between the benchmark's keys as it does between a writer's.
  */
-function benchAutosaveDeps(queryClient: QueryClient, initial: KestroDocument): AutosaveDeps {
+function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): AutosaveDeps {
   let stored = initial;
   const later = <T,>(value: () => T) => new Promise<T>((resolve) => setTimeout(() => resolve(value()), 40));
   return {
@@ -152,7 +152,7 @@ async function open(words: number, bare: boolean | "plain" = false, paste = fals
     editorStore.getState().setDocumentContext("bench");
     editorStore.getState().setEditorInstance(editor);
     const start = paste ? "<p>Pasted below.</p>" : html;
-    const doc: KestroDocument = {
+    const doc: DocumentRecord = {
       id: "bench", title: "Bench", content: start, revision: 1, createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",
       authorshipEnabled: false, isSample: false, brief: "", folderId: null, isFavorite: false, wordCount: 0,
     };

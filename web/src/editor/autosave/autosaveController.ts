@@ -9,8 +9,8 @@ import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
-import { documentCache } from "../../documents/documentCache.ts";
-import { documentDetailKey, documentListsKey, documentRecentKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { documentDetailKey, documentListsKey, documentRecentKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentPlainText } from "../core/plainText.ts";
 import { documentHtml } from "../core/documentHtml.ts";
@@ -45,8 +45,8 @@ export interface AutosaveToast {
 
 export interface AutosaveDeps {
   queryClient: QueryClient;
-  patch(documentId: string, body: Record<string, unknown>): Promise<KestroDocument>;
-  get(documentId: string): Promise<KestroDocument>;
+  patch(documentId: string, body: Record<string, unknown>): Promise<DocumentRecord>;
+  get(documentId: string): Promise<DocumentRecord>;
   saveConflictCopy(documentId: string, content: string): Promise<unknown>;
   /** The last save as the page or the editor goes away (keep-alive when asked); never rejects. */
   flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<FlushOutcome>;
@@ -70,7 +70,7 @@ export interface AutosaveDeps {
   now(): number;
 }
 
-export type FlushOutcome = { kind: "stored"; doc: KestroDocument } | { kind: "refused" } | { kind: "failed" };
+export type FlushOutcome = { kind: "stored"; doc: DocumentRecord } | { kind: "refused" } | { kind: "failed" };
 
 interface Cycle {
   documentId: string;
@@ -198,7 +198,7 @@ export class AutosaveController {
   }
 
   private knownRevision(documentId: string): number | null {
-    const cached = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+    const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
     return documentCache.getKnownRevision(this.editor, documentId, cached?.revision ?? null);
   }
 
@@ -227,7 +227,7 @@ export class AutosaveController {
     if (!userId) return;
     this.releaseClaim = claimDocument(userId, documentId);
     const loaded = this.editor.state.doc;
-    const server = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+    const server = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
     void recoverDocument(userId, documentId, this.recoveryDeps(), {
       ...(server && server.content === html ? { server } : {}),
       restoreDraft: (entry: JournalEntry) =>
@@ -407,9 +407,9 @@ export class AutosaveController {
     if (title !== null) body.title = title;
     if (expected !== null) body.expectedRevision = expected;
 
-    let stored: KestroDocument | null = null;
+    let stored: DocumentRecord | null = null;
     let error: unknown = null;
-    let kept: KestroDocument | null = null;
+    let kept: DocumentRecord | null = null;
     try {
       stored = await this.deps.patch(documentId, body);
     } catch (e) {
@@ -475,14 +475,14 @@ export class AutosaveController {
     if (title !== null && this.controller.session.pendingTitle === title) this.controller.session.pendingTitle = null;
   }
 
-  private async onSaved(cycle: Cycle, userAtStart: string | null, stored: KestroDocument, html: string, sentDoc: PMNode, title: string | null) {
+  private async onSaved(cycle: Cycle, userAtStart: string | null, stored: DocumentRecord, html: string, sentDoc: PMNode, title: string | null) {
     if (this.deps.userId() !== userAtStart) return;
     const merged = await documentCache.merge(this.deps.queryClient, stored);
     this.invalidateLists();
     this.dropPendingTitle(title);
     if (!this.stillCurrent(cycle, userAtStart)) return;
     if (!merged) {
-      const cached = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(cycle.documentId));
+      const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(cycle.documentId));
       const applied = cached ? await this.resolveConflict(cycle, userAtStart, cached, title) : false;
       if (!applied) this.rearm(cycle, userAtStart);
       return;
@@ -504,7 +504,7 @@ export class AutosaveController {
     }
   }
 
-  private async onFailed(cycle: Cycle, userAtStart: string | null, firstError: unknown, kept: KestroDocument | null, title: string | null) {
+  private async onFailed(cycle: Cycle, userAtStart: string | null, firstError: unknown, kept: DocumentRecord | null, title: string | null) {
     let error = firstError;
     let conflictUnresolved = false;
     const isConflict = this.deps.isApiError(error) && isRevisionConflict(error);
@@ -514,7 +514,7 @@ export class AutosaveController {
         if (this.deps.userId() !== userAtStart) return;
         const merged = await documentCache.merge(this.deps.queryClient, copy);
         this.invalidateLists();
-        const against = merged ? copy : (this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(cycle.documentId)) ?? copy);
+        const against = merged ? copy : (this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(cycle.documentId)) ?? copy);
         if (await this.resolveConflict(cycle, userAtStart, against, title)) return;
         if (isConflict) conflictUnresolved = true;
       } catch (e) {
@@ -559,7 +559,7 @@ export class AutosaveController {
   }
 
   /** Answers whether the server copy was taken (or there was nothing left to do). */
-  private async resolveConflict(cycle: Cycle, userAtStart: string | null, server: KestroDocument, title: string | null): Promise<boolean> {
+  private async resolveConflict(cycle: Cycle, userAtStart: string | null, server: DocumentRecord, title: string | null): Promise<boolean> {
     if (!this.stillCurrent(cycle, userAtStart)) return true;
     const store = editorStore.getState();
     const documentId = cycle.documentId;
@@ -567,7 +567,7 @@ export class AutosaveController {
       documentCache.isOwnWrite(this.editor, documentId, server.content) ||
       cycle.unknownOutcomes.includes(server.content) ||
       server.content === store.persistedDocumentHtml;
-    const cachedRevision = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId))?.revision ?? null;
+    const cachedRevision = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId))?.revision ?? null;
     const expected = cycle.expectedRevision;
     const newer = expected !== null && server.revision > expected && cachedRevision !== null && cachedRevision > expected;
     if (sameContent && newer) {
@@ -683,7 +683,7 @@ export class AutosaveController {
   }
 
   /** A flush stored the text while this editor still shows the document (the page stayed): it is clean. */
-  private adoptFlushed(documentId: string, doc: KestroDocument): void {
+  private adoptFlushed(documentId: string, doc: DocumentRecord): void {
     this.journal.confirmed(documentId, doc.content);
     if (this.disposed || this.editor.isDestroyed || !this.ownsStore() || this.controller.session.documentId !== documentId) return;
     const store = editorStore.getState();

@@ -3,13 +3,13 @@
 // back about) becomes the document again; otherwise the document changed elsewhere
 // since, and the draft goes into History as a conflict copy. Either way the writer is
 // told, and the record is removed only once the server has the text.
-import type { KestroDocument } from "../../documents/documentTypes.ts";
+import type { DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { textHash } from "../textHash.ts";
 import type { JournalEntry, UnsavedJournal } from "./unsavedJournal.ts";
 
 export type RecoveryPlan = "drop" | "save" | "conflictCopy";
 
-export function planRecovery(entry: JournalEntry, server: Pick<KestroDocument, "content" | "revision">): RecoveryPlan {
+export function planRecovery(entry: JournalEntry, server: Pick<DocumentRecord, "content" | "revision">): RecoveryPlan {
   if (entry.html === server.content) return "drop";
   if (entry.slot !== "draft") return "conflictCopy";
   if (entry.baseRevision === server.revision) return "save";
@@ -25,18 +25,18 @@ export interface RecoveryToast {
 
 export interface RecoveryDeps {
   journal: UnsavedJournal;
-  get(documentId: string): Promise<KestroDocument>;
-  patch(documentId: string, body: Record<string, unknown>): Promise<KestroDocument>;
+  get(documentId: string): Promise<DocumentRecord>;
+  patch(documentId: string, body: Record<string, unknown>): Promise<DocumentRecord>;
   saveConflictCopy(documentId: string, content: string): Promise<unknown>;
   toast(toast: RecoveryToast): void;
   text(key: string, params?: Record<string, string>): string;
   /** A copy the server stored (for the query cache). */
-  onStored?(doc: KestroDocument): void;
+  onStored?(doc: DocumentRecord): void;
 }
 
 export interface RecoveryOptions {
   /** The server copy when the caller has just read it (an editor that loaded the document). */
-  server?: KestroDocument;
+  server?: DocumentRecord;
   /**
    * Puts a draft that may become the document into the open editor, which then saves it;
    * answers false when the editor changed meanwhile (the draft then becomes a conflict copy).

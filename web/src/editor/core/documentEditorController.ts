@@ -6,8 +6,8 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
-import { documentCache } from "../../documents/documentCache.ts";
-import { documentDetailKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { applyContentWithoutHistory, applyContentKeepingCaret } from "./loadContent.ts";
 import { AUTHORSHIP_SUPPRESS } from "./transactionMeta.ts";
 import { PARSE_OPTIONS } from "../schema/index.ts";
@@ -192,7 +192,7 @@ export class DocumentEditorController {
     store.setSaveError(null);
     store.setDocumentMeta({ title: remote.title, lastSavedAt: remote.updatedAt });
     const key = documentDetailKey(documentId);
-    const cached = this.options.queryClient.getQueryData<KestroDocument>(key);
+    const cached = this.options.queryClient.getQueryData<DocumentRecord>(key);
     if (cached) {
       this.options.queryClient.setQueryData(key, {
         ...cached,
@@ -265,7 +265,7 @@ export class DocumentEditorController {
   trackKnownRevision(): void {
     const documentId = this.session.documentId;
     if (!documentId || this.editor.isDestroyed) return;
-    const cached = this.options.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+    const cached = this.options.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
     if (!cached) return;
     const store = editorStore.getState();
     const own = documentCache.isOwnWrite(this.editor, documentId, cached.content);
