@@ -105,7 +105,8 @@ describe("identity subset", () => {
 
   it("ends every session of a user on revocation: access tokens and refreshes are refused", async () => {
     const first = await codeSignIn();
-    const second = await codeSignIn();
+    const password = await call("/auth/v1/token?grant_type=password", json({ email: DEMO_USER.email, password: DEMO_USER.password }, { apikey: ANON_KEY }));
+    const second = (await password.json()) as Session;
     const revoked = await call("/__control/identity/revoke", json({ email: DEMO_USER.email }));
     expect(await revoked.json()).toEqual({ revoked: 2 });
     for (const session of [first, second]) {
