@@ -1,14 +1,15 @@
 // Keeps the open document's unsaved text in the journal on this device: written
-// shortly after each edit (at least once a second while typing goes on) and at once
-// when the page is hidden or closed, the editor goes away, the session ends or the
-// app quits; removed when the server confirms that very text.
+// right after each burst of edits (one write at a time; edits made while one is on
+// its way go in the next) and at once when the page is hidden or closed, the editor
+// goes away, the session ends or the app quits; removed when the server confirms that
+// very text.
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentHtml } from "../core/documentHtml.ts";
 import { textHash } from "../textHash.ts";
 import type { JournalEntry, JournalSlot, UnsavedJournal } from "./unsavedJournal.ts";
 
-export const JOURNAL_WRITE_DELAY_MS = 300;
-export const JOURNAL_MAX_WAIT_MS = 1000;
+/** Keys pressed within this time go into one write. */
+export const JOURNAL_WRITE_DELAY_MS = 50;
 const SENT_HASHES_LIMIT = 16;
 
 export interface JournalKeeperDeps {
@@ -29,7 +30,9 @@ export class JournalKeeper {
   private confirmedHtml: string | null = null;
   private sent: string[] = [];
   private timer: unknown = null;
-  private pendingSince = 0;
+  /** A write is on its way; `writeAgain`: edits came meanwhile. */
+  private writing = false;
+  private writeAgain = false;
   private lastPut: { html: string; result: Promise<boolean> } | null = null;
   private conflictSlots = 0;
 
@@ -70,17 +73,28 @@ export class JournalKeeper {
     this.sent = [...this.sent.filter((h) => h !== hash), hash].slice(-SENT_HASHES_LIMIT);
   }
 
-  /** After an edit: written once typing pauses, and at least once a second while it goes on. */
   noteEdit(): void {
     this.owner = this.deps.userId() ?? this.owner;
-    const now = this.deps.now();
-    if (this.timer === null) this.pendingSince = now;
-    else this.deps.clearTimer(this.timer);
-    const delay = Math.max(0, Math.min(JOURNAL_WRITE_DELAY_MS, this.pendingSince + JOURNAL_MAX_WAIT_MS - now));
+    if (this.timer !== null) return;
     this.timer = this.deps.setTimer(() => {
       this.timer = null;
-      void this.writeNow();
-    }, delay);
+      this.writeBehind();
+    }, JOURNAL_WRITE_DELAY_MS);
+  }
+
+  private writeBehind(): void {
+    if (this.writing) {
+      this.writeAgain = true;
+      return;
+    }
+    this.writing = true;
+    void this.writeNow().finally(() => {
+      this.writing = false;
+      if (this.writeAgain) {
+        this.writeAgain = false;
+        this.writeBehind();
+      }
+    });
   }
 
   private currentHtml(): string | null {

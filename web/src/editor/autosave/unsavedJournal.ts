@@ -70,7 +70,12 @@ export function createUnsavedJournal(name = JOURNAL_DATABASE): UnsavedJournal {
     },
     async put(entry) {
       try {
-        await (await open()).put(STORE, entry);
+        const tx = (await open()).transaction(STORE, "readwrite");
+        tx.store.put(entry).catch(() => {});
+        // Committed at once, not when the page's task ends: a write made as the page
+        // closes reaches the disk even though the page is gone before the answer.
+        tx.commit();
+        await tx.done;
         writable = true;
         return true;
       } catch (error) {
