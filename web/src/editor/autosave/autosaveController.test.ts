@@ -206,30 +206,46 @@ describe("conflicts", () => {
     expect(editor.isEditable).toBe(true);
   });
 
-  it("swaps in the server copy without taking the editor away: focus and caret stay, keys typed while the copy is stored land in the new text", async () => {
+  it("adds a change from elsewhere to another part of the text to the writer's unsaved text: nothing replaced, no conflict copy", async () => {
     await setUp("<p>Alpha beta.</p><p>Shared ending.</p>");
     server.editElsewhere("<p>Their new opening.</p><p>Alpha beta.</p><p>Shared ending.</p>");
+    editor.commands.setTextSelection(11); // after "Alpha beta"
+    typeText(" mine");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(editor.getHTML()).toBe("<p>Their new opening.</p><p>Alpha beta mine.</p><p>Shared ending.</p>");
+    typeText("!");
+    expect(editor.getHTML()).toContain("Alpha beta mine!.");
+    await vi.advanceTimersByTimeAsync(2100);
+    expect(server.doc.content).toBe("<p>Their new opening.</p><p>Alpha beta mine!.</p><p>Shared ending.</p>");
+    expect(server.conflictCopies).toEqual([]);
+    expect(toasts.find((t) => t.title === "editor.conflict.title")?.message).toBe("editor.conflict.merged");
+    // Undo takes back the writer's own typing, not the other side's change.
+    editor.commands.undo();
+    expect(editor.getHTML()).toContain("Their new opening.");
+  });
+
+  it("swaps in the server copy without taking the editor away: focus and caret stay, keys typed while the copy is stored land in the new text", async () => {
+    await setUp("<p>Alpha beta.</p>");
+    server.editElsewhere("<p>Alpha beta gamma.</p>");
     editor.view.dom.focus();
-    editor.commands.setTextSelection(11); // after "Alpha beta" in the writer's text
+    editor.commands.setTextSelection(11); // after "Alpha beta"
     typeText(" mine");
     let copyStored!: () => void;
     const stored = new Promise<void>((r) => (copyStored = r));
     const plain = server.conflictCopies;
     server.conflictCopies = { push: (html: string) => (plain.push(html), stored) } as unknown as string[];
-    const post = server.patch.bind(server);
-    server.patch = (body) => post(body);
     await vi.advanceTimersByTimeAsync(2000);
     // The server's copy is in while the conflict copy is still on its way.
-    expect(editor.getHTML()).toBe("<p>Their new opening.</p><p>Alpha beta.</p><p>Shared ending.</p>");
+    expect(editor.getHTML()).toBe("<p>Alpha beta gamma.</p>");
     expect(editor.isEditable).toBe(true);
     expect(document.activeElement).toBe(editor.view.dom);
     typeText("!");
-    expect(editor.getHTML()).toBe("<p>Their new opening.</p><p>Alpha beta.</p><p>Shared ending.</p>".replace("Alpha beta.", "Alpha beta!."));
+    expect(editor.getHTML()).toBe("<p>Alpha beta gamma!.</p>");
     copyStored();
     await vi.advanceTimersByTimeAsync(0);
-    expect(plain).toEqual(["<p>Alpha beta mine.</p><p>Shared ending.</p>"]);
+    expect(plain).toEqual(["<p>Alpha beta mine.</p>"]);
     await vi.advanceTimersByTimeAsync(2000);
-    expect(server.doc.content).toContain("Alpha beta!.");
+    expect(server.doc.content).toBe("<p>Alpha beta gamma!.</p>");
   });
 
   it("keeps a conflict copy the server refuses on this device and stores it on the next open", async () => {

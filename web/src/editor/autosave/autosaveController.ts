@@ -14,6 +14,8 @@ import { documentDetailKey, documentListsKey, documentRecentKey, type DocumentRe
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentPlainText } from "../core/plainText.ts";
 import { documentHtml } from "../core/documentHtml.ts";
+import { remoteChangeOnto } from "../core/mergeChanges.ts";
+import { parseDocumentHtml } from "../schema/index.ts";
 import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetrySchedulerDeps } from "./retryScheduler.ts";
 import { JournalKeeper } from "./journalKeeper.ts";
 import type { JournalEntry, UnsavedJournal } from "./unsavedJournal.ts";
@@ -578,6 +580,22 @@ export class AutosaveController {
       return true;
     }
     if (sameContent) return false;
+
+    // The writer's unsaved change and the one from elsewhere touch different parts of
+    // the text: both stay, nothing is replaced, and the next cycle saves the two together.
+    const merge = store.persistedDocumentHtml
+      ? remoteChangeOnto(
+          parseDocumentHtml(store.persistedDocumentHtml, this.editor.schema),
+          this.editor.state.doc,
+          parseDocumentHtml(server.content, this.editor.schema),
+        )
+      : null;
+    if (merge && this.controller.mergeServerChange(merge, server.content, server.updatedAt)) {
+      editorStore.getState().setSaveError(null);
+      this.deps.toast({ type: "info", title: this.deps.text("editor.conflict.title"), message: this.deps.text("editor.conflict.merged") });
+      this.rearm(cycle, userAtStart);
+      return true;
+    }
 
     // The swap happens at once and the editor stays editable, focused and with its caret:
     // what the writer had typed until now becomes the conflict copy (kept on this device

@@ -3,6 +3,7 @@
 // remote documents without ever overwriting unsaved or focused text.
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
+import type { Step } from "@tiptap/pm/transform";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
@@ -229,6 +230,24 @@ export class DocumentEditorController {
     store.setDirty(false);
     store.setLastSavedAt(updatedAt);
     this.session.loading = false;
+  }
+
+  /**
+   * Applies a change stored elsewhere onto the writer's unsaved text, which stays
+   * theirs and stays unsaved: the server's HTML becomes the stored one, the step goes
+   * in without history (undo keeps to the writer's own edits), the caret maps with it.
+   */
+  mergeServerChange(step: Step, serverHtml: string, updatedAt: string | null): boolean {
+    if (this.disposed || this.editor.isDestroyed || !this.session.documentId) return false;
+    const tr = this.editor.state.tr;
+    if (tr.maybeStep(step).failed) return false;
+    const store = editorStore.getState();
+    this.persisted = { html: serverHtml, doc: null };
+    this.session.lastAppliedHtml = serverHtml;
+    store.setPersistedDocumentHtml(serverHtml);
+    store.setLastSavedAt(updatedAt);
+    this.editor.view.dispatch(tr.setMeta("addToHistory", false).setMeta(AUTHORSHIP_SUPPRESS, true));
+    return true;
   }
 
   /**
