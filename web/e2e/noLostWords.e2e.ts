@@ -39,32 +39,9 @@ async function stored(id: string): Promise<Stored> {
 
 const wordsOf = (html: string) => new Set(html.replace(/<[^>]*>/g, " ").split(/[\s.,!?]+/).filter(Boolean));
 
-const debugShown = new Set<string>();
-
-/** What the journal of a page's browser profile holds (for failures). */
-export async function journalEntries(page: Page): Promise<unknown> {
-  return page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        const open = indexedDB.open("kestro-unsaved-text");
-        open.onsuccess = () => {
-          const db = open.result;
-          if (!db.objectStoreNames.contains("entries")) return resolve("no store");
-          const all = db.transaction("entries").objectStore("entries").getAll();
-          all.onsuccess = () => resolve(all.result.map((e: { userId: string; slot: string; html: string; baseRevision: number }) => [e.userId, e.slot, e.baseRevision, e.html.slice(-80)]));
-        };
-        open.onerror = () => resolve("open failed");
-      }),
-  );
-}
-
 /** The typed words the server has nowhere: not in the document, not in any version. */
 async function lostWords(id: string, typed: string[]): Promise<string[]> {
   const { document, versions } = await stored(id);
-  if (process.env.KESTRO_E2E_DEBUG && !debugShown.has(id)) {
-    debugShown.add(id);
-    console.log(JSON.stringify({ document, versions }).slice(0, 3000));
-  }
   const onServer = wordsOf([document.content, ...versions.map((v) => v.content)].join(" "));
   return typed.filter((w) => !onServer.has(w));
 }
@@ -78,7 +55,6 @@ async function openDocument(content: string, options: { fakeClock?: boolean } = 
   const id = seeded.documents[0]!.id;
   const context = await e2e.newContext();
   const page = await context.newPage();
-  if (process.env.KESTRO_E2E_DEBUG) page.on("console", (m) => console.log("PAGE", m.text()));
   if (options.fakeClock) await page.clock.install();
   await installSession(page, e2e.baseUrl, session);
   await openIn(page, id);
@@ -94,10 +70,6 @@ async function openIn(page: Page, id: string) {
 /** The same document in another tab of the same browser profile (same storage, same session). */
 async function openTab(context: BrowserContext, id: string): Promise<Page> {
   const page = await context.newPage();
-  if (process.env.KESTRO_E2E_DEBUG) {
-    page.on("console", (m) => console.log("PAGE2", m.text()));
-    setTimeout(() => void page.screenshot({ path: "/tmp/asv/reopen.png" }).catch(() => {}), 8000);
-  }
   await openIn(page, id);
   return page;
 }
@@ -159,10 +131,6 @@ describe("no lost words", () => {
     const session = await res.text();
     await page.evaluate(([key, value]) => localStorage.setItem(key!, value!), [identityStorageKey(e2e.baseUrl + "/auth/v1"), session]);
     await page.goto(`${e2e.baseUrl}/documents`);
-    if (process.env.KESTRO_E2E_DEBUG) {
-      await page.waitForTimeout(3000);
-      console.log("JOURNAL", JSON.stringify(await journalEntries(page)), page.url());
-    }
     await expect.poll(() => lostWords(id, words.typed), POLL).toEqual([]);
     await page.getByText("Unsaved text recovered").first().waitFor();
     expect(words.typed.length).toBeGreaterThan(8);
@@ -223,7 +191,8 @@ describe("no lost words", () => {
     const { id, page } = await openDocument("<p>Shared start.</p><p>Second paragraph.</p>");
     const words = wordMaker("conf");
     await caretAtEnd(page);
-    await control(`/__control/documents/${id}/edit`, { content: "<p>Changed elsewhere first.</p><p>Shared start.</p><p>Second paragraph.</p>" });
+    // Another device adds to the very paragraph the writer is typing in: only one text can win.
+    await control(`/__control/documents/${id}/edit`, { content: "<p>Shared start.</p><p>Second paragraph. Added elsewhere.</p>" });
     await words.type(page, 6);
     // Typing goes on through the save, the conflict and the swap, without a click.
     for (let i = 0; i < 30; i++) {
@@ -234,10 +203,25 @@ describe("no lost words", () => {
     expect(await page.evaluate(() => document.activeElement?.classList.contains("kestro-prose"))).toBe(true);
     if (shots) await page.screenshot({ path: path.join(shots, "no-lost-words-conflict.png") });
     await expect.poll(() => lostWords(id, words.typed), POLL).toEqual([]);
-    const { document: doc } = await stored(id);
-    // The words typed after the swap are in the document itself, after the other device's text.
-    expect(doc.content).toContain("Changed elsewhere first.");
+    const { document: doc, versions } = await stored(id);
+    // The other device's text is the document, with the words typed after the swap; the
+    // words before it are the conflict copy.
+    expect(doc.content).toContain("Added elsewhere.");
     expect(doc.content).toContain(words.typed.at(-1));
+    expect(versions.filter((v) => v.trigger === "conflict_copy").map((v) => v.content)).toEqual([expect.stringContaining(words.typed[0]!)]);
+  });
+
+  it("a change from elsewhere to another paragraph is added to the writer's text, with no conflict copy", async () => {
+    const { id, page } = await openDocument("<p>Shared start.</p><p>Second paragraph.</p>");
+    const words = wordMaker("merge");
+    await caretAtEnd(page);
+    await control(`/__control/documents/${id}/edit`, { content: "<p>A new opening.</p><p>Shared start.</p><p>Second paragraph.</p>" });
+    await words.type(page, 12);
+    await expect.poll(() => lostWords(id, words.typed), POLL).toEqual([]);
+    const { document: doc, versions } = await stored(id);
+    expect(doc.content).toMatch(/^<p>A new opening\.<\/p><p>Shared start\.<\/p><p>Second paragraph\. merge/);
+    expect(versions).toEqual([]);
+    await expect(prose(page).innerText()).resolves.toContain("A new opening.");
   });
 
   it("a stored save whose 200 answer arrives garbled: the writer's text stays the document, with no conflict copy", async () => {

@@ -194,7 +194,7 @@ describe("conflicts", () => {
     server.editElsewhere("<p>theirs</p>");
     typeText(" mine");
     const mine = editor.getHTML();
-    await vi.advanceTimersByTimeAsync(2000);
+    await vi.advanceTimersByTimeAsync(2500);
     expect(server.conflictCopies).toEqual([mine]);
     expect(editor.getHTML()).toBe("<p>theirs</p>");
     expect(editorStore.getState().isDirty).toBe(false);
@@ -235,6 +235,12 @@ describe("conflicts", () => {
     const plain = server.conflictCopies;
     server.conflictCopies = { push: (html: string) => (plain.push(html), stored) } as unknown as string[];
     await vi.advanceTimersByTimeAsync(2000);
+    // The swap waits for the word being typed to end: a pause, or a space.
+    expect(editor.getHTML()).toBe("<p>Alpha beta mine.</p>");
+    typeText(" more");
+    await vi.advanceTimersByTimeAsync(400);
+    typeText(" ");
+    await vi.advanceTimersByTimeAsync(0);
     // The server's copy is in while the conflict copy is still on its way.
     expect(editor.getHTML()).toBe("<p>Alpha beta gamma.</p>");
     expect(editor.isEditable).toBe(true);
@@ -243,7 +249,7 @@ describe("conflicts", () => {
     expect(editor.getHTML()).toBe("<p>Alpha beta gamma!.</p>");
     copyStored();
     await vi.advanceTimersByTimeAsync(0);
-    expect(plain).toEqual(["<p>Alpha beta mine.</p>"]);
+    expect(plain).toEqual(["<p>Alpha beta mine more .</p>"]);
     await vi.advanceTimersByTimeAsync(2000);
     expect(server.doc.content).toBe("<p>Alpha beta gamma!.</p>");
   });
@@ -253,7 +259,7 @@ describe("conflicts", () => {
     server.refuseCopies = true;
     server.editElsewhere("<p>theirs</p>");
     typeText(" mine");
-    await vi.advanceTimersByTimeAsync(2000);
+    await vi.advanceTimersByTimeAsync(2500);
     expect(toasts.find((t) => t.title === "editor.conflict.title")?.message).toBe("editor.conflict.replaced_kept_on_device");
     expect([...journal.entries.values()].map((e) => [e.slot.split(":")[0], e.html])).toEqual([["conflict", "<p>shared mine</p>"]]);
     server.refuseCopies = false;
@@ -301,7 +307,7 @@ describe("conflicts", () => {
       queryClient.setQueryData(documentDetailKey("d1"), { ...answer, content: "<p>newer elsewhere</p>", revision: answer.revision + 5 });
       return answer;
     };
-    await vi.advanceTimersByTimeAsync(2000);
+    await vi.advanceTimersByTimeAsync(2500);
     expect(queryClient.getQueryData<DocumentRecord>(documentDetailKey("d1"))?.revision).toBe(server.doc.revision + 5);
     expect(editor.getHTML()).toBe("<p>newer elsewhere</p>");
   });

@@ -24,6 +24,9 @@ import { registerUnsavedTextFlusher } from "./unsavedTextFlush.ts";
 
 export const AUTOSAVE_DELAY_MS = 2000;
 const FLUSH_SPACING_MS = 1000;
+/** A conflict's swap waits this long for a pause in typing, or for the word to end, at most the limit. */
+const WORD_PAUSE_MS = 500;
+const WORD_WAIT_LIMIT_MS = 3000;
 /** Browsers refuse (or cancel) keep-alive bodies above about 64 KB: larger texts rely on the journal. */
 export const KEEPALIVE_LIMIT_BYTES = 60000;
 /** How many sent texts of unknown fate a cycle remembers (a bound for very long outages). */
@@ -597,6 +600,10 @@ export class AutosaveController {
       return true;
     }
 
+    // The swap waits for the writer to finish the word they are typing, so no word is
+    // cut in two between the conflict copy and the document.
+    await this.wordFinished();
+    if (!this.stillCurrent(cycle, userAtStart)) return true;
     // The swap happens at once and the editor stays editable, focused and with its caret:
     // what the writer had typed until now becomes the conflict copy (kept on this device
     // until the server has it), what they type from here on goes into the server's copy.
@@ -617,6 +624,38 @@ export class AutosaveController {
       });
     }
     return true;
+  }
+
+  /**
+   * Resolves when the caret is not inside a word being typed: right after a space or a
+   * punctuation mark, at a block's start, after a pause in typing, or after 3 s at most.
+   */
+  private wordFinished(): Promise<void> {
+    const atBoundary = () => {
+      const { empty, $from } = this.editor.state.selection;
+      if (!empty || $from.parentOffset === 0) return true;
+      return /[\s\p{P}]/u.test($from.parent.textBetween($from.parentOffset - 1, $from.parentOffset, "\n", "\n"));
+    };
+    return new Promise((resolve) => {
+      let pause: unknown = null;
+      let finished = false;
+      const finish = () => {
+        if (finished) return;
+        finished = true;
+        this.editor.off("update", check);
+        this.deps.clearTimer(limit);
+        if (pause !== null) this.deps.clearTimer(pause);
+        resolve();
+      };
+      const check = () => {
+        if (this.editor.isDestroyed || atBoundary()) return finish();
+        if (pause !== null) this.deps.clearTimer(pause);
+        pause = this.deps.setTimer(finish, WORD_PAUSE_MS);
+      };
+      const limit = this.deps.setTimer(finish, WORD_WAIT_LIMIT_MS);
+      this.editor.on("update", check);
+      check();
+    });
   }
 
   /** Stores the replaced text in History, then tells the writer where it is. */
