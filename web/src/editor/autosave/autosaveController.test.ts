@@ -109,6 +109,7 @@ async function setUp(content: string, options: { keepJournal?: boolean; revision
       return { kind: "stored", doc: { ...server.doc } };
     },
     journal,
+    pageId: "p1",
     onSignOut: (cleanup) => {
       signOutCleanups.push(cleanup);
       return () => (signOutCleanups = signOutCleanups.filter((c) => c !== cleanup));
@@ -446,7 +447,7 @@ describe("leaving", () => {
     fire("pagehide");
     await vi.advanceTimersByTimeAsync(0);
     expect(server.flushes).toHaveLength(1);
-    expect(journal.entries.get("u1|d1|draft")?.html).toBe(editor.getHTML());
+    expect(journal.entries.get("u1|d1|draft:p1")?.html).toBe(editor.getHTML());
   });
 
   it("a stale tab's flush never overwrites what another tab saved; its text stays on this device and goes to History", async () => {
@@ -458,7 +459,7 @@ describe("leaving", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(server.flushes[0]!.body.expectedRevision).toBe(1);
     expect(server.doc.content).toBe("<p>saved by the other tab</p>");
-    expect(journal.entries.get("u1|d1|draft")?.html).toBe(mine);
+    expect(journal.entries.get("u1|d1|draft:p1")?.html).toBe(mine);
     // The same when the editor goes away inside the app: refused, then kept in History.
     autosave.dispose();
     await vi.advanceTimersByTimeAsync(0);
@@ -502,7 +503,7 @@ describe("leaving", () => {
     offline = true;
     typeText("b");
     await expect(flushUnsavedText()).resolves.toBe(true);
-    expect(journal.entries.get("u1|d1|draft")?.html).toBe("<p>ab</p>");
+    expect(journal.entries.get("u1|d1|draft:p1")?.html).toBe("<p>ab</p>");
   });
 });
 
@@ -516,7 +517,7 @@ describe("journal on this device", () => {
       typeText(c);
       await vi.advanceTimersByTimeAsync(150);
     }
-    expect(journal.entries.get("u1|d1|draft")).toMatchObject({ html: "<p>abcdefgh</p>", baseRevision: 1 });
+    expect(journal.entries.get("u1|d1|draft:p1")).toMatchObject({ html: "<p>abcdefgh</p>", baseRevision: 1 });
     await vi.advanceTimersByTimeAsync(10000);
     expect(server.doc.content).toBe("<p>abcdefgh</p>");
     expect(journal.entries.size).toBe(0);
@@ -531,7 +532,7 @@ describe("journal on this device", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(toasts.map((t) => t.title)).toContain("editor.journal.kept_title");
     autosave.dispose();
-    expect(journal.entries.get("u1|d1|draft")?.html).toBe("<p>ab typed before the session ended</p>");
+    expect(journal.entries.get("u1|d1|draft:p1")?.html).toBe("<p>ab typed before the session ended</p>");
 
     // Another account on this device sees nothing of it.
     offline = false;

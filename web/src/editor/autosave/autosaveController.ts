@@ -18,7 +18,7 @@ import { remoteChangeOnto } from "../core/mergeChanges.ts";
 import { parseDocumentHtml } from "../schema/index.ts";
 import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetrySchedulerDeps } from "./retryScheduler.ts";
 import { JournalKeeper } from "./journalKeeper.ts";
-import type { JournalEntry, UnsavedJournal } from "./unsavedJournal.ts";
+import { PAGE_ID, type JournalEntry, type UnsavedJournal } from "./unsavedJournal.ts";
 import { claimDocument, recoverDocument, type RecoveryDeps } from "./journalRecovery.ts";
 import { registerUnsavedTextFlusher } from "./unsavedTextFlush.ts";
 
@@ -56,6 +56,8 @@ export interface AutosaveDeps {
   /** The last save as the page or the editor goes away (keep-alive when asked); never rejects. */
   flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<FlushOutcome>;
   journal: UnsavedJournal;
+  /** The page the editor lives in (each tab keeps its own draft); this page by default. */
+  pageId?: string;
   /** Runs `cleanup` when the user signs out, before the session is forgotten; answers the unsubscribe. */
   onSignOut(cleanup: () => void): () => void;
   /** Lets the next call through the reachability gate at once. */
@@ -156,6 +158,7 @@ export class AutosaveController {
       setTimer: (fn, ms) => deps.setTimer(fn, ms),
       clearTimer: (h) => deps.clearTimer(h),
       now: () => deps.now(),
+      pageId: deps.pageId ?? PAGE_ID,
     });
     this.unsubscribe.push(
       editorStore.subscribe((state, previous) => {

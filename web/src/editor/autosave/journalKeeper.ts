@@ -20,6 +20,8 @@ export interface JournalKeeperDeps {
   setTimer(fn: () => void, ms: number): unknown;
   clearTimer(handle: unknown): void;
   now(): number;
+  /** The page this editor lives in: its drafts are kept apart from other tabs'. */
+  pageId: string;
 }
 
 export class JournalKeeper {
@@ -41,6 +43,10 @@ export class JournalKeeper {
     private readonly deps: JournalKeeperDeps,
   ) {}
 
+  get draftSlot(): JournalSlot {
+    return `draft:${this.deps.pageId}`;
+  }
+
   /** A document was loaded: its stored HTML is what the server holds. */
   opened(documentId: string, html: string): void {
     this.cancelTimer();
@@ -58,12 +64,12 @@ export class JournalKeeper {
     this.sent = [];
     this.lastPut = null;
     if (this.hasUnsaved()) {
-      if (this.owner) void this.deps.journal.remove(this.owner, documentId, "draft", html);
+      if (this.owner) void this.deps.journal.remove(this.owner, documentId, this.draftSlot, html);
       this.noteEdit();
     } else if (this.owner) {
       // The editor shows what the server holds (a save, a conflict's server copy, a
       // restore): no draft of this document is worth keeping.
-      void this.deps.journal.remove(this.owner, documentId, "draft");
+      void this.deps.journal.remove(this.owner, documentId, this.draftSlot);
     }
   }
 
@@ -117,7 +123,7 @@ export class JournalKeeper {
     if (html === null) return Promise.resolve(true);
     if (html === this.confirmedHtml) {
       // Typed back to the stored text: an older draft must not come back later.
-      if (this.lastPut) void this.deps.journal.remove(owner, documentId, "draft");
+      if (this.lastPut) void this.deps.journal.remove(owner, documentId, this.draftSlot);
       this.lastPut = null;
       return Promise.resolve(true);
     }
@@ -125,7 +131,7 @@ export class JournalKeeper {
     const entry: JournalEntry = {
       userId: owner,
       documentId,
-      slot: "draft",
+      slot: this.draftSlot,
       html,
       title: this.controller.session.pendingTitle,
       baseRevision: this.deps.baseRevision(documentId),

@@ -5,13 +5,13 @@
 // told, and the record is removed only once the server has the text.
 import type { DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { textHash } from "../textHash.ts";
-import type { JournalEntry, UnsavedJournal } from "./unsavedJournal.ts";
+import { isDraft, openPages, PAGE_ID, type JournalEntry, type UnsavedJournal } from "./unsavedJournal.ts";
 
 export type RecoveryPlan = "drop" | "save" | "conflictCopy";
 
 export function planRecovery(entry: JournalEntry, server: Pick<DocumentRecord, "content" | "revision">): RecoveryPlan {
   if (entry.html === server.content) return "drop";
-  if (entry.slot !== "draft") return "conflictCopy";
+  if (!isDraft(entry.slot)) return "conflictCopy";
   if (entry.baseRevision === server.revision) return "save";
   return entry.sentHashes.includes(textHash(server.content)) ? "save" : "conflictCopy";
 }
@@ -68,11 +68,15 @@ export function recoveryUnderWay(userId: string, documentId: string): Promise<vo
 }
 
 async function recoverNow(userId: string, documentId: string, deps: RecoveryDeps, options: RecoveryOptions): Promise<void> {
-  const entries = await deps.journal.list(userId, documentId);
+  // Another open tab's draft is still its own: it saves it itself.
+  const live = await openPages();
+  const entries = (await deps.journal.list(userId, documentId)).filter(
+    (e) => !(isDraft(e.slot) && e.slot !== `draft:${PAGE_ID}` && live.has(e.slot.slice("draft:".length))),
+  );
   if (entries.length === 0) return;
   let server = options.server ?? (await deps.get(documentId));
   // Conflict copies first: they never change the document.
-  entries.sort((a, b) => (a.slot === "draft" ? 1 : 0) - (b.slot === "draft" ? 1 : 0) || a.writtenAt - b.writtenAt);
+  entries.sort((a, b) => (isDraft(a.slot) ? 1 : 0) - (isDraft(b.slot) ? 1 : 0) || a.writtenAt - b.writtenAt);
   for (const entry of entries) {
     const plan = planRecovery(entry, server);
     if (plan === "drop") {

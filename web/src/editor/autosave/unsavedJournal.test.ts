@@ -7,7 +7,7 @@ import { textHash } from "../textHash.ts";
 const entry = (over: Partial<JournalEntry> = {}): JournalEntry => ({
   userId: "u1",
   documentId: "d1",
-  slot: "draft",
+  slot: "draft:p1",
   html: "<p>mine</p>",
   title: null,
   baseRevision: 3,
@@ -22,24 +22,24 @@ describe("journal in IndexedDB", () => {
     expect(await journal.put(entry())).toBe(true);
     expect(await journal.put(entry({ userId: "u2", html: "<p>other account</p>" }))).toBe(true);
     expect(await journal.put(entry({ slot: "conflict:1", html: "<p>replaced</p>" }))).toBe(true);
-    expect((await journal.list("u1")).map((e) => e.slot).sort()).toEqual(["conflict:1", "draft"]);
+    expect((await journal.list("u1")).map((e) => e.slot).sort()).toEqual(["conflict:1", "draft:p1"]);
     expect(await journal.list("u1", "d2")).toEqual([]);
-    expect((await journal.get("u2", "d1", "draft"))?.html).toBe("<p>other account</p>");
+    expect((await journal.get("u2", "d1", "draft:p1"))?.html).toBe("<p>other account</p>");
 
     // A confirmation of older text leaves the newer record.
-    await journal.remove("u1", "d1", "draft", "<p>older</p>");
-    expect((await journal.get("u1", "d1", "draft"))?.html).toBe("<p>mine</p>");
-    await journal.remove("u1", "d1", "draft", "<p>mine</p>");
-    expect(await journal.get("u1", "d1", "draft")).toBeNull();
+    await journal.remove("u1", "d1", "draft:p1", "<p>older</p>");
+    expect((await journal.get("u1", "d1", "draft:p1"))?.html).toBe("<p>mine</p>");
+    await journal.remove("u1", "d1", "draft:p1", "<p>mine</p>");
+    expect(await journal.get("u1", "d1", "draft:p1")).toBeNull();
     expect(journal.writable).toBe(true);
   });
 
   it("keeps the order of a write and a removal issued one after the other", async () => {
     const journal = createUnsavedJournal(`journal-${Math.random()}`);
     void journal.put(entry({ html: "<p>a</p>" }));
-    void journal.remove("u1", "d1", "draft", "<p>a</p>");
+    void journal.remove("u1", "d1", "draft:p1", "<p>a</p>");
     await journal.put(entry({ html: "<p>ab</p>" }));
-    expect((await journal.get("u1", "d1", "draft"))?.html).toBe("<p>ab</p>");
+    expect((await journal.get("u1", "d1", "draft:p1"))?.html).toBe("<p>ab</p>");
   });
 });
 

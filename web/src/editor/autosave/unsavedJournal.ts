@@ -9,8 +9,32 @@ import { openDB, type DBSchema, type IDBPDatabase } from "idb";
 export const JOURNAL_DATABASE = "kestro-unsaved-text";
 const STORE = "entries";
 
-/** "draft": the editor's unsaved text. "conflict:<n>": a replaced text whose conflict copy is not stored yet. */
-export type JournalSlot = "draft" | `conflict:${number}`;
+/**
+ * "draft:<page>": the unsaved text of an editor of one page (each tab keeps its own, so
+ * two tabs on one document never overwrite each other's). "conflict:<n>": a replaced
+ * text whose conflict copy is not stored yet.
+ */
+export type JournalSlot = `draft:${string}` | `conflict:${number}`;
+
+export const isDraft = (slot: JournalSlot) => slot.startsWith("draft:");
+
+/** This page's id. The page holds a lock of that name while it lives, so other tabs can tell its drafts are still being written. */
+export const PAGE_ID = Math.random().toString(36).slice(2) + Date.now().toString(36);
+const PAGE_LOCK_PREFIX = "kestro-page-";
+
+if (typeof navigator !== "undefined" && navigator.locks?.request) {
+  void navigator.locks.request(PAGE_LOCK_PREFIX + PAGE_ID, () => new Promise<never>(() => {})).catch(() => {});
+}
+
+/** Ids of the pages of this browser that are open now (empty where the browser cannot tell). */
+export async function openPages(): Promise<Set<string>> {
+  try {
+    const { held = [] } = (await navigator.locks?.query()) ?? {};
+    return new Set(held.map((l) => l.name ?? "").filter((n) => n.startsWith(PAGE_LOCK_PREFIX)).map((n) => n.slice(PAGE_LOCK_PREFIX.length)));
+  } catch {
+    return new Set();
+  }
+}
 
 export interface JournalEntry {
   userId: string;
