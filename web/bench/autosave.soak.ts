@@ -408,27 +408,34 @@ it("loses no typed text under the stand-in's faults", async () => {
     type(`w${i}`);
   }
 
-  // The writer stops, the network heals, everything settles.
+  // The writer stops, the network heals, everything settles. A session revoked near the
+  // end shows only now: the writer signs in again and the document is reopened.
   await settle();
-  if (authStore.getState().user === null) {
-    await closePage("unmount");
-    await passwordSignIn(email, password);
-    signInsAgain++;
-    await openPage();
-  }
   faultsOn = false;
   stormLeft = 0;
   const faultsLeft = (await control("/__control/fail", "DELETE")).cleared as number;
-  await runUntil(clock.now + 1000, true);
+  const settleSignedIn = async (ms: number) => {
+    for (;;) {
+      await runUntil(clock.now + ms, true);
+      if (authStore.getState().user !== null) return;
+      await closePage("unmount");
+      await passwordSignIn(email, password);
+      signInsAgain++;
+      await openPage();
+    }
+  };
+  await settleSignedIn(1000);
   while (!editor.isEditable) await settle();
   type("end");
-  await runUntil(clock.now + 600_000, true);
+  await settleSignedIn(600_000);
 
-  const server = await documentsApi.getDocument(documentId);
-  const versions = await documentsApi.listVersions(documentId);
-  const copies = await Promise.all(
-    versions.filter((v) => v.trigger === "conflict_copy").map((v) => documentsApi.getVersion(documentId, v.id)),
-  );
+  // Read at the stand-in itself: the writer's own session plays no part in the count.
+  const final = (await control(`/__control/documents/${encodeURIComponent(documentId)}`, "GET")) as {
+    document: { content: string; revision: number };
+    versions: Array<{ trigger: string; content?: string }>;
+  };
+  const server = final.document;
+  const copies = final.versions.filter((v) => v.trigger === "conflict_copy");
   const log = (await control("/__control/log", "GET")).entries as Array<{ fault: string | null; method: string; path: string; status: number | null }>;
   const faults = { "5xx": 0, "429": 0, drop: 0, lost: 0, onReads: 0 };
   for (const e of log) {
