@@ -8,8 +8,14 @@ import { documentHtml } from "../core/documentHtml.ts";
 import { textHash } from "../textHash.ts";
 import type { JournalEntry, JournalSlot, UnsavedJournal } from "./unsavedJournal.ts";
 
-/** Keys pressed within this time go into one write. */
-export const JOURNAL_WRITE_DELAY_MS = 50;
+/**
+ * Keys pressed within this time go into one write: 50 ms, longer for long texts (a
+ * millisecond per thousand characters, at most a second), whose every write copies
+ * the whole text. The page's end writes at once whatever the delay.
+ */
+export function journalWriteDelay(textLength: number): number {
+  return Math.min(1000, Math.max(50, Math.round(textLength / 1000)));
+}
 const SENT_HASHES_LIMIT = 16;
 
 export interface JournalKeeperDeps {
@@ -85,7 +91,7 @@ export class JournalKeeper {
     this.timer = this.deps.setTimer(() => {
       this.timer = null;
       this.writeBehind();
-    }, JOURNAL_WRITE_DELAY_MS);
+    }, journalWriteDelay(this.lastPut?.html.length ?? this.confirmedHtml?.length ?? 0));
   }
 
   private writeBehind(): void {
