@@ -4,7 +4,7 @@ import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control as controlCall, installSession, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -14,13 +14,7 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 beforeEach(() => control("/__control/reset", {}));
 
-function control(path: string, body?: unknown, method = "POST"): Promise<Response> {
-  return fetch(e2e.baseUrl + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-}
+const control = (path: string, body?: unknown, method = "POST") => controlCall(e2e, path, body, method);
 
 interface LogEntry {
   at: number;
@@ -36,12 +30,7 @@ async function savesOf(id: string): Promise<LogEntry[]> {
   return entries.filter((e) => e.path === `/v1/documents/${id}` && (e.method === "PATCH" || e.method === "PUT"));
 }
 
-async function stored(id: string) {
-  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as {
-    document: { content: string; revision: number };
-    versions: Array<{ trigger: string; content: string }>;
-  };
-}
+const stored = (id: string) => storedDocument(e2e, id);
 
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string, options: { fakeClock?: boolean } = {}) {

@@ -126,3 +126,22 @@ export async function installSession(page: Page, baseUrl: string, session: strin
     [identityStorageKey(baseUrl + "/auth/v1"), session],
   );
 }
+
+/** A call of the stand-in's test controls (JSON body, POST unless told). */
+export function control(e2e: E2E, path: string, body?: unknown, method = "POST"): Promise<Response> {
+  return fetch(e2e.baseUrl + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
+export interface StoredDocument {
+  document: { content: string; revision: number };
+  versions: Array<{ trigger: string; content: string }>;
+}
+
+/** The stand-in's copy of a document with all its versions, read past every session. */
+export async function storedDocument(e2e: E2E, id: string): Promise<StoredDocument> {
+  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as StoredDocument;
+}

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
 import { identityStorageKey } from "../src/core/session/identityClient.ts";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control as controlCall, installSession, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 const POLL = { timeout: 20_000, interval: 100 };
@@ -20,22 +20,9 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 beforeEach(() => control("/__control/reset", {}));
 
-function control(path: string, body?: unknown, method = "POST"): Promise<Response> {
-  return fetch(e2e.baseUrl + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-}
+const control = (path: string, body?: unknown, method = "POST") => controlCall(e2e, path, body, method);
 
-interface Stored {
-  document: { content: string; revision: number };
-  versions: Array<{ trigger: string; content: string }>;
-}
-
-async function stored(id: string): Promise<Stored> {
-  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as Stored;
-}
+const stored = (id: string) => storedDocument(e2e, id);
 
 const wordsOf = (html: string) => new Set(html.replace(/<[^>]*>/g, " ").split(/[\s.,!?]+/).filter(Boolean));
 

@@ -5,11 +5,17 @@
 import type { Editor } from "@tiptap/core";
 import { EditorState, Selection, TextSelection } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
+import { changedStretch } from "./mergeChanges.ts";
 import { PARSE_OPTIONS } from "../schema/index.ts";
 import { AUTHORSHIP_SUPPRESS, PROGRAMMATIC_LOAD } from "./transactionMeta.ts";
 
 export function applyContentWithoutHistory(editor: Editor, html: string): void {
   if (editor.isDestroyed) return;
+  replaceAsLoad(editor, html);
+  resetUndoHistory(editor);
+}
+
+function replaceAsLoad(editor: Editor, html: string): void {
   editor
     .chain()
     .command(({ tr }) => {
@@ -18,7 +24,6 @@ export function applyContentWithoutHistory(editor: Editor, html: string): void {
     })
     .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
     .run();
-  resetUndoHistory(editor);
 }
 
 /** A fresh editor state over the same document and plugins: empty undo and redo stacks. */
@@ -33,18 +38,10 @@ export function resetUndoHistory(editor: Editor, selection: Selection = editor.s
  * changed stretch it goes to the stretch's end.
  */
 export function mapAcrossReplacement(before: PMNode, after: PMNode, pos: number): number {
-  const start = before.content.findDiffStart(after.content);
-  if (start === null) return Math.min(pos, after.content.size);
-  const end = before.content.findDiffEnd(after.content)!;
-  let endA = end.a;
-  let endB = end.b;
-  // Repeated text can make the two ends overlap the start: move them past it.
-  const overlap = start - Math.min(endA, endB);
-  if (overlap > 0) {
-    endA += overlap;
-    endB += overlap;
-  }
-  const mapped = pos <= start ? pos : pos >= endA ? pos - endA + endB : endB;
+  const changed = changedStretch(before, after);
+  if (!changed) return Math.min(pos, after.content.size);
+  const { from, toBase, toChanged } = changed;
+  const mapped = pos <= from ? pos : pos >= toBase ? pos - toBase + toChanged : toChanged;
   return Math.max(0, Math.min(mapped, after.content.size));
 }
 
@@ -56,14 +53,7 @@ export function applyContentKeepingCaret(editor: Editor, html: string): void {
   if (editor.isDestroyed) return;
   const before = editor.state;
   const hadFocus = editor.view.hasFocus();
-  editor
-    .chain()
-    .command(({ tr }) => {
-      tr.setMeta("addToHistory", false).setMeta(PROGRAMMATIC_LOAD, true).setMeta(AUTHORSHIP_SUPPRESS, true);
-      return true;
-    })
-    .setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS })
-    .run();
+  replaceAsLoad(editor, html);
   const doc = editor.state.doc;
   const anchor = mapAcrossReplacement(before.doc, doc, before.selection.anchor);
   const head = mapAcrossReplacement(before.doc, doc, before.selection.head);

@@ -6,14 +6,15 @@
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { ReplaceStep, type Step } from "@tiptap/pm/transform";
 
-interface Stretch {
+export interface Stretch {
   /** Where the change starts in the base, where it ends in the base and in the changed text. */
   from: number;
   toBase: number;
   toChanged: number;
 }
 
-function changedStretch(base: PMNode, changed: PMNode): Stretch | null {
+/** The one stretch `changed` differs from `base` in (its first to its last difference); null when equal. */
+export function changedStretch(base: PMNode, changed: PMNode): Stretch | null {
   const from = base.content.findDiffStart(changed.content);
   if (from === null) return null;
   const end = base.content.findDiffEnd(changed.content)!;
