@@ -70,7 +70,7 @@ export function registerDocuments(app: StandIn): void {
       creates: new Map(),
       conflictShape: "object",
       clock: Date.parse("2026-01-01T00:00:00.000Z"),
-    }));
+    }), { keep: true });
   // Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond.
   const now = () => {
     const s = state();
