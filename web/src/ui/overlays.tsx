@@ -4,6 +4,7 @@ import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as Tool
 import type { ComponentProps, ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
 import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
+import { hotkeyLabel } from "../core/ui/hotkeys.ts";
 import { Button } from "./Button.tsx";
 import "./kit.css";
 
@@ -29,7 +30,7 @@ export function Tooltip({
       <TooltipPrimitive.Portal>
         <TooltipPrimitive.Content className="k-tooltip" side={side} sideOffset={6}>
           {label}
-          {shortcut && shortcut.length > 0 ? <span className="k-tooltip__keys">{shortcut.join(" ")}</span> : null}
+          {shortcut && shortcut.length > 0 ? <span className="k-tooltip__keys">{hotkeyLabel(shortcut)}</span> : null}
         </TooltipPrimitive.Content>
       </TooltipPrimitive.Portal>
     </TooltipPrimitive.Root>

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router";
 import { useShallow } from "zustand/react/shallow";
 import { isDesktop } from "../../core/desktop/nativeBridge.ts";
 import { useT } from "../../core/i18n/useT.ts";
-import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyDisplayTokens, hotkeyLabel } from "../../core/ui/hotkeys.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Tooltip } from "../../ui/overlays.tsx";
@@ -47,7 +47,7 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
               variant="ghost"
               size="sm"
               leadingIcon={<Command size={15} />}
-              title={`${t("layout.commands")} (${hotkeyDisplayTokens(paletteKey).join("")})`}
+              title={`${t("layout.commands")} (${hotkeyLabel(hotkeyDisplayTokens(paletteKey))})`}
               onClick={() => uiStore.getState().openCommandPalette()}
             >
               {t("layout.commands")}
