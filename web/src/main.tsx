@@ -4,13 +4,13 @@ import { AppRoot } from "./app/AppRoot.tsx";
 import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
 import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
-import { captureReturnTo } from "./app/guards/postOnboardingReturn.ts";
+import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
 import { createAppRouter } from "./app/routes.tsx";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
 import { authStore } from "./core/session/authStore.ts";
 import { startInterface } from "./core/ui/startInterface.tsx";
-import { uiStore } from "./core/ui/uiStore.ts";
+import { interfaceStore } from "./core/ui/interfaceStore.ts";
 
 // 1. Error reporting.
 initSentry();
@@ -40,8 +40,8 @@ authStore.subscribe((state, previous) => {
 });
 
 // 9. The document's language follows the interface language.
-document.documentElement.lang = uiStore.getState().locale;
-uiStore.subscribe((state, previous) => {
+document.documentElement.lang = interfaceStore.getState().locale;
+interfaceStore.subscribe((state, previous) => {
   if (state.locale !== previous.locale) document.documentElement.lang = state.locale;
 });
 
@@ -54,10 +54,7 @@ const router = createAppRouter();
 
 // 11. In the desktop shell, in-app links and shell navigation requests go through the router.
 if (isDesktop()) {
-  installDesktopNavigation((path) => {
-    uiStore.getState().closeUpgradeModal();
-    void router.navigate(path);
-  });
+  installDesktopNavigation((path) => void router.navigate(path));
 }
 
 // 12. Render once the interface language is loaded.

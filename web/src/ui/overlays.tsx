@@ -3,8 +3,7 @@
 import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
 import type { ComponentProps, ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
-import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
-import { hotkeyLabel } from "../core/ui/hotkeys.ts";
+import { useBlockingOverlay } from "./blockingOverlays.ts";
 import { Button } from "./Button.tsx";
 import "./kit.css";
 
@@ -12,7 +11,7 @@ export function TooltipProvider({ children }: { children: ReactNode }) {
   return <TooltipPrimitive.Provider delayDuration={300}>{children}</TooltipPrimitive.Provider>;
 }
 
-/** A hint on hover and keyboard focus; `shortcut` shows key caps after the label. */
+/** A hint on hover and keyboard focus; `shortcut` (as the platform writes it: "Ctrl+K", "⌘K") follows the label. */
 export function Tooltip({
   label,
   shortcut,
@@ -20,7 +19,7 @@ export function Tooltip({
   children,
 }: {
   label: string;
-  shortcut?: readonly string[];
+  shortcut?: string;
   side?: "top" | "right" | "bottom" | "left";
   children: ReactNode;
 }) {
@@ -30,7 +29,7 @@ export function Tooltip({
       <TooltipPrimitive.Portal>
         <TooltipPrimitive.Content className="k-tooltip" side={side} sideOffset={6}>
           {label}
-          {shortcut && shortcut.length > 0 ? <span className="k-tooltip__keys">{hotkeyLabel(shortcut)}</span> : null}
+          {shortcut ? <span className="k-tooltip__keys">{shortcut}</span> : null}
         </TooltipPrimitive.Content>
       </TooltipPrimitive.Portal>
     </TooltipPrimitive.Root>
@@ -79,21 +78,37 @@ export function MenuItem({
   children,
   onSelect,
   disabled,
+  unavailable,
   hint,
   icon,
 }: {
   children: ReactNode;
   onSelect?: () => void;
   disabled?: boolean;
+  /** Why the item cannot act yet: it stays reachable, does nothing, and says so in a tooltip. */
+  unavailable?: string;
   hint?: ReactNode;
   icon?: ReactNode;
 }) {
-  return (
-    <DropdownMenu.Item className="k-menu__item" disabled={disabled} onSelect={onSelect}>
+  const item = (
+    <DropdownMenu.Item
+      className="k-menu__item"
+      disabled={disabled}
+      aria-disabled={unavailable ? true : undefined}
+      data-unavailable={unavailable ? "" : undefined}
+      onSelect={unavailable ? (event) => event.preventDefault() : onSelect}
+    >
       {icon ? <span className="k-menu__icon" aria-hidden="true">{icon}</span> : null}
       <span className="k-menu__label">{children}</span>
       {hint ? <span className="k-menu__hint">{hint}</span> : null}
     </DropdownMenu.Item>
+  );
+  return unavailable ? (
+    <Tooltip label={unavailable} side="right">
+      {item}
+    </Tooltip>
+  ) : (
+    item
   );
 }
 

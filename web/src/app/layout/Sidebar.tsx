@@ -2,13 +2,18 @@ import { Command, PanelLeftClose, Plus } from "lucide-react";
 import { NavLink, useNavigate } from "react-router";
 import { useBrand, BrandLogo } from "../../core/brand/BrandContext.tsx";
 import { useT } from "../../core/i18n/useT.ts";
-import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { useDialogAvailable } from "../../core/ui/dialogs.ts";
+import { hotkeyDisplayTokens, hotkeyLabel } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { KbdGroup } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
+import { Unavailable } from "../../ui/Unavailable.tsx";
 import { AccountMenu } from "./AccountMenu.tsx";
+import { commandPalette } from "./commandPalette.ts";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem } from "./navItems.ts";
+import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
 
 function visibleNav(pages: Record<string, ModuleState>): NavItem[] {
@@ -16,9 +21,11 @@ function visibleNav(pages: Record<string, ModuleState>): NavItem[] {
 }
 
 function useHotkeyTokens() {
-  const hotkeys = uiStore((s) => s.hotkeys);
-  return (action?: string) =>
-    action && action in hotkeys ? hotkeyDisplayTokens(hotkeys[action as keyof typeof hotkeys]) : [];
+  const hotkeys = hotkeyStore((s) => s.hotkeys);
+  return (action?: string) => {
+    const hotkey = action ? hotkeys[action] : undefined;
+    return hotkey ? hotkeyDisplayTokens(hotkey) : [];
+  };
 }
 
 /** The sidebar's content, docked or in the compact drawer. */
@@ -27,6 +34,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
   const brand = useBrand();
   const navigate = useNavigate();
   const keys = useHotkeyTokens();
+  const paletteBuilt = useDialogAvailable(commandPalette);
   const collapse = (
     <Button
       variant="ghost"
@@ -44,11 +52,19 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
           <BrandLogo size="sm" />
           <span>{brand.name}</span>
         </span>
-        <Tooltip label={t("layout.commands")} shortcut={keys("commandPalette")}>
-          <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")} onClick={() => uiStore.getState().openCommandPalette()}>
-            <Command size={16} aria-hidden="true" />
-          </Button>
-        </Tooltip>
+        {paletteBuilt ? (
+          <Tooltip label={t("layout.commands")} shortcut={hotkeyLabel(keys("commandPalette"))}>
+            <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")} onClick={() => commandPalette.open({ mode: "commands" })}>
+              <Command size={16} aria-hidden="true" />
+            </Button>
+          </Tooltip>
+        ) : (
+          <Unavailable reason={t("layout.not_built_control", { control: t("layout.commands") })}>
+            <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")}>
+              <Command size={16} aria-hidden="true" />
+            </Button>
+          </Unavailable>
+        )}
         {layoutToggle ? layoutToggle(collapse) : collapse}
       </div>
       <nav className="kl-sidebar__body" aria-label={t("layout.navigation")}>
@@ -88,6 +104,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
         </ul>
       </nav>
       <div className="kl-sidebar__footer">
+        <Slot name="sidebarFooter" />
         <AccountMenu />
       </div>
     </div>
