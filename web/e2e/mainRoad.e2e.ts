@@ -176,3 +176,26 @@ describe("History tab menus at the desktop's default width", () => {
     }
   });
 });
+
+describe("sign-in screen", () => {
+  it("keeps the e-mail form in place while the social button arrives", async () => {
+    await fetch(e2e.baseUrl + "/__control/fail", {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ path: "/auth/v1/settings", kind: "delay", delayMs: 1500, count: 5 }),
+    });
+    const ctx = await context("light", 1200);
+    try {
+      const page = await ctx.newPage();
+      await page.goto(`${e2e.baseUrl}/login`);
+      const field = page.getByRole("textbox", { name: "Email" });
+      await field.waitFor();
+      const before = (await field.boundingBox())!.y;
+      await page.getByRole("button", { name: "Continue with Google" }).waitFor();
+      expect((await field.boundingBox())!.y).toBe(before);
+    } finally {
+      await ctx.close();
+      await fetch(e2e.baseUrl + "/__control/fail", { method: "DELETE" });
+    }
+  });
+});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../config.h"
+#include "../navigation.h"
 #include "bridge.h"
 #include "kestro/native/glib_ptr.h"
 #include "web_context.h"
@@ -58,6 +59,9 @@ class AppWindow {
   private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+    bool stepHistory(HistoryStep step);
     void send(const std::string& event, const std::string& payloadJson);
     void flush();
     void installTestLog();

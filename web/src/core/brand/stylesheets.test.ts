@@ -1,3 +1,5 @@
+// Checks over every stylesheet of the front end.
+//
 // Every custom property a stylesheet reads must be defined somewhere: by the theme
 // (tokens.css, for both brands and themes) or by a rule of the same front end that
 // sets it for its own elements (a button's --btn-bg). A name nobody defines silently
@@ -64,5 +66,22 @@ describe("custom properties", () => {
     const missing = (light: Set<string>, dark: Set<string>) => [...light].filter((name) => !dark.has(name));
     expect(missing(block(":root {"), block(':root[data-theme="dark"]'))).toEqual([]);
     expect(missing(block(':root[data-brand="vellumo"] {'), block(':root[data-brand="vellumo"][data-theme="dark"]'))).toEqual([]);
+  });
+});
+
+describe("clipped text", () => {
+  it("gives every rule that clips text to one line or a few a line height with room for stacked marks", () => {
+    const offenders: string[] = [];
+    for (const file of stylesheets) {
+      const css = withoutComments(fs.readFileSync(file, "utf8"));
+      for (const m of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+        const body = m[2]!;
+        if (!/text-overflow:\s*ellipsis|-webkit-line-clamp/.test(body)) continue;
+        // The line height is set on the rule itself, or by a font shorthand "size/line-height".
+        if (/line-height:\s*(?!normal)/.test(body) || /\bfont:\s*[^;]*\/\s*[\d.]/.test(body)) continue;
+        offenders.push(`${path.relative(src, file)}: ${m[1]!.trim()}`);
+      }
+    }
+    expect(offenders).toEqual([]);
   });
 });
