@@ -25,6 +25,8 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     manager_.reset(webkit_user_content_manager_new());
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                          "user-content-manager", manager_.get(), nullptr));
+    if (GdkRGBA color; !options_.background.empty() && gdk_rgba_parse(&color, options_.background.c_str()))
+        webkit_web_view_set_background_color(view_, &color);
     bridge_ = std::make_unique<Bridge>(view_, manager_.get(), std::move(onCall), originPrefix_);
     if (options_.testLog) installTestLog();
 

@@ -34,6 +34,8 @@ struct WindowOptions {
     // Print "kestro-first-paint <microseconds since the epoch>" once the app's first
     // page has painted (used by the start-up benchmark).
     bool reportFirstPaint = false;
+    // Painted before the page's first frame ("#rrggbb"); empty: WebKit's white.
+    std::string background;
 };
 
 class AppWindow {

@@ -6,6 +6,7 @@ import {
   mirrorTokens,
   openExternal,
   randomState,
+  setWindowBackground,
   startDesktopBrowserSignIn,
   takeDesktopState,
   toInAppPath,
@@ -45,6 +46,12 @@ describe("native bridge outside the shell", () => {
 });
 
 describe("native bridge in the shell", () => {
+  it("hands the shell the page's background only as a #rrggbb colour", async () => {
+    const shell = fakeShell();
+    for (const color of ["#0e1412", "rgb(14, 20, 18)", "", "#0e1412; x"]) await setWindowBackground(color);
+    expect(shell.calls).toEqual([["set_window_background", { color: "#0e1412" }]]);
+  });
+
   it("opens /overlay-auth with a random state that is consumed on first read", async () => {
     const shell = fakeShell();
     expect(await startDesktopBrowserSignIn({ entry: "login" })).toBe(true);
