@@ -1,8 +1,8 @@
 // The one direction of dependencies in web/src: ui -> core -> editor -> areas -> app.
 // A file imports only its own layer or the ones before it; an area reaches another
 // area only through that area's index.ts, and the app reaches an area through its
-// index.ts or feature.ts. The kit may translate its own labels (core/i18n) and
-// nothing else of core. The sources are read as text; no bundler involved.
+// index.ts or feature.ts. Of core, the kit may use only the catalogues (its own labels)
+// and the link allow-list. The sources are read as text; no bundler involved.
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
@@ -10,6 +10,9 @@ import { describe, expect, it } from "vitest";
 type Layer = "ui" | "core" | "editor" | "area" | "app";
 
 const RANK: Record<Layer, number> = { ui: 0, core: 1, editor: 2, area: 3, app: 4 };
+
+/** The parts of core the kit builds on: its labels' catalogues and the link allow-list. */
+const KIT_USES_OF_CORE = ["core/i18n/", "core/links/"];
 
 /** Folders directly under src that are not product areas. */
 const FIXED: Record<string, Layer> = { ui: "ui", core: "core", editor: "editor", app: "app", locales: "ui" };
@@ -63,7 +66,9 @@ function ruleBroken(file: string, target: string): string | null {
   if (target.startsWith("../")) return null; // outside src: packages, the stand-in's shared types
   const from = layerOf(file);
   const to = layerOf(target);
-  if (from.layer === "ui" && to.layer === "core") return target.startsWith("core/i18n/") ? null : "the kit may use only core/i18n of core";
+  if (from.layer === "ui" && to.layer === "core") {
+    return KIT_USES_OF_CORE.some((folder) => target.startsWith(folder)) ? null : "the kit may use only core/i18n and core/links of core";
+  }
   if (RANK[to.layer] > RANK[from.layer]) return `${from.layer} may not import ${to.layer === "area" ? `the ${to.area} area` : to.layer}`;
   if (to.layer !== "area") return null;
   const entry = entryOf(target, to.area!);
@@ -116,7 +121,7 @@ describe("dependency direction", () => {
     ["assistant/AssistantLabPage.tsx", 'import { DocumentLoader } from "../documents/DocumentPage.tsx";', "another area is reached only through documents/index.ts"],
     ["assistant/AssistantLabPage.tsx", 'const page = () => import("../documents/DocumentPage.tsx");', "another area is reached only through documents/index.ts"],
     ["app/routes.tsx", 'import type { X } from "../documents/home/DashboardPage.tsx";', "the app reaches an area only through documents/index.ts or documents/feature.ts"],
-    ["ui/Button.tsx", 'import { uiStore } from "../core/ui/uiStore.ts";', "the kit may use only core/i18n of core"],
+    ["ui/Button.tsx", 'import { uiStore } from "../core/ui/uiStore.ts";', "the kit may use only core/i18n and core/links of core"],
     ["core/api/apiClient.ts", 'import { x } from "../../ui/Button.tsx";', null],
     ["ui/Input.tsx", 'import { useT } from "../core/i18n/useT.ts";', null],
     ["assistant/AssistantLabPage.tsx", 'import { DocumentLoader } from "../documents/index.ts";', null],

@@ -5,7 +5,10 @@ import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
 import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
 import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
+import { features } from "./app/features.ts";
 import { createAppRouter } from "./app/routes.tsx";
+import { closeUpgradeModal } from "./billing/index.ts";
+import { registerApiPathRules } from "./core/api/pathRules.ts";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
 import { authStore } from "./core/session/authStore.ts";
@@ -14,6 +17,9 @@ import { interfaceStore } from "./core/ui/interfaceStore.ts";
 
 // 1. Error reporting.
 initSentry();
+
+// 1a. What the areas say about their server paths, before any call.
+registerApiPathRules(features.flatMap((feature) => (feature.api ? [feature.api] : [])));
 
 // 2. Brand of this host, handed to the catalogues; the interface language starts loading.
 const interfaceReady = startInterface();
@@ -54,7 +60,10 @@ const router = createAppRouter();
 
 // 11. In the desktop shell, in-app links and shell navigation requests go through the router.
 if (isDesktop()) {
-  installDesktopNavigation((path) => void router.navigate(path));
+  installDesktopNavigation((path) => {
+    closeUpgradeModal();
+    void router.navigate(path);
+  });
 }
 
 // 12. Render once the interface language is loaded.

@@ -42,7 +42,7 @@ bool isAppPage(std::string_view uri, std::string_view originPrefix) {
     return !originPrefix.empty() && uri.substr(0, originPrefix.size()) == originPrefix;
 }
 
-Result<Call> readCall(std::string_view message, std::string_view nonce) {
+Result<Call> readCall(std::string_view message, std::string_view nonce, std::string_view originPrefix) {
     Json m = Json::parse(message, nullptr, false);
     if (m.is_discarded() || !m.is_object()) return Error{"rejected"};
     auto n = m.find("nonce");
@@ -52,6 +52,14 @@ Result<Call> readCall(std::string_view message, std::string_view nonce) {
         return Error{"rejected"};
     }
     if (command == m.end() || !command->is_string()) return Error{"rejected"};
+    auto frame = m.find("frame");
+    if (frame == m.end() || !frame->is_object()) return Error{"rejected"};
+    auto frameUrl = frame->find("url");
+    auto top = frame->find("top");
+    if (frameUrl == frame->end() || !frameUrl->is_string() || top == frame->end() || *top != Json(true) ||
+        !isAppPage(frameUrl->get_ref<const std::string&>(), originPrefix)) {
+        return Error{"rejected"};
+    }
     Call call{command->get<std::string>(), Json::object()};
     if (args != m.end() && args->is_string()) {
         call.args = Json::parse(args->get_ref<const std::string&>(), nullptr, false);
@@ -85,7 +93,9 @@ std::string relayScript(std::string_view nonce) {
       reply.id = call.id;
       document.dispatchEvent(new CustomEvent("kestro:reply", { detail: JSON.stringify(reply) }));
     };
-    handler.postMessage(JSON.stringify({ nonce, command: String(call.command), args: call.args }))
+    // Read here, in the relay's own world, where page scripts cannot redefine them.
+    const frame = { url: String(location.href), top: window === window.top };
+    handler.postMessage(JSON.stringify({ nonce, command: String(call.command), args: call.args, frame }))
       .then((text) => {
         try { answer(JSON.parse(text)); } catch (_) { answer({ ok: false, error: "malformed native reply" }); }
       }, (error) => answer({ ok: false, error: String((error && error.message) || error) }));

@@ -326,7 +326,7 @@ TEST(OverlayLauncher, TheProcessProbeSeesOnlyThisUsersProcesses) {
     EXPECT_FALSE(kc::userProcessRunning("KestroOverlay", me, proc.path, "unix:path=/b"));
 }
 
-TEST(ExternalCommand, RefusesOtherSchemesWithoutOpeningAnything) {
+TEST(ExternalCommand, OpensTheRebuiltUrlAndRefusesTheRestWithoutOpeningAnything) {
     std::vector<std::string> opened;
     auto d = inlineDispatcher();
     kc::registerExternalCommands(d, [&](const std::string& url) -> kd::Result<bool> {
@@ -337,8 +337,11 @@ TEST(ExternalCommand, RefusesOtherSchemesWithoutOpeningAnything) {
     EXPECT_EQ(call(d, "open_external", {{"url", "ftp://x"}}).error(), "unsupported external url scheme");
     EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(),
               "unsupported external url scheme");
+    EXPECT_EQ(call(d, "open_external", {{"url", "https://kestro.ai/\nx"}}).error(),
+              "unsupported external url: it contains control characters");
     EXPECT_TRUE(call(d, "open_external", {{"url", "https://kestro.ai/a b?x=%20"}}).value().is_null());
+    EXPECT_TRUE(call(d, "open_external", {{"url", "mailto:a@x.test?attach=/etc/passwd"}}).value().is_null());
     EXPECT_EQ(call(d, "open_external", {{"url", "https://fail.example/"}}).error(),
               "failed to open url: Operation not supported");
-    EXPECT_EQ(opened, std::vector<std::string>{"https://kestro.ai/a b?x=%20"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://kestro.ai/a%20b?x=%20", "mailto:a@x.test"}));
 }

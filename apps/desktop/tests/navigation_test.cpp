@@ -27,7 +27,12 @@ TEST(NavigationPolicy, ClassifiesUrls) {
         {"https://app.kestro.ai/dashboard", true, false, false},
         {"https://APP.Kestro.AI/x", true, false, false},
         {"http://127.0.0.1:8787/anything", true, false, false},
-        {"http://localhost:5173/", true, false, false},
+        // Loopback is the app only on the local server's own origin.
+        {"http://localhost:5173/", false, false, false},
+        {"http://127.0.0.1:9999/page", false, false, false},
+        {"http://127.0.0.1/", false, false, false},
+        {"https://127.0.0.1:8787/", false, false, false},
+        {"http://[::1]:8787/", false, false, false},
         {"https://kestro.ai/pricing", false, true, false},
         {"https://blog.kestro.ai/post", false, true, false},
         {"https://docs.kestro.dev/start", false, true, false},
@@ -91,8 +96,13 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
         {"https://blog.kestro.ai/post", true, Action::openExternally},
         {"https://app.kestro.ai/dashboard?x=1#y", false, Action::returnRoute},
         {"http://127.0.0.1:8787/dashboard?x=1#y", false, Action::allow},
-        {"https://unknown.example/pay", true, Action::allow},
+        // During a checkout only the provider's pages join the window, not any https page.
+        {"https://unknown.example/pay", true, Action::openExternally},
         {"https://unknown.example/pay", false, Action::openExternally},
+        {"https://checkout.dodopayments.com/session/1", true, Action::allow},
+        {"https://test.checkout.dodopayments.com/session/1", true, Action::allow},
+        {"https://dodopayments.com.evil.example/", true, Action::openExternally},
+        {"http://127.0.0.1:9999/anything", false, Action::openExternally},
         {"http://unknown.example/pay", true, Action::openExternally},
         {"https://checkout.dodopayments.com/session/1", false, Action::allow},
         {"https://checkout.dodopayments.com/terms", true, Action::openExternally},
@@ -106,7 +116,8 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
 
 TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
     kd::NavigationPolicy p;
-    EXPECT_TRUE(p.opensCheckoutPopup("about:blank", true));
+    // A popup gets no opener, so a blank one would stay blank.
+    EXPECT_FALSE(p.opensCheckoutPopup("about:blank", true));
     EXPECT_TRUE(p.opensCheckoutPopup("https://js.stripe.com/3ds", true));
     EXPECT_FALSE(p.opensCheckoutPopup("https://js.stripe.com/3ds", false));  // goes to the browser
     EXPECT_FALSE(p.opensCheckoutPopup("http://unknown.example/", true));
@@ -117,16 +128,20 @@ TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
     EXPECT_EQ(p.popupNavigation("https://bank.example/3ds").action, Action::allow);
 }
 
-TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
-    struct Case {
-        const char* url;
-        bool ok;
-    } cases[] = {
-        {"https://kestro.ai/", true},   {"http://127.0.0.1/", true}, {"mailto:a@b.c", true},
-        {"HTTPS://kestro.ai/", false},  {"ftp://x", false},          {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false}, {" https://x", false},       {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(kd::isOpenableExternalUrl(c.url), c.ok) << c.url;
+TEST(OpenRateLimit, AllowsABurstThenOnePerInterval) {
+    using namespace std::chrono_literals;
+    kd::OpenRateLimit limit(3, 2s);
+    const auto t0 = kd::OpenRateLimit::Clock::time_point{} + 100s;
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_FALSE(limit.allow(t0 + 100ms));
+    EXPECT_FALSE(limit.allow(t0 + 1900ms));
+    EXPECT_TRUE(limit.allow(t0 + 2100ms));
+    EXPECT_FALSE(limit.allow(t0 + 2200ms));
+    // After a quiet minute the whole burst is back, and no more.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow(t0 + 60s)) << i;
+    EXPECT_FALSE(limit.allow(t0 + 60s));
 }
 
 TEST(HistoryKeys, AltArrowsAndBackForwardKeysStepThroughHistory) {

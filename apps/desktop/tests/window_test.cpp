@@ -171,6 +171,20 @@ class ShellWindow : public ::testing::Test {
 
     WebKitWebView* view() const { return window_->view(); }
 
+    // Real input through the X server, so that the page sees a user's gesture.
+    std::string windowId() const {
+        return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+    }
+    void clickInWindow(int x, int y) {
+        const std::string command = "xdotool mousemove --sync --window " + windowId() + " " +
+                                    std::to_string(x) + " " + std::to_string(y) + " click 1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void pressKeys(const std::string& keys) {
+        const std::string command = "xdotool windowfocus --sync " + windowId() + " key " + keys;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     Json invoke(const std::string& command, const Json& args) {
         return runInPage(view(), "try { return { value: await window.__KESTRO_NATIVE__.invoke(" +
                                      Json(command).dump() + ", " + args.dump() +
@@ -429,20 +443,103 @@ TEST_F(NativeShell, AWebAppReturnAddressBecomesAnInAppRoute) {
     EXPECT_EQ(readText(browserLog_), "");
 }
 
-TEST_F(NativeShell, PopupsOpenOnlyDuringACheckout) {
-    EXPECT_EQ(runInPage(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+TEST_F(NativeShell, ScriptedWindowOpensSendNothingToTheBrowserAndAClickSendsOne) {
+    // Scripts run by the test count as the user's own; a timer well after that is the
+    // page acting alone.
+    runInPage(view(), R"(window.handles = null;
+        setTimeout(() => {
+            let handles = 0;
+            for (let i = 0; i < 10; i++) if (window.open("https://example.org/scripted-" + i)) handles++;
+            window.handles = handles;
+        }, 1500);
+        return true;)");
+    ASSERT_TRUE(spinUntil([&] { return runInPage(view(), "return window.handles;") == Json(0); }));
+    spinFor(800);
+    EXPECT_EQ(readText(browserLog_), "") << "a script opened the system browser without a click";
+
+    runInPage(view(), R"(const b = document.createElement("button");
+        b.textContent = "open";
+        b.style = "position:fixed;inset:0;width:100%;height:100%";
+        b.onclick = () => window.open("https://example.org/clicked");
+        document.body.appendChild(b);
+        return true;)");
+    clickInWindow(300, 300);
     ASSERT_TRUE(spinUntil([&] { return !readText(browserLog_).empty(); }));
-    EXPECT_EQ(readText(browserLog_), "https://js.stripe.com/v3/3ds\n");
+    spinFor(300);
+    EXPECT_EQ(readText(browserLog_), "https://example.org/clicked\n");
+    EXPECT_TRUE(navigation_->popupLabels().empty());
+}
+
+TEST_F(NativeShell, CheckoutPopupsGetNeitherTheOpenerNorTheBridge) {
+    EXPECT_EQ(runInPage(view(), "return window.open('about:blank') === null;"), Json(true));
     EXPECT_TRUE(navigation_->popupLabels().empty());
 
     state_.checkoutActive.store(true);
-    EXPECT_EQ(runInPage(view(), "window.first = window.open('about:blank'); return window.first !== null;"),
-              Json(true));
-    EXPECT_EQ(runInPage(view(), "window.second = window.open('about:blank'); return window.second !== null;"),
-              Json(true));
-    EXPECT_EQ(navigation_->popupLabels(), (std::vector<std::string>{"checkout-popup-0", "checkout-popup-1"}));
-    // The popup has no command bridge of its own.
-    EXPECT_EQ(runInPage(view(), "return typeof window.first.__KESTRO_NATIVE__;"), Json("undefined"));
+    // The page that asked gets no handle: nothing ties the two windows together.
+    EXPECT_EQ(runInPage(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+    EXPECT_EQ(runInPage(view(), "return window.open('about:blank') === null;"), Json(true));
+    ASSERT_EQ(navigation_->popupLabels(), (std::vector<std::string>{"checkout-popup-0"}));
+    WebKitWebView* popup = navigation_->popupView("checkout-popup-0");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !webkit_web_view_is_loading(popup); }));
+
+    // The popup's page tries to send the app's window somewhere else.
+    EXPECT_EQ(runInPage(popup, R"(const had = window.opener !== null;
+        try { window.opener.location = "https://evil.example/"; } catch (e) {}
+        return had;)"),
+              Json(false));
+    spinFor(500);
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
+    EXPECT_EQ(runInPage(view(), "return window.fixtureReady === true;"), Json(true));
+
+    // Even the app's own page, loaded into a popup, has no bridge there.
+    const unsigned accepted = window_->bridge().acceptedCalls();
+    webkit_web_view_load_uri(popup, "kestro-app://app/");
+    Json seen;
+    ASSERT_TRUE(spinUntil([&] {
+        if (webkit_web_view_is_loading(popup)) return false;
+        seen = runInPage(popup, R"(return {
+            ready: window.fixtureReady === true,
+            bridge: typeof window.__KESTRO_NATIVE__,
+            handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestro),
+        };)");
+        return seen["ready"] == Json(true);
+    })) << seen;
+    EXPECT_EQ(seen["bridge"], "undefined");
+    EXPECT_EQ(seen["handler"], "undefined");
+    runInPage(popup, R"(document.dispatchEvent(new CustomEvent("kestro:invoke", { detail: JSON.stringify({
+        id: 1, command: "keychain_get", args: JSON.stringify({ key: "kestro.jwt" }) }) })); return true;)");
+    spinFor(300);
+    EXPECT_EQ(window_->bridge().acceptedCalls(), accepted);
+}
+
+TEST_F(NativeShell, OneKeyBringsTheAppBackFromAForeignPageAndEndsTheCheckout) {
+    runInPage(view(), "history.pushState({}, '', '/documents/42'); return true;");
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::string(webkit_web_view_get_uri(view())) == "kestro-app://app/documents/42"; }));
+    EXPECT_FALSE(window_->offersReturn());
+
+    // A page that is not the app takes the window during a checkout.
+    state_.checkoutActive.store(true);
+    webkit_web_view_load_uri(view(), "data:text/html,<title>Kestro Desktop</title><p>not the app</p>");
+    ASSERT_TRUE(spinUntil([&] { return !window_->showsApp() && !webkit_web_view_is_loading(view()); }));
+    EXPECT_TRUE(window_->offersReturn());
+
+    pressKeys("alt+Home");
+    ASSERT_TRUE(spinUntil([&] {
+        return std::string(webkit_web_view_get_uri(view())) == "kestro-app://app/documents/42" &&
+               !webkit_web_view_is_loading(view());
+    }));
+    ASSERT_TRUE(waitForFixture());
+    EXPECT_EQ(runInPage(view(), "return location.pathname;"), Json("/documents/42"));
+    EXPECT_FALSE(window_->offersReturn());
+    EXPECT_FALSE(state_.checkoutActive.load());
+    EXPECT_EQ(invoke("keyboard_language", Json::object()).contains("value"), true) << "the bridge is back";
+
+    // On the app the key does nothing.
+    pressKeys("alt+Home");
+    spinFor(300);
+    EXPECT_EQ(runInPage(view(), "return location.pathname;"), Json("/documents/42"));
 }
 
 TEST_F(NativeShell, OpenExternalRefusesOtherSchemes) {

@@ -1,4 +1,5 @@
-// Plans and payment.
+// Plans and payment: the billing routes and the meters, prompts and dialogs of the
+// signed-in layout.
 import { defineFeature } from "../core/features/defineFeature.ts";
 
 export const billingFeature = defineFeature({
@@ -9,4 +10,5 @@ export const billingFeature = defineFeature({
     { path: "/billing", place: "app", notBuilt: "billing" },
     { path: "/offer/launch", place: "signed-in", notBuilt: "launch-offer" },
   ],
+  layout: () => import("./layout.ts"),
 });

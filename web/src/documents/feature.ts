@@ -4,6 +4,15 @@ import { defineFeature } from "../core/features/defineFeature.ts";
 
 export const documentsFeature = defineFeature({
   id: "documents",
+  // A shared document's review threads answer 401 for the share's own password, not the session's.
+  api: {
+    shareAuth: [
+      {
+        path: /\/share\/[0-9a-f]{64}\/review-threads(?:\/|$)/i,
+        codes: ["SHARE_PASSWORD_REQUIRED", "SHARE_SESSION_INVALID", "SHARE_CHANGED"],
+      },
+    ],
+  },
   routes: [
     {
       path: "/documents",

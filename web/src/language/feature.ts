@@ -3,6 +3,8 @@ import { defineFeature } from "../core/features/defineFeature.ts";
 
 export const languageFeature = defineFeature({
   id: "language",
+  // Each of these calls spends the writer's quota.
+  api: { metered: ["/v1/translate", "/v1/paraphrase", "/v1/rewrite", "/v1/grammar/scan"] },
   routes: [
     {
       path: "/vocabulary",

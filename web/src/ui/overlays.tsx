@@ -129,6 +129,7 @@ export function PopoverContent({
   side = "bottom",
   align = "start",
   label,
+  focusSelf,
   onPointerEnter,
   onPointerLeave,
 }: {
@@ -136,6 +137,8 @@ export function PopoverContent({
   side?: "top" | "right" | "bottom" | "left";
   align?: "start" | "end" | "center";
   label?: string;
+  /** Opening focuses the popover itself rather than its first control (one with a hint would pop it). */
+  focusSelf?: boolean;
   onPointerEnter?: () => void;
   onPointerLeave?: () => void;
 }) {
@@ -148,6 +151,14 @@ export function PopoverContent({
         sideOffset={8}
         collisionPadding={8}
         aria-label={label}
+        onOpenAutoFocus={
+          focusSelf
+            ? (event) => {
+                event.preventDefault();
+                (event.currentTarget as HTMLElement | null)?.focus();
+              }
+            : undefined
+        }
         onPointerEnter={onPointerEnter}
         onPointerLeave={onPointerLeave}
       >

@@ -1,12 +1,13 @@
 #include "external.h"
 
-#include "../navigation.h"
+#include "../external_url.h"
 
 namespace kestro::desktop::commands {
 
 Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
-    if (!isOpenableExternalUrl(url)) return Error{"unsupported external url scheme"};
-    auto opened = opener(url);
+    auto rebuilt = rebuildExternalUrl(url);
+    if (!rebuilt) return Error{rebuilt.error()};
+    auto opened = opener(rebuilt.value());
     if (!opened) return Error{"failed to open url: " + opened.error()};
     return Json(nullptr);
 }

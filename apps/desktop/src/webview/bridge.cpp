@@ -55,7 +55,10 @@ gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     const char* uri = webkit_web_view_get_uri(view_);
     native::GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-    auto call = text ? bridge::readCall(text.get(), nonce_) : Result<bridge::Call>(Error{"rejected"});
+    // The manager belongs to this view alone, so the sender is this view; the call
+    // says which of its frames sent it, and the view must still show the app.
+    auto call =
+        text ? bridge::readCall(text.get(), nonce_, originPrefix_) : Result<bridge::Call>(Error{"rejected"});
     if (!call || !uri || !bridge::isAppPage(uri, originPrefix_)) {
         ++refused_;
         webkit_script_message_reply_return_error_message(reply, "rejected");

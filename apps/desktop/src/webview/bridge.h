@@ -1,6 +1,7 @@
 #pragma once
 // The native end of the command bridge for one webview: registers the relay and
-// the page object, checks each call (nonce, the view's origin) and answers it.
+// the page object, checks each call (nonce, the sending frame, the view's origin)
+// and answers it.
 #include <webkit2/webkit2.h>
 
 #include <atomic>

@@ -37,9 +37,26 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     hints.min_width = options_.minWidth;
     hints.min_height = options_.minHeight;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    buildReturnBar();
+    gtk_box_pack_start(GTK_BOX(column), returnBar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
+
+    // Alt+Home, like a browser's home key. A window accelerator runs before the page
+    // sees the key, so no page can keep it.
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    gtk_accel_group_connect(accelerators, GDK_KEY_Home, GDK_MOD1_MASK, GtkAccelFlags(0),
+                            g_cclosure_new_swap(G_CALLBACK(+[](AppWindow* w) -> gboolean {
+                                                    w->returnToApp();
+                                                    return TRUE;
+                                                }),
+                                                this, nullptr));
+    gtk_window_add_accel_group(window_, accelerators);
+    g_object_unref(accelerators);
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
     // On the window, ahead of the page: the history keys work wherever the focus is.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
@@ -58,6 +75,50 @@ AppWindow::~AppWindow() {
 
 void AppWindow::present() {
     if (window_) gtk_window_present(window_);
+}
+
+void AppWindow::buildReturnBar() {
+    returnBar_ = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(returnBar_), GTK_MESSAGE_WARNING);
+    GtkWidget* text = gtk_label_new("This page is not part of Kestro Desktop.");
+    gtk_label_set_xalign(GTK_LABEL(text), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(returnBar_))), text);
+    GtkWidget* back =
+        gtk_info_bar_add_button(GTK_INFO_BAR(returnBar_), "Back to Kestro Desktop", GTK_RESPONSE_OK);
+    gtk_widget_set_tooltip_text(back, "Alt+Home");
+    g_signal_connect(returnBar_, "response", G_CALLBACK(+[](GtkInfoBar*, int, gpointer self) {
+                         static_cast<AppWindow*>(self)->returnToApp();
+                     }),
+                     this);
+    // Shown only while a foreign page is in the view.
+    gtk_widget_show_all(returnBar_);
+    gtk_widget_set_no_show_all(returnBar_, TRUE);
+    gtk_widget_hide(returnBar_);
+}
+
+bool AppWindow::showsApp() const {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri && bridge::isAppPage(uri, originPrefix_);
+}
+
+bool AppWindow::offersReturn() const { return returnBar_ && gtk_widget_get_visible(returnBar_); }
+
+void AppWindow::onUriChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !*uri) return;
+    const bool app = bridge::isAppPage(uri, w->originPrefix_);
+    if (app) w->lastAppUri_ = uri;
+    gtk_widget_set_visible(w->returnBar_, !app);
+}
+
+void AppWindow::returnToApp() {
+    if (!view_ || showsApp()) return;
+    // The shell's own request: the engine lets it load the app's scheme even where the
+    // foreign page itself could not.
+    const std::string target = lastAppUri_.empty() ? options_.startUrl : lastAppUri_;
+    webkit_web_view_load_uri(view_, target.c_str());
+    if (returned_) returned_();
 }
 
 void AppWindow::onDestroy(GtkWidget*, gpointer self) {

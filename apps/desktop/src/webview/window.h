@@ -58,12 +58,24 @@ class AppWindow {
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
 
+    // Whatever page the view shows, brings back the app at the last route it showed
+    // (the bar above a foreign page, and Alt+Home). Does nothing while the app shows.
+    void returnToApp();
+    // Called each time returnToApp() brings the app back.
+    void onReturnToApp(std::function<void()> callback) { returned_ = std::move(callback); }
+    // True while the view shows a page of the app's own origin.
+    bool showsApp() const;
+    // True while the bar that offers the way back is shown.
+    bool offersReturn() const;
+
   private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onUriChanged(WebKitWebView*, GParamSpec*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     bool stepHistory(HistoryStep step);
+    void buildReturnBar();
     void send(const std::string& event, const std::string& payloadJson);
     void flush();
     void installTestLog();
@@ -74,6 +86,9 @@ class AppWindow {
     native::GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* returnBar_ = nullptr;
+    std::string lastAppUri_;
+    std::function<void()> returned_;
     std::unique_ptr<Bridge> bridge_;
     bool pageReady_ = false;
     bool firstPaintReported_ = false;

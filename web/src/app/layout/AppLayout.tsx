@@ -10,7 +10,7 @@ import { useT } from "../../core/i18n/useT.ts";
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { TooltipProvider } from "../../ui/overlays.tsx";
-import { whenIdle } from "./idle.ts";
+import { whenIdle } from "../../core/ui/idle.ts";
 import "./layout.css";
 import { useLayoutFlags } from "./layoutFlags.ts";
 import type { LayoutParts } from "./featureLayouts.ts";

@@ -10,11 +10,17 @@ import { Button } from "../../ui/Button.tsx";
 import { KbdGroup } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
 import { Unavailable } from "../../ui/Unavailable.tsx";
+import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
 import { commandPalette } from "./commandPalette.ts";
-import { NAV_ITEMS, NEW_ITEMS, type NavItem } from "./navItems.ts";
+import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
 import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
+
+/** "New document" leads to the plans instead once the documents quota is used up. */
+function newItemTarget(item: NewItem): string {
+  return item.id === "document" && !canUse("documents") ? "/billing" : item.to;
+}
 
 function visibleNav(pages: Record<string, ModuleState>): NavItem[] {
   return NAV_ITEMS.filter((item) => pages[item.flag] !== "off");
@@ -80,7 +86,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
                   type="button"
                   className="kl-sidebar__row"
                   title={tokens.length ? `${hint} (${tokens.join("+")})` : hint}
-                  onClick={() => navigate(item.to)}
+                  onClick={() => navigate(newItemTarget(item))}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span>{t(item.labelKey)}</span>
@@ -131,6 +137,7 @@ export function NavRail({ pages }: { pages: Record<string, ModuleState> }) {
         );
       })}
       <span className="kl-navrail__spacer" />
+      <Slot name="navRail" />
       <AccountMenu compact />
     </nav>
   );
@@ -152,7 +159,7 @@ export function NewMenu() {
         {NEW_ITEMS.map((item) => {
           const Icon = item.icon;
           return (
-            <MenuItem key={item.id} icon={<Icon size={15} />} hint={<KbdGroup keys={keys(item.hotkey)} />} onSelect={() => navigate(item.to)}>
+            <MenuItem key={item.id} icon={<Icon size={15} />} hint={<KbdGroup keys={keys(item.hotkey)} />} onSelect={() => navigate(newItemTarget(item))}>
               <span className="kl-menu-two-line">
                 <span>{t(item.labelKey)}</span>
                 <span className="kl-menu-two-line__hint">{t(item.hintKey)}</span>

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { whenIdle } from "./idle.ts";
+import { whenIdle } from "../../core/ui/idle.ts";
 import { features } from "../features.ts";
 import { gatherLayoutParts } from "./featureLayouts.ts";
 import { railModules, shownModule, toolFlagKeys, type ModuleState } from "./moduleRules.ts";

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  consumeDesktopState,
   deleteMirroredTokens,
   isExternalLink,
   listenAuthCallback,
@@ -7,18 +8,19 @@ import {
   openExternal,
   randomState,
   setWindowBackground,
+  readMirroredTokens,
   startDesktopBrowserSignIn,
-  takeDesktopState,
   toInAppPath,
 } from "./nativeBridge.ts";
 
-function fakeShell(failing: string[] = []) {
+function fakeShell(failing: string[] = [], keychain: Record<string, string> = {}) {
   const calls: Array<[string, unknown]> = [];
   const listeners = new Map<string, (payload: unknown) => void>();
   window.__KESTRO_NATIVE__ = {
     invoke: async (command, args) => {
       calls.push([command, args]);
       if (failing.includes(command)) throw new Error("keychain locked");
+      if (command === "keychain_get") return keychain[(args as { key: string }).key] ?? null;
       return null;
     },
     listen: (event, handler) => {
@@ -52,7 +54,7 @@ describe("native bridge in the shell", () => {
     expect(shell.calls).toEqual([["set_window_background", { color: "#0e1412" }]]);
   });
 
-  it("opens /overlay-auth with a random state that is consumed on first read", async () => {
+  it("opens /overlay-auth with a random state that only the matching callback consumes", async () => {
     const shell = fakeShell();
     expect(await startDesktopBrowserSignIn({ entry: "login" })).toBe(true);
     const [command, args] = shell.calls[0]!;
@@ -62,8 +64,10 @@ describe("native bridge in the shell", () => {
     expect(url.searchParams.get("redirect_uri")).toBe("kestro://auth");
     const state = url.searchParams.get("state");
     expect(state).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-    expect(takeDesktopState()).toBe(state);
-    expect(takeDesktopState()).toBeNull();
+    expect(consumeDesktopState("a stray link's state")).toBe(false);
+    expect(consumeDesktopState(null)).toBe(false);
+    expect(consumeDesktopState(state)).toBe(true);
+    expect(consumeDesktopState(state)).toBe(false);
   });
 
   it("takes the state from the system's random source, never the clock", () => {
@@ -79,8 +83,8 @@ describe("native bridge in the shell", () => {
   it("writes the access token then the refresh token, and logs a failed write without throwing", async () => {
     const shell = fakeShell(["keychain_delete"]);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    await mirrorTokens("acc", "ref");
-    await mirrorTokens("", "ref2");
+    expect(await mirrorTokens("acc", "ref")).toBe(true);
+    expect(await mirrorTokens("", "ref2")).toBe(true);
     await deleteMirroredTokens();
     expect(shell.calls).toEqual([
       ["keychain_set", { key: "kestro.jwt", value: "acc" }],
@@ -90,6 +94,17 @@ describe("native bridge in the shell", () => {
       ["keychain_delete", { key: "kestro.refresh" }],
     ]);
     expect(warn).toHaveBeenCalledWith("[nativeBridge] keychain_delete failed", "kestro.jwt");
+  });
+
+  it("reads the token pair back only when both items hold one", async () => {
+    fakeShell([], { "kestro.jwt": "acc", "kestro.refresh": "ref" });
+    expect(await readMirroredTokens()).toEqual({ access: "acc", refresh: "ref" });
+    fakeShell([], { "kestro.jwt": "acc" });
+    expect(await readMirroredTokens()).toBeNull();
+    fakeShell(["keychain_get"], { "kestro.jwt": "acc", "kestro.refresh": "ref" });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    expect(await readMirroredTokens()).toBeNull();
+    expect(warn).toHaveBeenCalledWith("[nativeBridge] keychain_get failed", "kestro.jwt");
   });
 
   it("passes only auth-callback URLs that carry a code", () => {

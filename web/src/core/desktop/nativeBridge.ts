@@ -106,13 +106,18 @@ export async function startDesktopBrowserSignIn({ entry }: { entry?: "login" | "
   return openExternal(webAppBase() + path);
 }
 
-export function takeDesktopState(): string | null {
+/**
+ * Consumes the stored sign-in state only when `state` equals it: a stray or forged
+ * callback leaves the sign-in under way intact, so the real one can still finish it.
+ */
+export function consumeDesktopState(state: string | null): boolean {
   try {
-    const state = sessionStorage.getItem(DESKTOP_STATE_KEY);
+    const expected = sessionStorage.getItem(DESKTOP_STATE_KEY);
+    if (!expected || !state || expected !== state) return false;
     sessionStorage.removeItem(DESKTOP_STATE_KEY);
-    return state;
+    return true;
   } catch {
-    return null;
+    return false;
   }
 }
 
@@ -131,17 +136,36 @@ export function listenAuthCallback(handler: (callback: { code: string; state: st
   });
 }
 
-export async function mirrorTokens(access: string | null | undefined, refresh: string | null | undefined): Promise<void> {
-  if (!isDesktop()) return;
+/** Writes both keychain items; true when every non-empty token was written. */
+export async function mirrorTokens(access: string | null | undefined, refresh: string | null | undefined): Promise<boolean> {
+  if (!isDesktop()) return false;
   const writes: Array<[string, string | null | undefined]> = [
     [TOKEN_KEYS.access, access],
     [TOKEN_KEYS.refresh, refresh],
   ];
+  let allWritten = true;
   for (const [key, value] of writes) {
     if (!value) continue;
     const result = await invoke("keychain_set", { key, value });
-    if (!result.ok) console.warn("[nativeBridge] keychain_set failed", key);
+    if (!result.ok) {
+      console.warn("[nativeBridge] keychain_set failed", key);
+      allWritten = false;
+    }
   }
+  return allWritten;
+}
+
+/** The token pair held in the keychain items, or null when either is missing or unreadable. */
+export async function readMirroredTokens(): Promise<{ access: string; refresh: string } | null> {
+  if (!isDesktop()) return null;
+  const values: string[] = [];
+  for (const key of [TOKEN_KEYS.access, TOKEN_KEYS.refresh]) {
+    const result = await invoke("keychain_get", { key });
+    if (!result.ok) console.warn("[nativeBridge] keychain_get failed", key);
+    if (!result.ok || typeof result.value !== "string" || !result.value) return null;
+    values.push(result.value);
+  }
+  return { access: values[0]!, refresh: values[1]! };
 }
 
 export async function deleteMirroredTokens(): Promise<void> {

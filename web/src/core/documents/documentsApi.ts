@@ -58,8 +58,8 @@ function listQuery(p: ListParams): QueryParams {
 
 const parseDocument = (value: unknown): DocumentRecord => documentSchema.parse(value);
 
-export async function listDocuments(params: ListParams = {}): Promise<ListPage> {
-  const { data } = await apiClient.get<Envelope<unknown[]>>(paths.root, { params: listQuery(params) });
+export async function listDocuments(params: ListParams = {}, options: { signal?: AbortSignal } = {}): Promise<ListPage> {
+  const { data } = await apiClient.get<Envelope<unknown[]>>(paths.root, { params: listQuery(params), signal: options.signal });
   const items = (data.data ?? []).map((item) => documentListItemSchema.parse(item));
   const meta = data.meta;
   if (!meta) return { items, cursor: null, hasMore: false, total: items.length };

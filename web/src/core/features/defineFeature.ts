@@ -4,6 +4,7 @@
 // collects them in one list. Routes are cheap (their pages load lazily); the layout
 // parts load with the signed-in layout, so nothing here grows the entry chunk.
 import type { ComponentType } from "react";
+import type { ApiPathRules } from "../api/pathRules.ts";
 import type { PageFlag } from "../flags/moduleFlags.ts";
 import type { ModuleDefinition } from "./defineModule.ts";
 
@@ -40,6 +41,8 @@ export type RouteDefinition =
 export type SlotName =
   /** Under the sidebar's navigation, above the account menu. */
   | "sidebarFooter"
+  /** At the foot of the narrow navigation rail (sidebar closed), above the account menu. */
+  | "navRail"
   /** The top bar's right-hand group, before the page's own actions. */
   | "topBar"
   /** Above the page content, below the top bar: notices such as a trial ending. */
@@ -57,6 +60,8 @@ export interface FeatureLayout {
 export interface FeatureDefinition {
   id: string;
   routes?: readonly RouteDefinition[];
+  /** What the API client must know of the feature's server paths. */
+  api?: ApiPathRules;
   /** Work that runs while the app runs, from its first render; returns its stop. Keep it small: it is in the entry chunk. */
   start?: () => () => void;
   /** The feature's parts of the signed-in layout, loaded with the layout. */

@@ -23,7 +23,7 @@ export interface Dialog<P = undefined> {
 const dialogs = new Set<Dialog<never>>();
 
 /** Takes keyboard focus away from a field or the editor before a dialog opens over it. */
-function releaseFocus(): void {
+export function releaseFocus(): void {
   if (typeof document === "undefined") return;
   const active = document.activeElement;
   if (active instanceof HTMLElement && active !== document.body) active.blur();

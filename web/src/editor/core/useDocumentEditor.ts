@@ -6,6 +6,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore, useEditorStore } from "../editorStore.ts";
 import { isAnyDialogShown } from "../../core/ui/dialogs.ts";
+import { isBlockingOverlayOpen } from "../../ui/blockingOverlays.ts";
 import { t } from "../../core/i18n/t.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
@@ -25,7 +26,7 @@ function escapeHtml(text: string): string {
  * mounted holds nothing the writer could be looking at.
  */
 export function mayPlaceCaret(): boolean {
-  if (isAnyDialogShown()) return false;
+  if (isAnyDialogShown() || isBlockingOverlayOpen()) return false;
   const active = typeof document === "undefined" ? null : document.activeElement;
   return !active?.closest('[role="dialog"], [role="menu"], [role="alertdialog"], [aria-modal="true"], [data-draft-wizard]');
 }

@@ -4,7 +4,7 @@
 // marked's inline lexer.
 import { Lexer, type Token, type Tokens } from "marked";
 import type { Mark, Node as PMNode, Schema } from "@tiptap/pm/model";
-import { isFollowableUrl } from "../schema/links.ts";
+import { isFollowableUrl } from "../../core/links/followableUrl.ts";
 
 const HEADING_LINE = /^(#{1,6}) +(.*)$/;
 const BULLET_LINE = /^[*+-] +(.*)$/;
