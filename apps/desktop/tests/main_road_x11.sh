@@ -66,26 +66,8 @@ doc=$(curl -fsS -X POST "$api/v1/documents" -H "authorization: Bearer $token" -H
 curl -fsS -X POST "$api/__control/flags" -H 'content-type: application/json' -d '{"modules":{"cowriter":"off"}}' >/dev/null ||
   fail "could not set the module flags"
 
-printf '#!/bin/sh\nexit 0\n' >"$T/KestroOverlay"
-chmod 0755 "$T/KestroOverlay"
-start_app() {
-  KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >"$T/out" 2>&1 &
-  app=$!
-  window=
-  for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Kestro Desktop$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-quit_app() {
-  gdbus call --session --dest app.kestro.desktop --object-path /app/kestro/desktop \
-    --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null || fail "quit action failed"
-  wait "$app"
-  app=
-}
+# shellcheck source=app_window.sh
+. "$(dirname "$0")/app_window.sh"
 
 # --- 1. Sign up, then back and forward with the history keys
 start_app

@@ -110,24 +110,8 @@ printf '[Default Applications]\nx-scheme-handler/http=kestro-test-browser.deskto
   >"$XDG_CONFIG_HOME/mimeapps.list"
 update-desktop-database "$XDG_DATA_HOME/applications" 2>/dev/null
 
-start_app() {
-  KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >"$T/out" 2>&1 &
-  app=$!
-  window=
-  for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Kestro Desktop$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-quit_app() {
-  gdbus call --session --dest app.kestro.desktop --object-path /app/kestro/desktop \
-    --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null || fail "quit action failed"
-  wait "$app"
-  app=
-}
+# shellcheck source=app_window.sh
+. "$(dirname "$0")/app_window.sh"
 
 start_app
 # The sign-in page asks the identity service for its providers once it shows.
