@@ -20,6 +20,10 @@ app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   stop_stand_in
+  # The sign-in mirrored the session into the keyring, which later tests of the same
+  # desktop session share: leave it as it was.
+  secret-tool clear service ai.kestro.shared account kestro.jwt 2>/dev/null
+  secret-tool clear service ai.kestro.shared account kestro.refresh 2>/dev/null
   rm -rf "$T"
 }
 trap cleanup EXIT
