@@ -240,4 +240,23 @@ bool OpenRateLimit::allow(Clock::time_point now) {
     return true;
 }
 
+HistoryStep historyStepForKey(unsigned keysym, HeldModifiers held) {
+    // X keysyms: Left, Right, KP_Left, KP_Right, XF86Back, XF86Forward.
+    constexpr unsigned kLeft = 0xff51, kRight = 0xff53, kPadLeft = 0xff96, kPadRight = 0xff98;
+    constexpr unsigned kBackKey = 0x1008ff26, kForwardKey = 0x1008ff27;
+    if (keysym == kBackKey) return HistoryStep::back;
+    if (keysym == kForwardKey) return HistoryStep::forward;
+    // Only Alt alone: Ctrl+Alt+arrows switch workspaces, Shift+Alt+arrows select in some editors.
+    if (!held.alt || held.control || held.shift || held.super) return HistoryStep::none;
+    if (keysym == kLeft || keysym == kPadLeft) return HistoryStep::back;
+    if (keysym == kRight || keysym == kPadRight) return HistoryStep::forward;
+    return HistoryStep::none;
+}
+
+HistoryStep historyStepForMouseButton(unsigned button) {
+    if (button == 8) return HistoryStep::back;
+    if (button == 9) return HistoryStep::forward;
+    return HistoryStep::none;
+}
+
 }  // namespace kestro::desktop

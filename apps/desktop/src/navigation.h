@@ -88,6 +88,20 @@ class OpenRateLimit {
     std::optional<Clock::time_point> last_;
 };
 
+// The browser's history keys and buttons, which a writer expects of the app window too:
+// Alt+Left / Alt+Right (also on the keypad), the keyboard's Back and Forward keys, and
+// the mouse's back (8) and forward (9) buttons. Keys are X keysyms; the modifiers are
+// the ones held besides Num Lock and Caps Lock.
+enum class HistoryStep { none, back, forward };
+struct HeldModifiers {
+    bool alt = false;
+    bool control = false;
+    bool shift = false;
+    bool super = false;
+};
+HistoryStep historyStepForKey(unsigned keysym, HeldModifiers held);
+HistoryStep historyStepForMouseButton(unsigned button);
+
 // Opens a URL with the system's handler; an error text on failure.
 using UrlOpener = std::function<Result<bool>(const std::string& url)>;
 

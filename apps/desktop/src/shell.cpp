@@ -76,8 +76,9 @@ struct Shell {
         commands::registerCheckoutCommands(dispatcher, state, closeInlineCheckout);
         commands::registerExternalCommands(dispatcher, webview::openWithDefaultHandler);
         commands::registerKeychainCommands(dispatcher, native::makeSecretServiceStore());
-        commands::registerFileCommands(dispatcher,
-                                       commands::DraftFile(commands::userDataDir, config.identifier));
+        commands::registerFileCommands(
+            dispatcher, commands::DraftFile(commands::userDataDir, config.identifier),
+            commands::WindowBackgroundFile(commands::userDataDir, config.identifier));
         commands::registerSystemCommands(dispatcher, config);
         commands::registerOverlayCommands(dispatcher, overlay);
         commands::registerKeyboardCommands(dispatcher, [this]() -> std::optional<std::string> {
@@ -107,6 +108,11 @@ struct Shell {
         webview::WindowOptions windowOptions;
         windowOptions.testLog = options.testLog;
         windowOptions.reportFirstPaint = options.reportFirstPaint;
+        // The page's own background from the last run (the light theme's before any):
+        // no white frame before the front end paints.
+        windowOptions.background = commands::WindowBackgroundFile(commands::userDataDir, config.identifier)
+                                       .load()
+                                       .value_or("#f5f4ef");
         mainWindow = std::make_unique<webview::AppWindow>(
             *context, config,
             [this](const std::string& command, const commands::Json& args,

@@ -55,7 +55,7 @@ TEST(CommandDispatcher, KnowsExactlyTheShellCommands) {
                                             "overlay_ensure_running", "save_document_local",
                                             "load_document_local",    "set_checkout_active",
                                             "open_checkout_inline",   "update_checkout_inline_bounds",
-                                            "close_checkout_inline"};
+                                            "close_checkout_inline",  "set_window_background"};
     EXPECT_EQ(names, expected);
     for (const char* async :
          {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {

@@ -195,6 +195,23 @@ TEST(DraftFile, FailuresCarryTheirPrefix) {
     EXPECT_EQ(draft.load().error(), "Failed to load document: the file is not valid UTF-8 text");
 }
 
+TEST(WindowBackgroundFile, KeepsOnlyAColour) {
+    TempDir dir;
+    kc::WindowBackgroundFile background([&]() -> kd::Result<fs::path> { return dir.path; },
+                                        "app.kestro.desktop");
+    EXPECT_EQ(background.load(), std::nullopt);  // nothing kept yet
+    ASSERT_TRUE(background.save("#0e1412").ok());
+    EXPECT_EQ(background.load(), "#0e1412");
+    for (const char* bad : {"", "#0e14", "0e1412ff", "#0e141z", "red", "#0e1412; x", "url(x)"}) {
+        auto saved = background.save(bad);
+        ASSERT_FALSE(saved.ok()) << bad;
+        EXPECT_EQ(saved.error(), "Failed to keep the window background: not a #rrggbb colour");
+    }
+    EXPECT_EQ(background.load(), "#0e1412");  // a refused colour changes nothing
+    std::ofstream(dir.path / "app.kestro.desktop" / "window-background") << "javascript:alert(1)";
+    EXPECT_EQ(background.load(), std::nullopt);
+}
+
 namespace {
 
 class FakeStore : public kestro::native::SecretStore {

@@ -143,3 +143,34 @@ TEST(OpenRateLimit, AllowsABurstThenOnePerInterval) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow(t0 + 60s)) << i;
     EXPECT_FALSE(limit.allow(t0 + 60s));
 }
+
+TEST(HistoryKeys, AltArrowsAndBackForwardKeysStepThroughHistory) {
+    using Step = kd::HistoryStep;
+    const kd::HeldModifiers alt{.alt = true};
+    struct Case {
+        unsigned keysym;
+        kd::HeldModifiers held;
+        Step expected;
+    };
+    const Case cases[] = {
+        {0xff51, alt, Step::back},                             // Alt+Left
+        {0xff53, alt, Step::forward},                          // Alt+Right
+        {0xff96, alt, Step::back},                             // Alt+keypad Left
+        {0xff98, alt, Step::forward},                          // Alt+keypad Right
+        {0x1008ff26, {}, Step::back},                          // the Back key
+        {0x1008ff27, {}, Step::forward},                       // the Forward key
+        {0xff51, {}, Step::none},                              // Left moves the caret
+        {0xff51, {.alt = true, .control = true}, Step::none},  // a workspace switch
+        {0xff53, {.alt = true, .shift = true}, Step::none},    // a selection
+        {0xff51, {.alt = true, .super = true}, Step::none},    // a window-manager key
+        {0xff52, alt, Step::none},                             // Alt+Up
+    };
+    for (const auto& c : cases) EXPECT_EQ(kd::historyStepForKey(c.keysym, c.held), c.expected) << c.keysym;
+}
+
+TEST(HistoryKeys, MouseBackAndForwardButtons) {
+    EXPECT_EQ(kd::historyStepForMouseButton(8), kd::HistoryStep::back);
+    EXPECT_EQ(kd::historyStepForMouseButton(9), kd::HistoryStep::forward);
+    for (unsigned button : {1u, 2u, 3u, 4u, 5u})
+        EXPECT_EQ(kd::historyStepForMouseButton(button), kd::HistoryStep::none);
+}

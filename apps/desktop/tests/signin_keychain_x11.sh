@@ -15,12 +15,12 @@ bin=$1
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 api=http://127.0.0.1:8787
 T=$(mktemp -d /tmp/kestro-signin.XXXXXX)
+# shellcheck source=../../../scripts/lib/stand-in.sh
+. "$root/scripts/lib/stand-in.sh"
 app=
-standin=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
-  # The stand-in runs in its own process group (npx, tsx and node); end all of it.
-  [ -n "$standin" ] && kill -TERM -- "-$standin" 2>/dev/null
+  stop_stand_in
   # Later tests of the same desktop session share the keyring and the URL handlers:
   # leave them as they were.
   secret-tool clear service ai.kestro.shared account kestro.jwt 2>/dev/null
@@ -35,6 +35,9 @@ cleanup() {
   rm -rf "$T"
 }
 trap cleanup EXIT
+# A time-out or an interrupt still runs the clean-up.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 fail() {
   echo "FAIL: $*" >&2
   echo "--- app output:" >&2; cat "$T/out" >&2 2>/dev/null
@@ -85,10 +88,8 @@ $found"
 
 # The shell's front end talks to the local server on this fixed loopback port.
 curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
-(cd "$root" && exec setsid npx --no-install tsx stand-in/src/main.ts --port 8787 --dist web/dist) >"$T/standin" 2>&1 &
-standin=$!
-up() { curl -fsS "$api/v1/health" -o /dev/null 2>/dev/null; }
-poll 300 up || fail "the stand-in did not start"
+start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"
+wait_stand_in_up "$api" || fail "the stand-in did not start"
 anon=$(grep -o '"eyJ[^"]*"' "$root/stand-in/src/areas/identity.ts" | head -1 | tr -d '"')
 
 no_item kestro.jwt && no_item kestro.refresh || fail "items exist before sign-in"
@@ -109,24 +110,8 @@ printf '[Default Applications]\nx-scheme-handler/http=kestro-test-browser.deskto
   >"$XDG_CONFIG_HOME/mimeapps.list"
 update-desktop-database "$XDG_DATA_HOME/applications" 2>/dev/null
 
-start_app() {
-  KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >"$T/out" 2>&1 &
-  app=$!
-  window=
-  for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Kestro Desktop$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-quit_app() {
-  gdbus call --session --dest app.kestro.desktop --object-path /app/kestro/desktop \
-    --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null || fail "quit action failed"
-  wait "$app"
-  app=
-}
+# shellcheck source=app_window.sh
+. "$(dirname "$0")/app_window.sh"
 
 start_app
 # The sign-in page asks the identity service for its providers once it shows.

@@ -71,6 +71,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"overlay_ensure_running", {}, Mode::sync},
         {"save_document_local", {{"content", ArgType::string}}, Mode::async},
         {"load_document_local", {}, Mode::async},
+        {"set_window_background", {{"color", ArgType::string}}, Mode::async},
         {"set_checkout_active", {{"active", ArgType::boolean}}, Mode::sync},
         {"open_checkout_inline",
          {{"url", ArgType::string}, {"bounds", ArgType::bounds}, {"background", ArgType::nullableString}},

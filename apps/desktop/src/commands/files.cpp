@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,18 +62,17 @@ Result<fs::path> userDataDir() {
 DraftFile::DraftFile(std::function<Result<fs::path>()> dataDir, std::string identifier)
     : dataDir_(std::move(dataDir)), identifier_(std::move(identifier)) {}
 
-Result<Json> DraftFile::save(const std::string& content) const {
-    auto base = dataDir_();
-    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
-    const fs::path dir = base.value() / identifier_ / "documents";
-    const fs::path path = dir / "draft.txt";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return Error{"Failed to create documents dir: " + ec.message()};
+namespace {
 
-    std::string temp = (dir / ".draft.txt.XXXXXX").string();
+// Writes a temporary file (mode 0600) in `dir` and renames it over `name`, so a crash
+// leaves either the old or the new content, never a mix. Failures read
+// "<failure>: <cause>".
+Result<fs::path> writeAtomically(const fs::path& dir, const std::string& name, const std::string& content,
+                                 const std::string& failure) {
+    const fs::path path = dir / name;
+    std::string temp = (dir / ("." + name + ".XXXXXX")).string();
     int fd = mkstemp(temp.data());  // created with mode 0600
-    if (fd < 0) return Error{"Failed to save document: " + errnoText(errno)};
+    if (fd < 0) return Error{failure + ": " + errnoText(errno)};
     size_t written = 0;
     while (written < content.size()) {
         ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -81,21 +81,35 @@ Result<Json> DraftFile::save(const std::string& content) const {
             int e = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            return Error{"Failed to save document: " + errnoText(e)};
+            return Error{failure + ": " + errnoText(e)};
         }
         written += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errnoText(e)};
+        return Error{failure + ": " + errnoText(e)};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errnoText(e)};
+        return Error{failure + ": " + errnoText(e)};
     }
-    return Json{{"path", path.string()}, {"bytes", content.size()}};
+    return path;
+}
+
+}  // namespace
+
+Result<Json> DraftFile::save(const std::string& content) const {
+    auto base = dataDir_();
+    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    const fs::path dir = base.value() / identifier_ / "documents";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Error{"Failed to create documents dir: " + ec.message()};
+    auto path = writeAtomically(dir, "draft.txt", content, "Failed to save document");
+    if (!path) return Error{path.error()};
+    return Json{{"path", path.value().string()}, {"bytes", content.size()}};
 }
 
 Result<Json> DraftFile::load() const {
@@ -115,11 +129,47 @@ Result<Json> DraftFile::load() const {
     return Json{{"content", std::move(content)}, {"path", path.string()}};
 }
 
-void registerFileCommands(Dispatcher& dispatcher, DraftFile draft) {
+bool isHexColor(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return false;
+    for (char c : text.substr(1)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+WindowBackgroundFile::WindowBackgroundFile(std::function<Result<fs::path>()> dataDir, std::string identifier)
+    : dataDir_(std::move(dataDir)), identifier_(std::move(identifier)) {}
+
+Result<Json> WindowBackgroundFile::save(const std::string& color) const {
+    if (!isHexColor(color)) return Error{"Failed to keep the window background: not a #rrggbb colour"};
+    auto base = dataDir_();
+    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    const fs::path dir = base.value() / identifier_;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Error{"Failed to create app data dir: " + ec.message()};
+    auto path = writeAtomically(dir, "window-background", color, "Failed to keep the window background");
+    if (!path) return Error{path.error()};
+    return Json(nullptr);
+}
+
+std::optional<std::string> WindowBackgroundFile::load() const {
+    auto base = dataDir_();
+    if (!base) return std::nullopt;
+    std::ifstream in(base.value() / identifier_ / "window-background", std::ios::binary);
+    std::string color;
+    if (!in || !std::getline(in, color) || !isHexColor(color)) return std::nullopt;
+    return color;
+}
+
+void registerFileCommands(Dispatcher& dispatcher, DraftFile draft, WindowBackgroundFile background) {
     dispatcher.setBody("save_document_local", [draft](const Json& args) {
         return draft.save(args.at("content").get<std::string>());
     });
     dispatcher.setBody("load_document_local", [draft](const Json&) { return draft.load(); });
+    dispatcher.setBody("set_window_background", [background](const Json& args) {
+        return background.save(args.at("color").get<std::string>());
+    });
 }
 
 }  // namespace kestro::desktop::commands

@@ -1,9 +1,12 @@
 #pragma once
 // `save_document_local` and `load_document_local`: one plain-text draft in
-// <data dir>/app.kestro.desktop/documents/draft.txt.
+// <data dir>/app.kestro.desktop/documents/draft.txt. `set_window_background`: the
+// page's background colour, kept in <data dir>/app.kestro.desktop/window-background
+// so the next start paints it from the first frame instead of white.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dispatcher.h"
 
@@ -27,6 +30,22 @@ class DraftFile {
     std::string identifier_;
 };
 
-void registerFileCommands(Dispatcher& dispatcher, DraftFile draft);
+// "#rrggbb", nothing else.
+bool isHexColor(std::string_view text);
+
+class WindowBackgroundFile {
+  public:
+    WindowBackgroundFile(std::function<Result<std::filesystem::path>()> dataDir, std::string identifier);
+
+    Result<Json> save(const std::string& color) const;
+    // The kept colour; nothing when none was kept or the file holds something else.
+    std::optional<std::string> load() const;
+
+  private:
+    std::function<Result<std::filesystem::path>()> dataDir_;
+    std::string identifier_;
+};
+
+void registerFileCommands(Dispatcher& dispatcher, DraftFile draft, WindowBackgroundFile background);
 
 }  // namespace kestro::desktop::commands

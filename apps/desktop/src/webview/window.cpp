@@ -25,6 +25,8 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     manager_.reset(webkit_user_content_manager_new());
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                          "user-content-manager", manager_.get(), nullptr));
+    if (GdkRGBA color; !options_.background.empty() && gdk_rgba_parse(&color, options_.background.c_str()))
+        webkit_web_view_set_background_color(view_, &color);
     bridge_ = std::make_unique<Bridge>(view_, manager_.get(), std::move(onCall), originPrefix_);
     if (options_.testLog) installTestLog();
 
@@ -56,6 +58,9 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+    // On the window, ahead of the page: the history keys work wherever the focus is.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
     webkit_web_view_load_uri(view_, options_.startUrl.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -125,6 +130,29 @@ void AppWindow::onDestroy(GtkWidget*, gpointer self) {
         auto closed = std::move(w->closed_);
         closed();
     }
+}
+
+gboolean AppWindow::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+    const auto state = event->state;
+    const HeldModifiers held{.alt = (state & GDK_MOD1_MASK) != 0,
+                             .control = (state & GDK_CONTROL_MASK) != 0,
+                             .shift = (state & GDK_SHIFT_MASK) != 0,
+                             .super = (state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0};
+    return static_cast<AppWindow*>(self)->stepHistory(historyStepForKey(event->keyval, held));
+}
+
+gboolean AppWindow::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    return static_cast<AppWindow*>(self)->stepHistory(historyStepForMouseButton(event->button));
+}
+
+bool AppWindow::stepHistory(HistoryStep step) {
+    if (!view_ || step == HistoryStep::none) return false;
+    if (step == HistoryStep::back && webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+    if (step == HistoryStep::forward && webkit_web_view_can_go_forward(view_))
+        webkit_web_view_go_forward(view_);
+    // Consumed either way: a history key never reaches the page as a keystroke.
+    return true;
 }
 
 void AppWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {

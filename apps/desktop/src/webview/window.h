@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../config.h"
+#include "../navigation.h"
 #include "bridge.h"
 #include "kestro/native/glib_ptr.h"
 #include "web_context.h"
@@ -33,6 +34,8 @@ struct WindowOptions {
     // Print "kestro-first-paint <microseconds since the epoch>" once the app's first
     // page has painted (used by the start-up benchmark).
     bool reportFirstPaint = false;
+    // Painted before the page's first frame ("#rrggbb"); empty: WebKit's white.
+    std::string background;
 };
 
 class AppWindow {
@@ -69,6 +72,9 @@ class AppWindow {
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void onUriChanged(WebKitWebView*, GParamSpec*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+    bool stepHistory(HistoryStep step);
     void buildReturnBar();
     void send(const std::string& event, const std::string& payloadJson);
     void flush();

@@ -7,6 +7,7 @@ import {
   mirrorTokens,
   openExternal,
   randomState,
+  setWindowBackground,
   readMirroredTokens,
   startDesktopBrowserSignIn,
   toInAppPath,
@@ -47,6 +48,12 @@ describe("native bridge outside the shell", () => {
 });
 
 describe("native bridge in the shell", () => {
+  it("hands the shell the page's background only as a #rrggbb colour", async () => {
+    const shell = fakeShell();
+    for (const color of ["#0e1412", "rgb(14, 20, 18)", "", "#0e1412; x"]) await setWindowBackground(color);
+    expect(shell.calls).toEqual([["set_window_background", { color: "#0e1412" }]]);
+  });
+
   it("opens /overlay-auth with a random state that only the matching callback consumes", async () => {
     const shell = fakeShell();
     expect(await startDesktopBrowserSignIn({ entry: "login" })).toBe(true);

@@ -176,6 +176,15 @@ export async function deleteMirroredTokens(): Promise<void> {
   }
 }
 
+/**
+ * Tells the shell the page's background ("#rrggbb"), which it keeps and paints from the
+ * first frame of its next start, so the window never flashes white before the page.
+ */
+export async function setWindowBackground(color: string): Promise<void> {
+  if (!/^#[0-9a-f]{6}$/i.test(color)) return;
+  await invoke("set_window_background", { color });
+}
+
 export async function keyboardLanguage(): Promise<string | null> {
   const result = await invoke("keyboard_language");
   return result.ok && typeof result.value === "string" && result.value ? result.value : null;
