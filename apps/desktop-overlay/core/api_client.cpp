@@ -77,9 +77,9 @@ Result<Json> KestroAPIClient::request(std::string_view path, KestroAPIMethod met
         req.headers.emplace_back("Authorization", *bearer);
     }
 
-    const HttpOutcome outcome = transport_.send(req);
-    if (!outcome.response) return KestroAPIError{-1, "NETWORK", outcome.transportError};
-    const HttpResponse& response = *outcome.response;
+    const auto outcome = transport_.send(req);
+    if (!outcome) return KestroAPIError{-1, "NETWORK", outcome.error().message};
+    const HttpResponse& response = *outcome;
 
     if (response.status >= 200 && response.status <= 299) {
         const Json envelope =

@@ -42,32 +42,32 @@ bool isAppPage(std::string_view uri, std::string_view originPrefix) {
     return !originPrefix.empty() && uri.substr(0, originPrefix.size()) == originPrefix;
 }
 
-Result<Call> readCall(std::string_view message, std::string_view nonce) {
+native::Result<Call> readCall(std::string_view message, std::string_view nonce) {
     Json m = Json::parse(message, nullptr, false);
-    if (m.is_discarded() || !m.is_object()) return Error{"rejected"};
+    if (m.is_discarded() || !m.is_object()) return native::Error{"rejected"};
     auto n = m.find("nonce");
     auto command = m.find("command");
     auto args = m.find("args");
     if (n == m.end() || !n->is_string() || !sameToken(n->get_ref<const std::string&>(), nonce)) {
-        return Error{"rejected"};
+        return native::Error{"rejected"};
     }
-    if (command == m.end() || !command->is_string()) return Error{"rejected"};
+    if (command == m.end() || !command->is_string()) return native::Error{"rejected"};
     Call call{command->get<std::string>(), Json::object()};
     if (args != m.end() && args->is_string()) {
         call.args = Json::parse(args->get_ref<const std::string&>(), nullptr, false);
-        if (call.args.is_discarded()) return Error{"rejected"};
+        if (call.args.is_discarded()) return native::Error{"rejected"};
         // invoke(name) without arguments sends nothing; treat it as no arguments.
         if (call.args.is_null()) call.args = Json::object();
     }
     return call;
 }
 
-std::string encodeReply(const Result<Json>& result) {
+std::string encodeReply(const native::Result<Json>& result) {
     Json out;
     if (result.ok()) {
         out = Json{{"ok", true}, {"value", result.value()}};
     } else {
-        out = Json{{"ok", false}, {"error", result.error()}};
+        out = Json{{"ok", false}, {"error", result.error().message}};
     }
     return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

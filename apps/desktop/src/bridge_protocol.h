@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop::bridge {
 
@@ -35,10 +35,10 @@ struct Call {
 
 // Reads a relay message {nonce, command, args(JSON text)}; fails with "rejected"
 // when the nonce is wrong or the message is malformed.
-Result<Call> readCall(std::string_view message, std::string_view nonce);
+native::Result<Call> readCall(std::string_view message, std::string_view nonce);
 
 // The relay's answer for one call: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string encodeReply(const Result<Json>& result);
+std::string encodeReply(const native::Result<Json>& result);
 
 // Script sources.
 std::string relayScript(std::string_view nonce);

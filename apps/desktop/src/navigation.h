@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop {
 
@@ -63,6 +63,6 @@ class NavigationPolicy {
 bool isOpenableExternalUrl(std::string_view url);
 
 // Opens a URL with the system's handler; an error text on failure.
-using UrlOpener = std::function<Result<bool>(const std::string& url)>;
+using UrlOpener = std::function<native::Result<bool>(const std::string& url)>;
 
 }  // namespace kestro::desktop

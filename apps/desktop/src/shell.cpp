@@ -17,6 +17,7 @@
 #include "commands/overlay.h"
 #include "commands/system.h"
 #include "deep_links.h"
+#include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
 #include "shell_state.h"
@@ -78,7 +79,7 @@ struct Shell {
         commands::registerKeychainCommands(dispatcher, native::makeSecretServiceStore());
         commands::registerFileCommands(dispatcher,
                                        commands::DraftFile(commands::userDataDir, config.identifier));
-        commands::registerSystemCommands(dispatcher, config);
+        commands::registerSystemCommands(dispatcher, config, std::make_shared<native::CurlTransport>());
         commands::registerOverlayCommands(dispatcher, overlay);
         commands::registerKeyboardCommands(dispatcher, [this]() -> std::optional<std::string> {
             return keyboard ? keyboard->currentLanguage() : std::nullopt;
@@ -110,7 +111,7 @@ struct Shell {
         mainWindow = std::make_unique<webview::AppWindow>(
             *context, config,
             [this](const std::string& command, const commands::Json& args,
-                   std::function<void(Result<commands::Json>)> reply) {
+                   std::function<void(native::Result<commands::Json>)> reply) {
                 dispatcher.dispatch(command, args, std::move(reply));
             },
             windowOptions);
@@ -178,7 +179,7 @@ int runShell(const AppConfig& config, AssetTable assets, ShellOptions options, i
     Shell shell(config, assets, options);
     auto status = shell.app.run(argc, argv);
     if (!status) {
-        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", status.error().c_str());
+        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", status.error().message.c_str());
         return 1;
     }
     return status.value();

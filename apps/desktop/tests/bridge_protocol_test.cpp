@@ -42,7 +42,7 @@ TEST(BridgeProtocol, CallsNeedTheExactNonce) {
     for (const auto& m : refused) {
         auto r = kb::readCall(m, nonce);
         ASSERT_FALSE(r.ok()) << m;
-        EXPECT_EQ(r.error(), "rejected");
+        EXPECT_EQ(r.error().message, "rejected");
     }
     auto noArgs = kb::readCall(Json{{"nonce", nonce}, {"command", "keyboard_language"}}.dump(), nonce);
     ASSERT_TRUE(noArgs.ok());
@@ -70,8 +70,8 @@ TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
 }
 
 TEST(BridgeProtocol, RepliesCarryTheValueOrTheOneFailureText) {
-    using kestro::desktop::Error;
-    using kestro::desktop::Result;
+    using kestro::native::Error;
+    using kestro::native::Result;
     EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Json(nullptr)))),
               (Json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Error{"keychain get error: \"locked\""}))),

@@ -143,7 +143,7 @@ class ShellWindow : public ::testing::Test {
         window_ = std::make_unique<kw::AppWindow>(
             *context_, config_,
             [this](const std::string& command, const kd::bridge::Json& args,
-                   std::function<void(kd::Result<kd::bridge::Json>)> reply) {
+                   std::function<void(kestro::native::Result<kd::bridge::Json>)> reply) {
                 dispatcher_.dispatch(command, args, std::move(reply));
             },
             kw::WindowOptions{});

@@ -4,10 +4,10 @@
 
 namespace kestro::desktop::commands {
 
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
-    if (!isOpenableExternalUrl(url)) return Error{"unsupported external url scheme"};
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
+    if (!isOpenableExternalUrl(url)) return native::Error{"unsupported external url scheme"};
     auto opened = opener(url);
-    if (!opened) return Error{"failed to open url: " + opened.error()};
+    if (!opened) return native::Error{"failed to open url: " + opened.error().message};
     return Json(nullptr);
 }
 

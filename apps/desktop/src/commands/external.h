@@ -9,7 +9,7 @@
 namespace kestro::desktop::commands {
 
 // Checks the scheme, then opens the URL text unchanged.
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
 
 void registerExternalCommands(Dispatcher& dispatcher, UrlOpener opener);
 

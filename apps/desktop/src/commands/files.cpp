@@ -51,28 +51,28 @@ std::string errnoText(int e) { return std::strerror(e); }
 
 }  // namespace
 
-Result<fs::path> userDataDir() {
+native::Result<fs::path> userDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg);
     if (const char* home = std::getenv("HOME"); home && *home == '/')
         return fs::path(home) / ".local" / "share";
-    return Error{"neither XDG_DATA_HOME nor HOME is set"};
+    return native::Error{"neither XDG_DATA_HOME nor HOME is set"};
 }
 
-DraftFile::DraftFile(std::function<Result<fs::path>()> dataDir, std::string identifier)
+DraftFile::DraftFile(std::function<native::Result<fs::path>()> dataDir, std::string identifier)
     : dataDir_(std::move(dataDir)), identifier_(std::move(identifier)) {}
 
-Result<Json> DraftFile::save(const std::string& content) const {
+native::Result<Json> DraftFile::save(const std::string& content) const {
     auto base = dataDir_();
-    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    if (!base) return native::Error{"Failed to resolve app data dir: " + base.error().message};
     const fs::path dir = base.value() / identifier_ / "documents";
     const fs::path path = dir / "draft.txt";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return Error{"Failed to create documents dir: " + ec.message()};
+    if (ec) return native::Error{"Failed to create documents dir: " + ec.message()};
 
     std::string temp = (dir / ".draft.txt.XXXXXX").string();
     int fd = mkstemp(temp.data());  // created with mode 0600
-    if (fd < 0) return Error{"Failed to save document: " + errnoText(errno)};
+    if (fd < 0) return native::Error{"Failed to save document: " + errnoText(errno)};
     size_t written = 0;
     while (written < content.size()) {
         ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -81,37 +81,38 @@ Result<Json> DraftFile::save(const std::string& content) const {
             int e = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            return Error{"Failed to save document: " + errnoText(e)};
+            return native::Error{"Failed to save document: " + errnoText(e)};
         }
         written += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errnoText(e)};
+        return native::Error{"Failed to save document: " + errnoText(e)};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errnoText(e)};
+        return native::Error{"Failed to save document: " + errnoText(e)};
     }
     return Json{{"path", path.string()}, {"bytes", content.size()}};
 }
 
-Result<Json> DraftFile::load() const {
+native::Result<Json> DraftFile::load() const {
     auto base = dataDir_();
-    if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
+    if (!base) return native::Error{"Failed to resolve app data dir: " + base.error().message};
     const fs::path path = base.value() / identifier_ / "documents" / "draft.txt";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return Json{{"content", ""}, {"path", path.string()}};
-        return Error{"Failed to load document: " + errnoText(errno)};
+        return native::Error{"Failed to load document: " + errnoText(errno)};
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return Error{"Failed to load document: read error"};
+    if (in.bad()) return native::Error{"Failed to load document: read error"};
     std::string content = text.str();
-    if (!isValidUtf8(content)) return Error{"Failed to load document: the file is not valid UTF-8 text"};
+    if (!isValidUtf8(content))
+        return native::Error{"Failed to load document: the file is not valid UTF-8 text"};
     return Json{{"content", std::move(content)}, {"path", path.string()}};
 }
 

@@ -55,7 +55,8 @@ gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     const char* uri = webkit_web_view_get_uri(view_);
     native::GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-    auto call = text ? bridge::readCall(text.get(), nonce_) : Result<bridge::Call>(Error{"rejected"});
+    auto call =
+        text ? bridge::readCall(text.get(), nonce_) : native::Result<bridge::Call>(native::Error{"rejected"});
     if (!call || !uri || !bridge::isAppPage(uri, originPrefix_)) {
         ++refused_;
         webkit_script_message_reply_return_error_message(reply, "rejected");
@@ -67,7 +68,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
                                                    webkit_script_message_reply_unref);
     std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
                                         native::GObjectUnref());
-    handler_(call.value().command, call.value().args, [held, context](Result<bridge::Json> result) {
+    handler_(call.value().command, call.value().args, [held, context](native::Result<bridge::Json> result) {
         const std::string answer = bridge::encodeReply(result);
         native::GObjectPtr<JSCValue> js(jsc_value_new_string(context.get(), answer.c_str()));
         webkit_script_message_reply_return_value(held.get(), js.get());

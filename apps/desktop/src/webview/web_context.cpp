@@ -57,7 +57,7 @@ struct WebContext::SchemeHandler {
         const char* path = webkit_uri_scheme_request_get_path(request);
         auto served = assets.serve(path ? path : "/");
         if (!served) {
-            fail(request, served.error());
+            fail(request, served.error().message);
             return;
         }
         auto* body = new std::string(std::move(served.value().bytes));
