@@ -47,7 +47,7 @@ TEST_F(ApiClientTest, SendsTheSurfaceHeadersTheBearerTokenAndTheBody) {
 TEST_F(ApiClientTest, MapsFailureBodiesToCodeAndMessage) {
     struct Case {
         int status;
-        const char* body;
+        std::string body;
         const char* code;
         const char* message;
     };
@@ -58,9 +58,11 @@ TEST_F(ApiClientTest, MapsFailureBodiesToCodeAndMessage) {
         {400, R"({"error":{"code":"NESTED","message":"not read"}})", "HTTP_400", ""},
         {404, "", "HTTP_404", ""},
         {422, R"({"code":7,"message":["x"]})", "HTTP_422", ""},
+        {500, R"({"code":"DEEP","message":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "HTTP_500", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body.substr(0, 60));
         transport.handler = [&](const HttpRequest&) { return answer(c.status, c.body); };
         const auto result = client.request("/v1/quota", KestroAPIMethod::GET);
         ASSERT_NE(apiErrorOf(result), nullptr);
@@ -86,8 +88,11 @@ TEST_F(ApiClientTest, FailsBeforeAnyAnswerWithStatusMinusOne) {
 }
 
 TEST_F(ApiClientTest, TreatsAnAnswerWithoutDataAsADecodingFailure) {
-    for (const char* body : {"", R"({"meta":{}})", R"({"data":null})", "[1]", "not json"}) {
-        SCOPED_TRACE(body);
+    const std::string deep = R"({"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& body :
+         {std::string(), std::string(R"({"meta":{}})"), std::string(R"({"data":null})"), std::string("[1]"),
+          std::string("not json"), deep}) {
+        SCOPED_TRACE(body.substr(0, 40));
         transport.handler = [&](const HttpRequest&) { return answer(200, body); };
         const auto result = client.request("/v1/quota", KestroAPIMethod::GET);
         ASSERT_FALSE(result.ok());

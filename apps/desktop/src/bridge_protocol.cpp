@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "kestro/native/json.h"
+
 namespace kestro::desktop::bridge {
 
 std::string makeNonce() {
@@ -43,7 +45,7 @@ bool isAppPage(std::string_view uri, std::string_view originPrefix) {
 }
 
 native::Result<Call> readCall(std::string_view message, std::string_view nonce) {
-    Json m = Json::parse(message, nullptr, false);
+    Json m = native::parseJson<Json>(message);
     if (m.is_discarded() || !m.is_object()) return native::Error{"rejected"};
     auto n = m.find("nonce");
     auto command = m.find("command");
@@ -54,7 +56,7 @@ native::Result<Call> readCall(std::string_view message, std::string_view nonce) 
     if (command == m.end() || !command->is_string()) return native::Error{"rejected"};
     Call call{command->get<std::string>(), Json::object()};
     if (args != m.end() && args->is_string()) {
-        call.args = Json::parse(args->get_ref<const std::string&>(), nullptr, false);
+        call.args = native::parseJson<Json>(args->get_ref<const std::string&>());
         if (call.args.is_discarded()) return native::Error{"rejected"};
         // invoke(name) without arguments sends nothing; treat it as no arguments.
         if (call.args.is_null()) call.args = Json::object();

@@ -116,6 +116,14 @@ struct Shell {
             },
             windowOptions);
         if (!mainWindow->window()) return "the main window could not be created";
+        if (const auto& problem = context->storageProblem()) {
+            std::fprintf(stderr, "kestro-desktop: cannot keep website data in %s: %s\n",
+                         problem->directory.c_str(), problem->cause.c_str());
+            mainWindow->showNotice(
+                "Kestro Desktop cannot save its data in " + problem->directory + " (" + problem->cause +
+                "). Until that folder can be written, you will be signed out each time you "
+                "quit, and text not yet saved to the server is lost when you quit.");
+        }
         windows.add(mainWindow.get());
         app.hold();
         mainWindow->onClosed([this] {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -306,6 +307,31 @@ TEST_F(ShellWindow, ACrossOriginFrameGetsNoBridgeEvenWithoutThePolicy) {
     EXPECT_FALSE(state_.checkoutActive.load());
     // And a popup is never opened for the page.
     EXPECT_EQ(runInPage(view(), "return window.open('kestro-app://app/about') === null;"), Json(true));
+}
+
+TEST_F(ShellWindow, WebsiteDataThatCannotBeKeptIsReportedAndThePageStillWorks) {
+    std::ofstream(dir_ + "/data") << "a file where the data folder should be";
+    open();
+    const auto& problem = context_->storageProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->directory, dir_ + "/data");
+    EXPECT_EQ(problem->cause, "Not a directory");
+    EXPECT_EQ(runInPage(view(), "localStorage.setItem('k', 'v'); return localStorage.getItem('k');"),
+              Json("v"))
+        << "storage works for the session";
+
+    EXPECT_EQ(window_->noticeText(), "");
+    window_->showNotice("cannot save");
+    EXPECT_EQ(window_->noticeText(), "cannot save");
+}
+
+TEST_F(ShellWindow, WebsiteDataIsKeptInAPrivateFolder) {
+    open();
+    EXPECT_FALSE(context_->storageProblem().has_value());
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ + "/data").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(ShellWindow, ThePolicyKeepsForeignFramesOut) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "kestro/native/json.h"
+
 namespace kestro::desktop::commands {
 
 double memoryGib(std::uint64_t bytes) {
@@ -111,7 +113,7 @@ native::Result<Json> readUpdateAnswer(const native::HttpResponse& answer, const 
         return native::Error{"Failed to check updates: the update feed answered with status " +
                              std::to_string(answer.status)};
     }
-    Json feed = Json::parse(answer.body, nullptr, false);
+    Json feed = native::parseJson<Json>(answer.body);
     if (feed.is_discarded() || !feed.is_object())
         return native::Error{"Failed to check updates: the update feed's answer is not a JSON object"};
     auto version = feed.find("version");

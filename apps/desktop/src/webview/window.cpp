@@ -35,7 +35,24 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     hints.min_width = options_.minWidth;
     hints.min_height = options_.minHeight;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // A notice bar over the page, hidden until there is something to say.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    notice_ = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_), GTK_MESSAGE_WARNING);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_), TRUE);
+    g_signal_connect(notice_, "response",
+                     G_CALLBACK(+[](GtkInfoBar* bar, gint, gpointer) { gtk_widget_hide(GTK_WIDGET(bar)); }),
+                     nullptr);
+    noticeLabel_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(noticeLabel_), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(noticeLabel_), 0);
+    gtk_label_set_selectable(GTK_LABEL(noticeLabel_), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_))), noticeLabel_);
+    gtk_widget_set_no_show_all(notice_, TRUE);
+    gtk_widget_show(noticeLabel_);
+    gtk_box_pack_start(GTK_BOX(box), notice_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
@@ -51,6 +68,17 @@ AppWindow::~AppWindow() {
     }
 }
 
+void AppWindow::showNotice(const std::string& text) {
+    if (!notice_) return;
+    gtk_label_set_text(GTK_LABEL(noticeLabel_), text.c_str());
+    gtk_widget_show(notice_);
+}
+
+std::string AppWindow::noticeText() const {
+    if (!notice_ || !gtk_widget_get_visible(notice_)) return {};
+    return gtk_label_get_text(GTK_LABEL(noticeLabel_));
+}
+
 void AppWindow::present() {
     if (window_) gtk_window_present(window_);
 }
@@ -59,6 +87,8 @@ void AppWindow::onDestroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     w->window_ = nullptr;
     w->view_ = nullptr;
+    w->notice_ = nullptr;
+    w->noticeLabel_ = nullptr;
     w->pageReady_ = false;
     if (w->closed_) {
         auto closed = std::move(w->closed_);

@@ -51,6 +51,11 @@ class AppWindow {
     // Sends an event to the page; held until the app's page has loaded. Best effort.
     void emit(std::string_view event, const nlohmann::json& payload);
 
+    // Shows a warning bar above the page until the writer closes it.
+    void showNotice(const std::string& text);
+    // The text of the warning bar while it shows, else empty.
+    std::string noticeText() const;
+
     void present();
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
@@ -68,6 +73,8 @@ class AppWindow {
     native::GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* noticeLabel_ = nullptr;
     std::unique_ptr<Bridge> bridge_;
     bool pageReady_ = false;
     bool firstPaintReported_ = false;
