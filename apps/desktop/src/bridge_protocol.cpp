@@ -95,6 +95,21 @@ std::string relayScript(std::string_view nonce) {
   globalThis.__kestroEmit = (name, payload) => {
     window.dispatchEvent(new CustomEvent("kestro:event", { detail: JSON.stringify({ event: name, payload: JSON.parse(payload) }) }));
   };
+  // Before quitting: the page saves what is unsaved and answers with the request's
+  // id; true when it answered in time. The id is random so that nothing answers in
+  // advance.
+  globalThis.__kestroBeforeQuit = (timeoutMs) => new Promise((resolve) => {
+    const id = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0")).join("");
+    const onReady = (event) => { if (event.detail === id) finish(true); };
+    const timer = setTimeout(() => finish(false), timeoutMs);
+    function finish(answered) {
+      clearTimeout(timer);
+      document.removeEventListener("kestro:quit-ready", onReady);
+      resolve(answered);
+    }
+    document.addEventListener("kestro:quit-ready", onReady);
+    document.dispatchEvent(new CustomEvent("kestro:before-quit", { detail: id }));
+  });
 })();
 )JS";
     src.replace(src.find("@NONCE@"), 7, nonce);
@@ -132,6 +147,16 @@ std::string pageScript() {
     for (const handler of [...handlers]) {
       try { handler(message.payload); } catch (error) { setTimeout(() => { throw error; }); }
     }
+  });
+  // The shell is quitting: every "before-quit" listener runs (each may return a
+  // promise), and once all have settled the page answers, so the shell can end.
+  document.addEventListener("kestro:before-quit", (event) => {
+    if (typeof event.detail !== "string") return;
+    const id = event.detail;
+    const handlers = [...(listeners.get("before-quit") || [])];
+    Promise.allSettled(handlers.map((handler) => {
+      try { return Promise.resolve(handler()); } catch (error) { return Promise.reject(error); }
+    })).then(() => document.dispatchEvent(new CustomEvent("kestro:quit-ready", { detail: id })));
   });
   const api = {
     invoke(command, args) {

@@ -4,7 +4,8 @@
 // a relay in an isolated script world that holds a per-launch nonce, and the
 // page-world object `window.__KESTRO_NATIVE__` that talks to the relay through
 // DOM events. The native side accepts a call only with the right nonce from a
-// view that shows the app's own origin.
+// view that shows the app's own origin. Shell events and the request to save before
+// quitting go the other way, from the relay's world to the page as DOM events.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>

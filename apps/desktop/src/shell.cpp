@@ -20,6 +20,7 @@
 #include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
+#include "quit_sequence.h"
 #include "shell_state.h"
 #include "webview/app.h"
 #include "webview/navigation_handlers.h"
@@ -48,6 +49,31 @@ void postToMain(Job job) {
         new Job(std::move(job)), +[](gpointer data) { delete static_cast<Job*>(data); });
 }
 
+// Calls `expired` once after `ms` on the window thread, unless cancelled first.
+std::function<void()> startTimer(int ms, std::function<void()> expired) {
+    struct Timer {
+        std::function<void()> expired;
+        guint source = 0;
+    };
+    auto timer = std::make_shared<Timer>();
+    timer->expired = std::move(expired);
+    timer->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+        +[](gpointer data) -> gboolean {
+            auto* t = static_cast<std::shared_ptr<Timer>*>(data);
+            (*t)->source = 0;
+            auto fire = std::move((*t)->expired);
+            fire();
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Timer>(timer),
+        +[](gpointer data) { delete static_cast<std::shared_ptr<Timer>*>(data); });
+    return [timer] {
+        if (timer->source) g_source_remove(timer->source);
+        timer->source = 0;
+    };
+}
+
 struct Shell {
     AppConfig config;
     AssetTable assets;
@@ -62,6 +88,17 @@ struct Shell {
     commands::OverlayLauncher overlay = commands::systemOverlayLauncher();
     std::unique_ptr<webview::NavigationHandlers> navigation;
     std::unique_ptr<native::KeyboardLanguageWatch> keyboard;
+    QuitSequence quit{QuitSequence::Hooks{
+        [this](std::function<void()> answered) {
+            if (mainWindow) {
+                mainWindow->askPageToSave(QuitSequence::kDefaultWaitMs, std::move(answered));
+            } else {
+                answered();
+            }
+        },
+        startTimer,
+        [this] { app.quit(); },
+    }};
     bool setUp = false;
 
     Shell(const AppConfig& c, AssetTable a, ShellOptions o)
@@ -89,7 +126,9 @@ struct Shell {
                                  const webview::Application::PrintError& printError) {
             return onCommandLine(arguments, printError);
         });
-        app.addAction("quit", [this] { app.quit(); });
+        // Every way of quitting gives the page its chance to save first.
+        app.addAction("quit", [this] { quit.request(); });
+        app.onTerminationSignal([this] { quit.request(); });
     }
 
     // The inline checkout view is not part of this build; there is nothing to close.
@@ -126,6 +165,10 @@ struct Shell {
         }
         windows.add(mainWindow.get());
         app.hold();
+        mainWindow->onCloseRequest([this] {
+            quit.request();
+            return true;  // the window goes when the program ends
+        });
         mainWindow->onClosed([this] {
             windows.remove(mainWindow.get());
             app.release();

@@ -274,6 +274,54 @@ TEST_F(ShellWindow, EventsReachListenersInOrderAndWaitForTheFirstListener) {
     EXPECT_EQ(held, Json("ru"));
 }
 
+TEST_F(ShellWindow, BeforeQuitThePageSavesAndAnswersOnceEveryListenerSettled) {
+    open();
+    auto ask = [&](int timeoutMs) {
+        auto answered = std::make_shared<bool>(false);
+        window_->askPageToSave(timeoutMs, [answered] { *answered = true; });
+        return answered;
+    };
+    // The fixture's own listener saves at once.
+    auto quick = ask(2000);
+    EXPECT_TRUE(spinUntil([&] { return *quick; }, 2000));
+
+    runInPage(view(), R"(window.saved = [];
+        window.__KESTRO_NATIVE__.listen("before-quit",
+            () => new Promise((resolve) => setTimeout(() => { window.saved.push("slow"); resolve(); }, 300)));
+        window.__KESTRO_NATIVE__.listen("before-quit", () => { window.saved.push("throws"); throw new Error("x"); });
+        window.__KESTRO_NATIVE__.listen("before-quit", () => Promise.reject(new Error("refused")));
+        return true;)");
+    auto slow = ask(3000);
+    spinFor(100);
+    EXPECT_FALSE(*slow) << "answered before the slow listener settled";
+    ASSERT_TRUE(spinUntil([&] { return *slow; }, 3000)) << "a failing listener kept the page from answering";
+    EXPECT_EQ(runInPage(view(), "return window.saved;"), (Json{"throws", "slow"}));
+
+    // A listener that never settles: no answer; the shell's own deadline ends the wait.
+    runInPage(view(), R"(window.__KESTRO_NATIVE__.listen("before-quit", () => new Promise(() => {}));
+        return true;)");
+    auto hung = ask(400);
+    spinFor(1000);
+    EXPECT_FALSE(*hung);
+}
+
+TEST_F(ShellWindow, ClosingTheWindowAsksFirst) {
+    open();
+    int asked = 0;
+    window_->onCloseRequest([&] {
+        ++asked;
+        return true;
+    });
+    gtk_window_close(window_->window());
+    ASSERT_TRUE(spinUntil([&] { return asked == 1; }, 2000));
+    spinFor(200);
+    EXPECT_NE(window_->window(), nullptr) << "the window closed without waiting";
+
+    window_->onCloseRequest([] { return false; });
+    gtk_window_close(window_->window());
+    EXPECT_TRUE(spinUntil([&] { return window_->window() == nullptr; }, 2000));
+}
+
 TEST_F(ShellWindow, AForeignTopLevelPageGetsNoBridge) {
     open();
     ForeignServer foreign;

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "../bridge_protocol.h"
 
@@ -56,6 +57,12 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+    g_signal_connect(window_, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         auto* w = static_cast<AppWindow*>(self);
+                         return w->closeRequest_ && w->closeRequest_();
+                     }),
+                     this);
     webkit_web_view_load_uri(view_, options_.startUrl.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -77,6 +84,36 @@ void AppWindow::showNotice(const std::string& text) {
 std::string AppWindow::noticeText() const {
     if (!notice_ || !gtk_widget_get_visible(notice_)) return {};
     return gtk_label_get_text(GTK_LABEL(noticeLabel_));
+}
+
+void AppWindow::askPageToSave(int timeoutMs, std::function<void()> answered) {
+    if (!view_ || !pageReady_) {
+        answered();
+        return;
+    }
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        std::function<void()> answered;
+    };
+    // Runs in the relay's world: the page's listeners are reached through a DOM event,
+    // never through anything a frame could call.
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "timeoutMs", "i", timeoutMs);
+    webkit_web_view_call_async_javascript_function(
+        view_, "return await __kestroBeforeQuit(timeoutMs);", -1, g_variant_dict_end(&dict), bridge::kWorld,
+        nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            native::GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr));
+            // false: the page did not answer in time; nothing (an error): the page went
+            // away meanwhile, so there is nothing left to save either way.
+            const bool timedOut =
+                value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get());
+            if (!timedOut && !pending->alive.expired()) pending->answered();
+        },
+        new Pending{alive_, std::move(answered)});
 }
 
 void AppWindow::present() {

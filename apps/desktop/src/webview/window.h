@@ -56,6 +56,16 @@ class AppWindow {
     // The text of the warning bar while it shows, else empty.
     std::string noticeText() const;
 
+    // Asks the app's page to save what is unsaved before the program ends; `answered`
+    // is called on the window thread once the page has, at once when no app page is
+    // shown, and never when the page does not answer within `timeoutMs` or the window
+    // is gone first.
+    void askPageToSave(int timeoutMs, std::function<void()> answered);
+
+    // Closing the window by its close button (or the window manager) asks `request`
+    // first; when it answers true the window stays open.
+    void onCloseRequest(std::function<bool()> request) { closeRequest_ = std::move(request); }
+
     void present();
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
@@ -80,6 +90,9 @@ class AppWindow {
     bool firstPaintReported_ = false;
     std::deque<std::pair<std::string, std::string>> held_;
     std::function<void()> closed_;
+    std::function<bool()> closeRequest_;
+    // Pending answers check it, so an answer after the window is gone goes nowhere.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class WindowRegistry {
