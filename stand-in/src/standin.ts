@@ -41,7 +41,12 @@ interface Route {
   handler: Handler;
 }
 
-export type FaultKind = "status" | "delay" | "drop" | "lost";
+/**
+ * "status": answer with the given status instead; "delay": answer late; "drop": close the
+ * connection unanswered; "lost": do the work, then close unanswered; "garble": do the work,
+ * then send its answer cut off halfway (a JSON body that does not parse).
+ */
+export type FaultKind = "status" | "delay" | "drop" | "lost" | "garble";
 
 export interface Fault {
   /** Route pattern as registered ("/v1/documents/:id") or a literal path. */
@@ -271,6 +276,7 @@ export class StandIn {
     }
 
     const lost = fault?.kind === "lost";
+    const garbled = fault?.kind === "garble";
     const auth = req.headers.authorization;
     const ctx: Ctx = {
       req,
@@ -287,6 +293,12 @@ export class StandIn {
         if (lost) {
           // The work is done and stored; the client never hears about it.
           req.socket.destroy();
+          return;
+        }
+        if (garbled) {
+          const text = JSON.stringify(body);
+          res.writeHead(status, { "content-type": "application/json; charset=utf-8", "cache-control": "no-store", ...headers });
+          res.end(text.slice(0, Math.floor(text.length / 2)));
           return;
         }
         sendJson(res, status, body, headers);

@@ -4,7 +4,7 @@ import { AppRoot } from "./app/AppRoot.tsx";
 import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
 import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
-import { captureReturnTo } from "./app/guards/postOnboardingReturn.ts";
+import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
 import { createAppRouter } from "./app/routes.tsx";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";

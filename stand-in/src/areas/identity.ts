@@ -640,6 +640,23 @@ function registerControls(app: StandIn): void {
     ctx.send(200, { id: user.profile.id });
   });
 
+  // "Sign out everywhere" done elsewhere (another device, a password change): every
+  // session of the user ends, so its access tokens stop working and refreshes are refused.
+  app.route("POST", "/__control/identity/revoke", (ctx) => {
+    const email = (ctx.body as { email?: unknown } | undefined)?.email;
+    const user = typeof email === "string" ? findUserByEmail(app, email) : null;
+    if (!user) return ctx.send(404, { error: "no such user" });
+    const s = state(app);
+    let revoked = 0;
+    for (const session of s.sessions.values()) {
+      if (session.userId !== user.profile.id || session.revoked) continue;
+      session.revoked = true;
+      revoked++;
+    }
+    for (const record of s.refreshTokens.values()) if (record.userId === user.profile.id) record.revoked = true;
+    ctx.send(200, { revoked });
+  });
+
   app.route("POST", "/__control/identity/settings", (ctx) => {
     const body = (ctx.body ?? {}) as Partial<IdentityState["settings"]>;
     const settings = state(app).settings;

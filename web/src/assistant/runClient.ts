@@ -9,8 +9,8 @@ import { queryKeys } from "../core/api/queryKeys.ts";
 import { trackEvent } from "../core/analytics/analytics.ts";
 import { openEventStream, type EventStreamDeps } from "../core/stream/openEventStream.ts";
 import { readEventStream, SseStalledError, STREAM_IDLE_LIMIT_MS, STREAM_STALLED, type StreamEvent } from "../core/stream/reader.ts";
-import { markdownSegments, posToProjectionOffset, type MarkdownProjection } from "../editor/batches/markdownProjection.ts";
-import type { CowriterEdit, EditBatch, SearchReplaceBlock } from "../editor/batches/types.ts";
+import { markdownSegments, posToProjectionOffset, type MarkdownProjection } from "../editor/proposedEdits/markdownProjection.ts";
+import type { CowriterEdit, EditBatch, SearchReplaceBlock } from "../editor/proposedEdits/types.ts";
 import { cowriterRunStore, type AssistantQuestion, type ContextReport, type UpsellEvent } from "./runStore.ts";
 import { messageFailureEvent, RUN_CONFLICT_TEXT, RUN_GONE_TEXT, isQuotaOrPlanError, type RunErrorEvent } from "./runErrors.ts";
 

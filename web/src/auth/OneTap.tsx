@@ -11,7 +11,7 @@ import { isDesktop } from "../core/desktop/nativeBridge.ts";
 import { t } from "../core/i18n/t.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { identityClient } from "../core/session/identityClient.ts";
-import { safeRedirectPath } from "../core/session/redirect.ts";
+import { safeRedirectPath } from "./redirect.ts";
 import { fetchMe, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 const env = import.meta.env as Record<string, string | undefined>;

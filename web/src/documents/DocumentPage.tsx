@@ -9,8 +9,8 @@ import { t } from "../core/i18n/t.ts";
 import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
-import { getDocument } from "./documentsApi.ts";
-import { documentDetailKey } from "./documentTypes.ts";
+import { getDocument } from "../core/documents/documentsApi.ts";
+import { documentDetailKey } from "../core/documents/documentTypes.ts";
 
 const NO_ACCESS = [401, 403, 404];
 

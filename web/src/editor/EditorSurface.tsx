@@ -4,6 +4,7 @@ import { EditorContent, type Editor } from "@tiptap/react";
 import { useEditorStore } from "./editorStore.ts";
 import { uiStore, type HighlightLayer } from "../core/ui/uiStore.ts";
 import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
+import { SaveStatus } from "./autosave/SaveStatus.tsx";
 import "./editor.css";
 
 export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): string {
@@ -30,6 +31,7 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       data-word-count={wordCount}
       data-dirty={isDirty ? "true" : "false"}
     >
+      <SaveStatus />
       <EditorContent editor={editor} />
     </div>
   );

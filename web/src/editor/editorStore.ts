@@ -3,6 +3,8 @@
 // tools. Never persisted (the view mode alone is remembered in local storage).
 import { create } from "zustand";
 import type { Editor } from "@tiptap/core";
+import { normalizeWritingLanguage } from "../core/i18n/languages.ts";
+import { onProfileLoaded } from "../core/session/profileEvents.ts";
 
 export type ViewMode = "continuous" | "paged";
 export type FontStyle = "default" | "serif";
@@ -444,6 +446,9 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
 /** The store outside React: `editorStore.getState()`, `editorStore.subscribe(...)`. */
 export const editorStore = useEditorStore;
+
+// The translation target follows the profile of whoever signs in.
+onProfileLoaded((profile) => editorStore.getState().setTargetTranslationLanguage(normalizeWritingLanguage(profile.targetLanguage)));
 
 export function useEditorSelection() {
   const from = useEditorStore((s) => s.selectionFrom);

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { blockingOverlayStore } from "../core/ui/blockingOverlayStore.ts";
+import { blockingOverlayStore } from "./blockingOverlays.ts";
 import { clampPercent, TabCountBubble } from "./basics.tsx";
 import { Button } from "./Button.tsx";
 import { Input } from "./Input.tsx";

@@ -3,7 +3,7 @@
 import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
 import type { ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
-import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
+import { useBlockingOverlay } from "./blockingOverlays.ts";
 import { Button } from "./Button.tsx";
 import "./kit.css";
 

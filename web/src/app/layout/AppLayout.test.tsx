@@ -23,6 +23,7 @@ vi.mock("../../core/flags/hooks.ts", () => ({
 vi.mock("../../core/flags/sessionLink.ts", () => ({ signOutCompletely: vi.fn() }));
 
 const { AppLayout } = await import("./AppLayout.tsx");
+const parts = await (await import("./featureLayouts.ts")).loadFeatureLayouts();
 
 class NoResizeObserver {
   observe() {}
@@ -39,7 +40,7 @@ function renderLayout(path = "/documents") {
   return render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
-        <Route element={<AppLayout />}>
+        <Route element={<AppLayout parts={parts} />}>
           <Route path="*" element={<p>page body</p>} />
         </Route>
       </Routes>

@@ -9,6 +9,7 @@ import { KbdGroup } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
 import { AccountMenu } from "./AccountMenu.tsx";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem } from "./navItems.ts";
+import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
 
 function visibleNav(pages: Record<string, ModuleState>): NavItem[] {
@@ -88,6 +89,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
         </ul>
       </nav>
       <div className="kl-sidebar__footer">
+        <Slot name="sidebarFooter" />
         <AccountMenu />
       </div>
     </div>

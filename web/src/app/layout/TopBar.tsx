@@ -9,6 +9,7 @@ import { Button } from "../../ui/Button.tsx";
 import { Tooltip } from "../../ui/overlays.tsx";
 import { LayoutPopover } from "./LayoutPopover.tsx";
 import { NewMenu } from "./Sidebar.tsx";
+import { Slot } from "./Slot.tsx";
 
 /** Top bar: left group, the middle slot (tab strip) and the right slot (page actions). */
 export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
@@ -67,7 +68,9 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
         ) : null}
       </div>
       <div id="global-header-middle-slot" className="kl-topbar__middle" />
-      <div id="global-header-right-slot" className="kl-topbar__right" />
+      <div id="global-header-right-slot" className="kl-topbar__right">
+        <Slot name="topBar" />
+      </div>
     </header>
   );
 }

@@ -159,6 +159,8 @@ describe("panels", () => {
 
   it("opens a module in the right panel: remembers it, switches its layer on and marks it engaged", async () => {
     const { ui, active } = await load({ "kestro-ui": { state: { highlightLayers: { style: false } }, version: 1 } });
+    const { registerModules } = await import("../features/moduleRegistry.ts");
+    registerModules([{ id: "paraphrase", titleKey: "module.paraphrase", icon: () => null, highlightLayer: "style", surfaces: ["document"], rail: { group: "tools", order: 1 } }]);
     const s = () => ui.getState();
     s().setRightPanelOpen(false);
     s().setRightPanel("paraphrase");

@@ -23,6 +23,8 @@ import {
 } from "../i18n/languages.ts";
 import { trackEvent } from "../analytics/analytics.ts";
 import { setInterfaceLanguage } from "../i18n/t.ts";
+import type { HighlightLayer } from "../features/defineModule.ts";
+import { registeredModule } from "../features/moduleRegistry.ts";
 import { activeModuleStore } from "./activeModuleStore.ts";
 import { defaultHotkeys, type HotkeyActionId } from "./hotkeys.ts";
 import { localJsonStorage } from "./persistStorage.ts";
@@ -36,7 +38,7 @@ export interface CommentThreadFilters {
   resolved: boolean;
   orphaned: boolean;
 }
-export type HighlightLayer = "translate" | "grammar" | "style" | "scan" | "citation";
+export type { HighlightLayer };
 export type HighlightLayers = Record<HighlightLayer, boolean>;
 export type AiTier = "fluent" | "smart" | "native";
 export type ParaphraseMode = "standard" | "academic" | "formal" | "casual" | "concise" | "expand" | "humanize";
@@ -120,14 +122,6 @@ export const defaultHighlightLayers: HighlightLayers = {
   citation: true,
 };
 export const defaultCommentThreadFilters: CommentThreadFilters = { open: true, resolved: true, orphaned: true };
-
-/** The highlight layer a right-panel module draws in the editor. */
-const MODULE_LAYER: Record<string, HighlightLayer> = {
-  translate: "translate",
-  grammar: "grammar",
-  paraphrase: "style",
-  plagiarism: "scan",
-};
 
 export interface UiPreferences {
   rightPanelWidth: number | null;
@@ -534,7 +528,7 @@ export const uiStore = create<UiState>()(
             return;
           }
           activeModuleStore.getState().setActiveId(moduleId);
-          const layer = MODULE_LAYER[moduleId];
+          const layer = registeredModule(moduleId)?.highlightLayer;
           set({
             isRightPanelOpen: true,
             ...(layer && !s.highlightLayers[layer] ? { highlightLayers: { ...s.highlightLayers, [layer]: true } } : {}),

@@ -14,7 +14,7 @@ import { Input } from "../../ui/Input.tsx";
 import { Loader, Spinner } from "../../ui/Loader.tsx";
 import { Badge } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
-import type { DocumentVersion } from "../documentTypes.ts";
+import type { DocumentVersion } from "../../core/documents/documentTypes.ts";
 import { MAX_VERSION_LABEL, useVersionChange, useVersionDetail, useVersionList, type VersionChange } from "./historyQueries.ts";
 import { RestoreRefused, restoreDocumentVersion } from "./restoreVersion.ts";
 import "./history.css";

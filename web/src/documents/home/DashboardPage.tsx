@@ -7,15 +7,15 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useSearchParams } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
-import { PageSkeleton } from "../../app/screens/FullscreenLoader.tsx";
-import { usePageTitle } from "../../app/usePageTitle.ts";
+import { PageSkeleton } from "../../ui/PageSkeleton.tsx";
+import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
 import { Spinner } from "../../ui/Loader.tsx";
 import { ConfirmDialog, Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx";
-import { listDocuments } from "../documentsApi.ts";
-import type { DocumentListItem } from "../documentTypes.ts";
+import { listDocuments } from "../../core/documents/documentsApi.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { DocumentRow } from "./DocumentRow.tsx";
 import {
   listParamsOf,

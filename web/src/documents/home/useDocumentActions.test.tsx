@@ -5,11 +5,11 @@ import { MemoryRouter, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
-import type { DocumentListItem } from "../documentTypes.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
-vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));
+vi.mock("../../core/documents/documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));
 
 let pathname = "";
 function Where() {

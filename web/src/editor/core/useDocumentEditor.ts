@@ -12,8 +12,8 @@ import { SelectionTracker } from "./selectionTracker.ts";
 import { InternalClipboard } from "./internalClipboard.ts";
 import { AutosaveController } from "../autosave/autosaveController.ts";
 import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
-import { documentDetailKey } from "../../documents/documentTypes.ts";
-import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
+import { documentDetailKey } from "../../core/documents/documentTypes.ts";
+import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");

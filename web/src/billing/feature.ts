@@ -1,0 +1,12 @@
+// Plans and payment.
+import { defineFeature } from "../core/features/defineFeature.ts";
+
+export const billingFeature = defineFeature({
+  id: "billing",
+  routes: [
+    { path: "/pricing", place: "public", redirectTo: "/billing", fragment: "keep" },
+    { path: "/checkout", place: "public", notBuilt: "checkout" },
+    { path: "/billing", place: "app", notBuilt: "billing" },
+    { path: "/offer/launch", place: "signed-in", notBuilt: "launch-offer" },
+  ],
+});

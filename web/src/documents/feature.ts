@@ -1,0 +1,27 @@
+// The documents area: the list, the editor page, projects, notes and tags, and the
+// document's own right-panel tools (loaded with the signed-in layout).
+import { defineFeature } from "../core/features/defineFeature.ts";
+
+export const documentsFeature = defineFeature({
+  id: "documents",
+  routes: [
+    {
+      path: "/documents",
+      place: "dashboard",
+      flag: "documents",
+      page: () => import("./home/DashboardPage.tsx").then((m) => m.DashboardPage),
+      loading: { variant: "list" },
+    },
+    { path: "/documents/new", place: "app", page: () => import("./CreateDocumentPage.tsx").then((m) => m.CreateDocumentPage) },
+    { path: "/documents/:documentId", place: "app", page: () => import("./DocumentPage.tsx").then((m) => m.DocumentPage) },
+    { path: "/setup", place: "app", redirectTo: "/documents" },
+    { path: "/projects", place: "dashboard", flag: "projects", notBuilt: "projects" },
+    { path: "/projects/inbox", place: "dashboard", flag: "inbox", notBuilt: "project-inbox" },
+    { path: "/projects/:id", place: "dashboard", flag: "projects", notBuilt: "project-hub" },
+    { path: "/tags", place: "dashboard", flag: "tags", notBuilt: "tags" },
+    { path: "/notes", place: "dashboard", flag: "notes", notBuilt: "notes" },
+    { path: "/share/:token", place: "public", notBuilt: "shared-document" },
+    { path: "/dataroom/:token", place: "public", notBuilt: "data-room" },
+  ],
+  layout: () => import("./layout.ts"),
+});
