@@ -149,14 +149,33 @@ std::string pageScript() {
     }
   });
   // The shell is quitting: every "before-quit" listener runs (each may return a
-  // promise), and once all have settled the page answers, so the shell can end.
+  // promise), and once all have settled the page answers, so the shell can end. Keys
+  // typed just before the quit may still be on their way to the page (the shell hands
+  // them over one at a time, and a busy machine lags), so the listeners run once no key
+  // has come for 300 ms, or after 2.5 s at most, which leaves the rest of the shell's
+  // 4 s to save.
+  let lastInputAt = -Infinity;
+  for (const type of ["keydown", "beforeinput", "input", "compositionend"]) {
+    document.addEventListener(type, () => { lastInputAt = performance.now(); }, true);
+  }
+  const inputQuiet = () => new Promise((resolve) => {
+    const start = performance.now();
+    const check = () => {
+      const now = performance.now();
+      if ((now - lastInputAt >= 300 && now - start >= 100) || now - start >= 2500) resolve();
+      else setTimeout(check, 25);
+    };
+    setTimeout(check, 25);
+  });
   document.addEventListener("kestro:before-quit", (event) => {
     if (typeof event.detail !== "string") return;
     const id = event.detail;
-    const handlers = [...(listeners.get("before-quit") || [])];
-    Promise.allSettled(handlers.map((handler) => {
-      try { return Promise.resolve(handler()); } catch (error) { return Promise.reject(error); }
-    })).then(() => document.dispatchEvent(new CustomEvent("kestro:quit-ready", { detail: id })));
+    inputQuiet().then(() => {
+      const handlers = [...(listeners.get("before-quit") || [])];
+      return Promise.allSettled(handlers.map((handler) => {
+        try { return Promise.resolve(handler()); } catch (error) { return Promise.reject(error); }
+      }));
+    }).then(() => document.dispatchEvent(new CustomEvent("kestro:quit-ready", { detail: id })));
   });
   const api = {
     invoke(command, args) {

@@ -297,6 +297,21 @@ TEST_F(ShellWindow, BeforeQuitThePageSavesAndAnswersOnceEveryListenerSettled) {
     ASSERT_TRUE(spinUntil([&] { return *slow; }, 3000)) << "a failing listener kept the page from answering";
     EXPECT_EQ(runInPage(view(), "return window.saved;"), (Json{"throws", "slow"}));
 
+    // Keys still arriving when the shell asks: the listeners run after the last of them.
+    runInPage(view(), R"(window.typedUntil = 0; window.savedAt = 0;
+        window.__KESTRO_NATIVE__.listen("before-quit", async () => { window.savedAt = performance.now(); });
+        let keys = 12;
+        const typing = setInterval(() => {
+            document.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+            window.typedUntil = performance.now();
+            if (--keys === 0) clearInterval(typing);
+        }, 40);
+        return true;)");
+    auto whileTyping = ask(3000);
+    ASSERT_TRUE(spinUntil([&] { return *whileTyping; }, 3000));
+    const Json times = runInPage(view(), "return [window.typedUntil, window.savedAt];");
+    EXPECT_GE(times[1].get<double>(), times[0].get<double>()) << "saved before the last key had arrived";
+
     // A listener that never settles: no answer; the shell's own deadline ends the wait.
     runInPage(view(), R"(window.__KESTRO_NATIVE__.listen("before-quit", () => new Promise(() => {}));
         return true;)");
