@@ -67,7 +67,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                    webkit_script_message_reply_unref);
     std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
-                                        native::GObjectUnref());
+                                        native::FreeWith<g_object_unref>());
     handler_(call.value().command, call.value().args, [held, context](native::Result<bridge::Json> result) {
         const std::string answer = bridge::encodeReply(result);
         native::GObjectPtr<JSCValue> js(jsc_value_new_string(context.get(), answer.c_str()));
