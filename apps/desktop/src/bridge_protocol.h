@@ -6,12 +6,13 @@
 // DOM events. The native side accepts a call only with the right nonce, sent from
 // the app's own top frame (as the relay's isolated world sees it, which page
 // scripts cannot fake), by the view the relay belongs to, while that view shows
-// the app's own origin.
+// the app's own origin. Shell events and the request to save before
+// quitting go the other way, from the relay's world to the page as DOM events.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop::bridge {
 
@@ -38,10 +39,11 @@ struct Call {
 // Reads a relay message {nonce, command, args(JSON text), frame: {url, top}}; fails
 // with "rejected" when the nonce is wrong, the message is malformed, or the sending
 // frame is not a top frame showing a page under `originPrefix`.
-Result<Call> readCall(std::string_view message, std::string_view nonce, std::string_view originPrefix);
+native::Result<Call> readCall(std::string_view message, std::string_view nonce,
+                              std::string_view originPrefix);
 
 // The relay's answer for one call: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string encodeReply(const Result<Json>& result);
+std::string encodeReply(const native::Result<Json>& result);
 
 // Script sources.
 std::string relayScript(std::string_view nonce);

@@ -113,7 +113,7 @@ bool validPort(std::string_view port) {
     return error == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535;
 }
 
-Result<std::string> rebuildWeb(std::string_view scheme, std::string_view rest) {
+native::Result<std::string> rebuildWeb(std::string_view scheme, std::string_view rest) {
     // The authority ends where a browser ends it, backslash included.
     const size_t authorityEnd = std::min(rest.find_first_of("/\\?#"), rest.size());
     std::string_view authority = rest.substr(0, authorityEnd);
@@ -132,8 +132,8 @@ Result<std::string> rebuildWeb(std::string_view scheme, std::string_view rest) {
         port = host.substr(colon + 1);
         host = host.substr(0, colon);
     }
-    if (host.empty()) return Error{kNoHost};
-    if (!validHost(host) || (!port.empty() && !validPort(port))) return Error{kMalformedHost};
+    if (host.empty()) return native::Error{kNoHost};
+    if (!validHost(host) || (!port.empty() && !validPort(port))) return native::Error{kMalformedHost};
 
     std::string out(scheme);
     out += "://" + userinfo + lower(host);
@@ -146,7 +146,7 @@ Result<std::string> rebuildWeb(std::string_view scheme, std::string_view rest) {
     return out;
 }
 
-Result<std::string> rebuildMailto(std::string_view rest) {
+native::Result<std::string> rebuildMailto(std::string_view rest) {
     static constexpr std::array<std::string_view, 5> kept{"to", "cc", "bcc", "subject", "body"};
     // A fragment means nothing to a mail program.
     rest = rest.substr(0, std::min(rest.find('#'), rest.size()));
@@ -154,7 +154,7 @@ Result<std::string> rebuildMailto(std::string_view rest) {
     std::string_view query = to.size() < rest.size() ? rest.substr(to.size() + 1) : std::string_view();
 
     // Line breaks in a header field could add headers of their own; only the body may hold them.
-    if (hasControl(percentDecode(to))) return Error{kControlCharacters};
+    if (hasControl(percentDecode(to))) return native::Error{kControlCharacters};
     std::string out = "mailto:" + encode(to, isMailChar);
     std::string fields;
     while (!query.empty()) {
@@ -166,7 +166,7 @@ Result<std::string> rebuildMailto(std::string_view rest) {
         std::string_view value = eq < field.size() ? field.substr(eq + 1) : std::string_view();
         if (std::find(kept.begin(), kept.end(), name) == kept.end()) continue;
         if (hasControl(percentDecode(value), name == "body" ? "\r\n\t" : ""))
-            return Error{kControlCharacters};
+            return native::Error{kControlCharacters};
         fields += (fields.empty() ? "?" : "&") + name + "=" + encode(value, isMailChar);
     }
     return out + fields;
@@ -174,13 +174,13 @@ Result<std::string> rebuildMailto(std::string_view rest) {
 
 }  // namespace
 
-Result<std::string> rebuildExternalUrl(std::string_view text) {
+native::Result<std::string> rebuildExternalUrl(std::string_view text) {
     auto prefixed = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
     const bool https = prefixed("https://");
     const bool http = prefixed("http://");
     const bool mailto = prefixed("mailto:");
-    if (!https && !http && !mailto) return Error{kUnsupportedScheme};
-    if (hasControl(text)) return Error{kControlCharacters};
+    if (!https && !http && !mailto) return native::Error{kUnsupportedScheme};
+    if (hasControl(text)) return native::Error{kControlCharacters};
     if (mailto) return rebuildMailto(text.substr(7));
     return rebuildWeb(https ? "https" : "http", text.substr(https ? 8 : 7));
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop {
 
@@ -103,6 +103,6 @@ HistoryStep historyStepForKey(unsigned keysym, HeldModifiers held);
 HistoryStep historyStepForMouseButton(unsigned button);
 
 // Opens a URL with the system's handler; an error text on failure.
-using UrlOpener = std::function<Result<bool>(const std::string& url)>;
+using UrlOpener = std::function<native::Result<bool>(const std::string& url)>;
 
 }  // namespace kestro::desktop

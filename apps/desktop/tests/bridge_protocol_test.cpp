@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace native = kestro::native;
+
 namespace kb = kestro::desktop::bridge;
 using Json = nlohmann::ordered_json;
 
@@ -49,7 +51,7 @@ TEST(BridgeProtocol, CallsNeedTheExactNonce) {
     for (const auto& m : refused) {
         auto r = kb::readCall(m, nonce, kPrefix);
         ASSERT_FALSE(r.ok()) << m;
-        EXPECT_EQ(r.error(), "rejected");
+        EXPECT_EQ(r.error().message, "rejected");
     }
     auto noArgs =
         kb::readCall(Json{{"nonce", nonce}, {"command", "keyboard_language"}, {"frame", kAppTopFrame}}.dump(),
@@ -100,12 +102,13 @@ TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
 }
 
 TEST(BridgeProtocol, RepliesCarryTheValueOrTheOneFailureText) {
-    using kestro::desktop::Error;
-    using kestro::desktop::Result;
-    EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Json(nullptr)))),
+    using kestro::native::Error;
+    using kestro::native::Result;
+    EXPECT_EQ(Json::parse(kb::encodeReply(native::Result<Json>(Json(nullptr)))),
               (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Error{"keychain get error: \"locked\""}))),
-              (Json{{"ok", false}, {"error", "keychain get error: \"locked\""}}));
+    EXPECT_EQ(
+        Json::parse(kb::encodeReply(native::Result<Json>(native::Error{"keychain get error: \"locked\""}))),
+        (Json{{"ok", false}, {"error", "keychain get error: \"locked\""}}));
 }
 
 TEST(BridgeProtocol, TheNonceAppearsOnlyInTheRelay) {

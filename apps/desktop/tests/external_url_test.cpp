@@ -17,11 +17,11 @@ void expectRebuilt(const Case (&cases)[N]) {
     for (const auto& c : cases) {
         auto r = kd::rebuildExternalUrl(c.url);
         if (c.rebuilt) {
-            ASSERT_TRUE(r.ok()) << c.url << ": " << r.error();
+            ASSERT_TRUE(r.ok()) << c.url << ": " << r.error().message;
             EXPECT_EQ(r.value(), c.rebuilt) << c.url;
         } else {
             ASSERT_FALSE(r.ok()) << c.url << " -> " << r.value();
-            EXPECT_EQ(r.error(), c.error) << c.url;
+            EXPECT_EQ(r.error().message, c.error) << c.url;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,8 @@
 // Xlib defines macros (Status, None) that clash with names above: include it last.
 #include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
+
+namespace native = kestro::native;
 
 namespace kd = kestro::desktop;
 namespace kw = kestro::desktop::webview;
@@ -143,7 +146,7 @@ class ShellWindow : public ::testing::Test {
         window_ = std::make_unique<kw::AppWindow>(
             *context_, config_,
             [this](const std::string& command, const kd::bridge::Json& args,
-                   std::function<void(kd::Result<kd::bridge::Json>)> reply) {
+                   std::function<void(kestro::native::Result<kd::bridge::Json>)> reply) {
                 dispatcher_.dispatch(command, args, std::move(reply));
             },
             kw::WindowOptions{});
@@ -287,6 +290,69 @@ TEST_F(ShellWindow, EventsReachListenersInOrderAndWaitForTheFirstListener) {
     EXPECT_EQ(held, Json("ru"));
 }
 
+TEST_F(ShellWindow, BeforeQuitThePageSavesAndAnswersOnceEveryListenerSettled) {
+    open();
+    auto ask = [&](int timeoutMs) {
+        auto answered = std::make_shared<bool>(false);
+        window_->askPageToSave(timeoutMs, [answered] { *answered = true; });
+        return answered;
+    };
+    // The fixture's own listener saves at once.
+    auto quick = ask(2000);
+    EXPECT_TRUE(spinUntil([&] { return *quick; }, 2000));
+
+    runInPage(view(), R"(window.saved = [];
+        window.__KESTRO_NATIVE__.listen("before-quit",
+            () => new Promise((resolve) => setTimeout(() => { window.saved.push("slow"); resolve(); }, 300)));
+        window.__KESTRO_NATIVE__.listen("before-quit", () => { window.saved.push("throws"); throw new native::Error("x"); });
+        window.__KESTRO_NATIVE__.listen("before-quit", () => Promise.reject(new native::Error("refused")));
+        return true;)");
+    auto slow = ask(3000);
+    spinFor(100);
+    EXPECT_FALSE(*slow) << "answered before the slow listener settled";
+    ASSERT_TRUE(spinUntil([&] { return *slow; }, 3000)) << "a failing listener kept the page from answering";
+    EXPECT_EQ(runInPage(view(), "return window.saved;"), (Json{"throws", "slow"}));
+
+    // Keys still arriving when the shell asks: the listeners run after the last of them.
+    runInPage(view(), R"(window.typedUntil = 0; window.savedAt = 0;
+        window.__KESTRO_NATIVE__.listen("before-quit", async () => { window.savedAt = performance.now(); });
+        let keys = 12;
+        const typing = setInterval(() => {
+            document.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+            window.typedUntil = performance.now();
+            if (--keys === 0) clearInterval(typing);
+        }, 40);
+        return true;)");
+    auto whileTyping = ask(3000);
+    ASSERT_TRUE(spinUntil([&] { return *whileTyping; }, 3000));
+    const Json times = runInPage(view(), "return [window.typedUntil, window.savedAt];");
+    EXPECT_GE(times[1].get<double>(), times[0].get<double>()) << "saved before the last key had arrived";
+
+    // A listener that never settles: no answer; the shell's own deadline ends the wait.
+    runInPage(view(), R"(window.__KESTRO_NATIVE__.listen("before-quit", () => new Promise(() => {}));
+        return true;)");
+    auto hung = ask(400);
+    spinFor(1000);
+    EXPECT_FALSE(*hung);
+}
+
+TEST_F(ShellWindow, ClosingTheWindowAsksFirst) {
+    open();
+    int asked = 0;
+    window_->onCloseRequest([&] {
+        ++asked;
+        return true;
+    });
+    gtk_window_close(window_->window());
+    ASSERT_TRUE(spinUntil([&] { return asked == 1; }, 2000));
+    spinFor(200);
+    EXPECT_NE(window_->window(), nullptr) << "the window closed without waiting";
+
+    window_->onCloseRequest([] { return false; });
+    gtk_window_close(window_->window());
+    EXPECT_TRUE(spinUntil([&] { return window_->window() == nullptr; }, 2000));
+}
+
 TEST_F(ShellWindow, AForeignTopLevelPageGetsNoBridge) {
     open();
     ForeignServer foreign;
@@ -320,6 +386,31 @@ TEST_F(ShellWindow, ACrossOriginFrameGetsNoBridgeEvenWithoutThePolicy) {
     EXPECT_FALSE(state_.checkoutActive.load());
     // And a popup is never opened for the page.
     EXPECT_EQ(runInPage(view(), "return window.open('kestro-app://app/about') === null;"), Json(true));
+}
+
+TEST_F(ShellWindow, WebsiteDataThatCannotBeKeptIsReportedAndThePageStillWorks) {
+    std::ofstream(dir_ + "/data") << "a file where the data folder should be";
+    open();
+    const auto& problem = context_->storageProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->directory, dir_ + "/data");
+    EXPECT_EQ(problem->cause, "Not a directory");
+    EXPECT_EQ(runInPage(view(), "localStorage.setItem('k', 'v'); return localStorage.getItem('k');"),
+              Json("v"))
+        << "storage works for the session";
+
+    EXPECT_EQ(window_->noticeText(), "");
+    window_->showNotice("cannot save");
+    EXPECT_EQ(window_->noticeText(), "cannot save");
+}
+
+TEST_F(ShellWindow, WebsiteDataIsKeptInAPrivateFolder) {
+    open();
+    EXPECT_FALSE(context_->storageProblem().has_value());
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ + "/data").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(ShellWindow, ThePolicyKeepsForeignFramesOut) {

@@ -4,11 +4,11 @@
 
 namespace kestro::desktop::commands {
 
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
     auto rebuilt = rebuildExternalUrl(url);
-    if (!rebuilt) return Error{rebuilt.error()};
+    if (!rebuilt) return native::Error{rebuilt.error().message};
     auto opened = opener(rebuilt.value());
-    if (!opened) return Error{"failed to open url: " + opened.error()};
+    if (!opened) return native::Error{"failed to open url: " + opened.error().message};
     return Json(nullptr);
 }
 

@@ -9,7 +9,7 @@
 namespace kestro::desktop::commands {
 
 // Checks the URL and opens it as rebuilt from its checked parts (external_url.h).
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
 
 void registerExternalCommands(Dispatcher& dispatcher, UrlOpener opener);
 

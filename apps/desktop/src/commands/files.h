@@ -13,20 +13,21 @@
 namespace kestro::desktop::commands {
 
 // $XDG_DATA_HOME, else $HOME/.local/share; an error text when neither is set.
-Result<std::filesystem::path> userDataDir();
+native::Result<std::filesystem::path> userDataDir();
 
 class DraftFile {
   public:
     // `dataDir` resolves the per-user data folder (the folder above the app's own).
-    explicit DraftFile(std::function<Result<std::filesystem::path>()> dataDir, std::string identifier);
+    explicit DraftFile(std::function<native::Result<std::filesystem::path>()> dataDir,
+                       std::string identifier);
 
     // Writes a temporary file (mode 0600) beside the draft and renames it over the
     // draft, so a crash leaves either the old or the new text, never a mix.
-    Result<Json> save(const std::string& content) const;
-    Result<Json> load() const;
+    native::Result<Json> save(const std::string& content) const;
+    native::Result<Json> load() const;
 
   private:
-    std::function<Result<std::filesystem::path>()> dataDir_;
+    std::function<native::Result<std::filesystem::path>()> dataDir_;
     std::string identifier_;
 };
 
@@ -35,14 +36,15 @@ bool isHexColor(std::string_view text);
 
 class WindowBackgroundFile {
   public:
-    WindowBackgroundFile(std::function<Result<std::filesystem::path>()> dataDir, std::string identifier);
+    WindowBackgroundFile(std::function<native::Result<std::filesystem::path>()> dataDir,
+                         std::string identifier);
 
-    Result<Json> save(const std::string& color) const;
+    native::Result<Json> save(const std::string& color) const;
     // The kept colour; nothing when none was kept or the file holds something else.
     std::optional<std::string> load() const;
 
   private:
-    std::function<Result<std::filesystem::path>()> dataDir_;
+    std::function<native::Result<std::filesystem::path>()> dataDir_;
     std::string identifier_;
 };
 

@@ -15,7 +15,7 @@ namespace kestro::desktop::webview {
 // Answers one accepted call: the command name, its arguments, and the reply, which
 // must be called exactly once, on the window thread.
 using CallHandler = std::function<void(const std::string& command, const bridge::Json& args,
-                                       std::function<void(Result<bridge::Json>)> reply)>;
+                                       std::function<void(native::Result<bridge::Json>)> reply)>;
 
 class Bridge {
   public:

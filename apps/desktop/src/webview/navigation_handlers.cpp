@@ -18,10 +18,10 @@ const char* navigationUri(WebKitPolicyDecision* decision) {
 
 }  // namespace
 
-Result<bool> openWithDefaultHandler(const std::string& url) {
+native::Result<bool> openWithDefaultHandler(const std::string& url) {
     native::GErrorPtr error;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
-        return Error{error ? error->message : "unknown cause"};
+        return native::Error{error ? error->message : "unknown cause"};
     }
     return true;
 }

@@ -63,6 +63,6 @@ class NavigationHandlers {
 };
 
 // Opens a URL with the user's default handler through GIO (never a shell).
-Result<bool> openWithDefaultHandler(const std::string& url);
+native::Result<bool> openWithDefaultHandler(const std::string& url);
 
 }  // namespace kestro::desktop::webview

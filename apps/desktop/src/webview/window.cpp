@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "../bridge_protocol.h"
 
@@ -39,7 +40,22 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     buildReturnBar();
+    // A notice bar over the page, hidden until there is something to say.
+    notice_ = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_), GTK_MESSAGE_WARNING);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_), TRUE);
+    g_signal_connect(notice_, "response",
+                     G_CALLBACK(+[](GtkInfoBar* bar, gint, gpointer) { gtk_widget_hide(GTK_WIDGET(bar)); }),
+                     nullptr);
+    noticeLabel_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(noticeLabel_), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(noticeLabel_), 0);
+    gtk_label_set_selectable(GTK_LABEL(noticeLabel_), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_))), noticeLabel_);
+    gtk_widget_set_no_show_all(notice_, TRUE);
+    gtk_widget_show(noticeLabel_);
     gtk_box_pack_start(GTK_BOX(column), returnBar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), notice_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
 
@@ -61,6 +77,12 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     // On the window, ahead of the page: the history keys work wherever the focus is.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
+    g_signal_connect(window_, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         auto* w = static_cast<AppWindow*>(self);
+                         return w->closeRequest_ && w->closeRequest_();
+                     }),
+                     this);
     webkit_web_view_load_uri(view_, options_.startUrl.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -71,6 +93,47 @@ AppWindow::~AppWindow() {
         g_signal_handlers_disconnect_by_data(view_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
+}
+
+void AppWindow::showNotice(const std::string& text) {
+    if (!notice_) return;
+    gtk_label_set_text(GTK_LABEL(noticeLabel_), text.c_str());
+    gtk_widget_show(notice_);
+}
+
+std::string AppWindow::noticeText() const {
+    if (!notice_ || !gtk_widget_get_visible(notice_)) return {};
+    return gtk_label_get_text(GTK_LABEL(noticeLabel_));
+}
+
+void AppWindow::askPageToSave(int timeoutMs, std::function<void()> answered) {
+    if (!view_ || !pageReady_) {
+        answered();
+        return;
+    }
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        std::function<void()> answered;
+    };
+    // Runs in the relay's world: the page's listeners are reached through a DOM event,
+    // never through anything a frame could call.
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "timeoutMs", "i", timeoutMs);
+    webkit_web_view_call_async_javascript_function(
+        view_, "return await __kestroBeforeQuit(timeoutMs);", -1, g_variant_dict_end(&dict), bridge::kWorld,
+        nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            native::GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr));
+            // false: the page did not answer in time; nothing (an error): the page went
+            // away meanwhile, so there is nothing left to save either way.
+            const bool timedOut =
+                value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get());
+            if (!timedOut && !pending->alive.expired()) pending->answered();
+        },
+        new Pending{alive_, std::move(answered)});
 }
 
 void AppWindow::present() {
@@ -125,6 +188,8 @@ void AppWindow::onDestroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     w->window_ = nullptr;
     w->view_ = nullptr;
+    w->notice_ = nullptr;
+    w->noticeLabel_ = nullptr;
     w->pageReady_ = false;
     if (w->closed_) {
         auto closed = std::move(w->closed_);

@@ -54,6 +54,21 @@ class AppWindow {
     // Sends an event to the page; held until the app's page has loaded. Best effort.
     void emit(std::string_view event, const nlohmann::json& payload);
 
+    // Shows a warning bar above the page until the writer closes it.
+    void showNotice(const std::string& text);
+    // The text of the warning bar while it shows, else empty.
+    std::string noticeText() const;
+
+    // Asks the app's page to save what is unsaved before the program ends; `answered`
+    // is called on the window thread once the page has, at once when no app page is
+    // shown, and never when the page does not answer within `timeoutMs` or the window
+    // is gone first.
+    void askPageToSave(int timeoutMs, std::function<void()> answered);
+
+    // Closing the window by its close button (or the window manager) asks `request`
+    // first; when it answers true the window stays open.
+    void onCloseRequest(std::function<bool()> request) { closeRequest_ = std::move(request); }
+
     void present();
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
@@ -89,11 +104,16 @@ class AppWindow {
     GtkWidget* returnBar_ = nullptr;
     std::string lastAppUri_;
     std::function<void()> returned_;
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* noticeLabel_ = nullptr;
     std::unique_ptr<Bridge> bridge_;
     bool pageReady_ = false;
     bool firstPaintReported_ = false;
     std::deque<std::pair<std::string, std::string>> held_;
     std::function<void()> closed_;
+    std::function<bool()> closeRequest_;
+    // Pending answers check it, so an answer after the window is gone goes nowhere.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class WindowRegistry {

@@ -5,6 +5,7 @@ import {
   isExternalLink,
   listenAuthCallback,
   mirrorTokens,
+  onBeforeQuit,
   openExternal,
   randomState,
   setWindowBackground,
@@ -15,7 +16,7 @@ import {
 
 function fakeShell(failing: string[] = [], keychain: Record<string, string> = {}) {
   const calls: Array<[string, unknown]> = [];
-  const listeners = new Map<string, (payload: unknown) => void>();
+  const listeners = new Map<string, (payload: unknown) => unknown>();
   window.__KESTRO_NATIVE__ = {
     invoke: async (command, args) => {
       calls.push([command, args]);
@@ -43,7 +44,53 @@ describe("native bridge outside the shell", () => {
     expect(await openExternal("https://example.com")).toBe(false);
     expect(await startDesktopBrowserSignIn()).toBe(false);
     await mirrorTokens("a", "r");
+    const handler = vi.fn(async () => {});
+    onBeforeQuit(handler)();
+    expect(handler).not.toHaveBeenCalled();
     expect(warn).not.toHaveBeenCalled();
+  });
+});
+
+describe("before the shell quits", () => {
+  it("answers once every handler has settled, whether it saved, failed or threw", async () => {
+    const shell = fakeShell();
+    const done: string[] = [];
+    let finishSlow: () => void = () => {};
+    const stops = [
+      onBeforeQuit(() => new Promise<void>((resolve) => (finishSlow = () => (done.push("slow"), resolve())))),
+      onBeforeQuit(async () => {
+        done.push("rejected");
+        throw new Error("server refused");
+      }),
+      onBeforeQuit((() => {
+        done.push("threw");
+        throw new Error("bug");
+      }) as () => Promise<void>),
+    ];
+    let answered = false;
+    const answer = Promise.resolve(shell.emit("before-quit", null)).then(() => (answered = true));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(done).toEqual(["rejected", "threw"]);
+    expect(answered).toBe(false);
+    finishSlow();
+    await answer;
+    expect(done).toEqual(["rejected", "threw", "slow"]);
+    for (const stop of stops) stop();
+  });
+
+  it("forgets a handler once it is unregistered, and stops listening after the last", async () => {
+    const shell = fakeShell();
+    const first = vi.fn(async () => {});
+    const second = vi.fn(async () => {});
+    const stopFirst = onBeforeQuit(first);
+    const stopSecond = onBeforeQuit(second);
+    stopFirst();
+    await shell.emit("before-quit", null);
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledTimes(1);
+    stopSecond();
+    expect(shell.emit("before-quit", null)).toBeUndefined();
   });
 });
 

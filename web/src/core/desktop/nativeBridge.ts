@@ -5,7 +5,8 @@ type Unlisten = () => void;
 
 interface NativeBridgeObject {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen?(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
+  /** The shell waits for a handler's promise where an event asks for an answer ("before-quit"). */
+  listen?(event: string, handler: (payload: unknown) => unknown): Unlisten | Promise<Unlisten> | void;
 }
 
 declare global {
@@ -49,7 +50,7 @@ async function invoke(command: string, args?: Record<string, unknown>): Promise<
   }
 }
 
-function listen(event: string, handler: (payload: unknown) => void): Unlisten {
+function listen(event: string, handler: (payload: unknown) => unknown): Unlisten {
   const native = bridge();
   if (!native?.listen) return () => {};
   let unlisten: Unlisten | null = null;
@@ -69,6 +70,31 @@ function listen(event: string, handler: (payload: unknown) => void): Unlisten {
   return () => {
     stopped = true;
     unlisten?.();
+  };
+}
+
+const beforeQuitHandlers = new Set<() => Promise<void>>();
+let stopBeforeQuit: Unlisten | null = null;
+
+async function runBeforeQuitHandlers(): Promise<void> {
+  await Promise.allSettled([...beforeQuitHandlers].map(async (handler) => handler()));
+}
+
+/**
+ * Runs `handler` when the desktop shell is about to quit (quit action, window closed,
+ * session logout). The shell waits, a few seconds at most, until every registered
+ * handler has settled. Outside the shell nothing is registered and nothing runs.
+ */
+export function onBeforeQuit(handler: () => Promise<void>): () => void {
+  if (!isDesktop()) return () => {};
+  beforeQuitHandlers.add(handler);
+  stopBeforeQuit ??= listen("before-quit", runBeforeQuitHandlers);
+  return () => {
+    beforeQuitHandlers.delete(handler);
+    if (beforeQuitHandlers.size === 0 && stopBeforeQuit) {
+      stopBeforeQuit();
+      stopBeforeQuit = null;
+    }
   };
 }
 
