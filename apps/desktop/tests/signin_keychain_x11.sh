@@ -114,7 +114,17 @@ update-desktop-database "$XDG_DATA_HOME/applications" 2>/dev/null
 . "$(dirname "$0")/app_window.sh"
 
 start_app
-sign_in demo@kestro.test
+# The sign-in page asks the identity service for its providers once it shows.
+poll 300 logged '"/auth/v1/settings"' || fail "the sign-in page did not load"
+sleep 0.5
+xdotool type --delay 20 "demo@kestro.test"
+xdotool key Return
+poll 200 logged '"/auth/v1/otp"' || fail "no sign-in e-mail was requested"
+code=$(curl -fsS "$api/__control/mailbox?email=demo@kestro.test" | grep -o '"code":"[0-9]*"' | tail -1 | grep -o '[0-9]\+')
+[ -n "$code" ] || fail "no code in the mailbox"
+sleep 0.5
+xdotool type --delay 20 "$code"
+xdotool key Return
 
 poll 200 has_item kestro.jwt || fail "kestro.jwt was not stored after sign-in"
 poll 100 has_item kestro.refresh || fail "kestro.refresh was not stored after sign-in"

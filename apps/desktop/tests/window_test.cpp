@@ -304,8 +304,8 @@ TEST_F(ShellWindow, BeforeQuitThePageSavesAndAnswersOnceEveryListenerSettled) {
     runInPage(view(), R"(window.saved = [];
         window.__KESTRO_NATIVE__.listen("before-quit",
             () => new Promise((resolve) => setTimeout(() => { window.saved.push("slow"); resolve(); }, 300)));
-        window.__KESTRO_NATIVE__.listen("before-quit", () => { window.saved.push("throws"); throw new native::Error("x"); });
-        window.__KESTRO_NATIVE__.listen("before-quit", () => Promise.reject(new native::Error("refused")));
+        window.__KESTRO_NATIVE__.listen("before-quit", () => { window.saved.push("throws"); throw new Error("x"); });
+        window.__KESTRO_NATIVE__.listen("before-quit", () => Promise.reject(new Error("refused")));
         return true;)");
     auto slow = ask(3000);
     spinFor(100);
