@@ -6,7 +6,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 api=http://127.0.0.1:8787
 T=$(mktemp -d /tmp/kestro-real-shell.XXXXXX)
 app=
-standin=
+# shellcheck source=../../../scripts/lib/stand-in.sh
+. "$root/scripts/lib/stand-in.sh"
 # The app's website data (the page's storage and its sign-in) stays with this test,
 # and so do the keychain items: the next test of the session starts signed out.
 export XDG_DATA_HOME=$T/data XDG_CACHE_HOME=$T/cache
@@ -17,8 +18,7 @@ forget_sign_in() {
 }
 cleanup() {
   [ -n "$app" ] && kill -KILL "$app" 2>/dev/null
-  # The stand-in runs in its own process group (npx, tsx and node); end all of it.
-  [ -n "$standin" ] && kill -TERM -- "-$standin" 2>/dev/null
+  stop_stand_in
   forget_sign_in
   rm -rf "$T"
 }
@@ -40,44 +40,13 @@ logged() { curl -fsS "$api/__control/log" | grep -q "$1"; }
 
 start_standin() {
   curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
-  (cd "$root" && exec setsid npx --no-install tsx stand-in/src/main.ts --port 8787 --dist web/dist) >"$T/standin" 2>&1 &
-  standin=$!
-  up() { curl -fsS "$api/v1/health" -o /dev/null 2>/dev/null; }
-  poll 300 up || fail "the stand-in did not start"
+  start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"
+  wait_stand_in_up "$api" || fail "the stand-in did not start"
 }
 
-# A stub overlay: the shell starts one at launch, and a real one would outlive the test
-# and answer for the next test's overlay in the same desktop session.
-printf '#!/bin/sh\nexit 0\n' >"$T/KestroOverlay"
-chmod 0755 "$T/KestroOverlay"
-
-# Starts the app and waits for its window; sets app and window.
-start_app() {
-  KESTRO_OVERLAY_APP="$T/KestroOverlay" "$bin" >>"$T/out" 2>&1 &
-  app=$!
-  window=
-  for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Kestro Desktop$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-# exits_within <tenths of a second>: waits for the app to end; sets rc.
-exits_within() {
-  for _ in $(seq 1 "$1"); do
-    kill -0 "$app" 2>/dev/null || { wait "$app"; rc=$?; app=; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-quit_app() {
-  gdbus call --session --dest app.kestro.desktop --object-path /app/kestro/desktop \
-    --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null || fail "quit action failed"
-  exits_within 100 || fail "the app did not end after the quit action"
-  [ "$rc" = 0 ] || fail "the app exited $rc after the quit action"
-}
+# Starting, waiting for and quitting the app (start_app, exits_within, quit_app).
+# shellcheck source=app_window.sh
+. "$(dirname "${BASH_SOURCE[0]}")/app_window.sh"
 # Signs in on the app's sign-in page with the code e-mailed to <email>.
 sign_in() {
   poll 300 logged '"/auth/v1/settings"' || fail "the sign-in page did not load"
