@@ -8,27 +8,7 @@ import { DocumentEditorController } from "../src/editor/core/documentEditorContr
 import { SelectionTracker } from "../src/editor/core/selectionTracker.ts";
 import { editorStore } from "../src/editor/editorStore.ts";
 import "../src/editor/editor.css";
-
-const WORDS = "the of and to in language writers second research academic paper method results data analysis question clear argument evidence study shows that which".split(" ");
-
-function generateDocument(words: number): string {
-  let html = "<h1>Generated benchmark document</h1>";
-  let left = words;
-  let n = 0;
-  while (left > 0) {
-    n++;
-    if (n % 12 === 0) html += `<h2>Section ${n / 12}</h2>`;
-    const count = Math.min(left, 90);
-    const parts: string[] = [];
-    for (let i = 0; i < count; i++) {
-      const w = WORDS[(i * 7 + n * 13) % WORDS.length]!;
-      parts.push(i % 17 === 5 ? `<strong>${w}</strong>` : i % 23 === 3 ? `<em>${w}</em>` : w);
-    }
-    html += `<p>${parts.join(" ")}.</p>`;
-    left -= count;
-  }
-  return html;
-}
+import { generateDocument } from "./generatedDocument.ts";
 
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;

@@ -1,7 +1,10 @@
 // Typing latency (key event to the next painted frame) and open time of the editor in
 // Debian's Chromium, on generated 5,000- and 50,000-word documents.
 //   node web/bench/run-editor-bench.mjs
+// KESTRO_BENCH_KEYS sets the keys typed per document (200); KESTRO_BENCH_JSON=<file>
+// also writes the figures there (the desktop writer bench prints them beside its own).
 // Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words.
+import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
@@ -63,5 +66,6 @@ for (const r of results) {
     `${r.words} words (counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms (median of 3)`,
   );
 }
+if (process.env.KESTRO_BENCH_JSON) fs.writeFileSync(process.env.KESTRO_BENCH_JSON, JSON.stringify({ keysPerDocument: KEYS, results }, null, 2));
 await browser.close();
 server.close();

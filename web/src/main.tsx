@@ -12,6 +12,9 @@ import { authStore } from "./core/session/authStore.ts";
 import { startInterface } from "./core/ui/startInterface.tsx";
 import { uiStore } from "./core/ui/uiStore.ts";
 
+// 0. The desktop writer benchmark's own build only; compiled out of every other build.
+if (__KESTRO_BENCH_PROBE__) void import("./app/bench/writerBenchProbe.ts");
+
 // 1. Error reporting.
 initSentry();
 
