@@ -12,6 +12,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { promisify } from "node:util";
 import { generateDocument } from "../generatedDocument.ts";
+import { addKey, emptyBreakdown, type KeyBreakdown, type ProbeKey } from "./keys.ts";
 
 const run = promisify(execFile);
 
@@ -29,7 +30,7 @@ export interface DriverSettings {
   idleSeconds: number;
 }
 
-export interface KeyFigures {
+export interface KeyFigures extends KeyBreakdown {
   words: number;
   sent: number;
   matched: number;
@@ -38,10 +39,8 @@ export interface KeyFigures {
   sendToPaint: number[];
   /** XTest key press sent -> that frame's pixels changed on the X server. */
   sendToScreen: number[];
-  /** The page's keydown event -> that frame (the Chromium bench's measure). */
-  downToPaint: number[];
-  /** The editor's own work for the key: transaction, listeners, DOM update, layout. */
-  work: number[];
+  /** XTest key press sent -> the page's keydown event (X server, shell, web process). */
+  sendToDown: number[];
 }
 
 export interface DesktopFigures {
@@ -214,7 +213,7 @@ class Shell {
 
   static start(settings: DriverSettings, overlayStub: string): Shell {
     const started = now();
-    const child = spawn(settings.shell, [], { env: { ...process.env, KESTRO_OVERLAY_APP: overlayStub }, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(settings.shell, [], { env: { ...process.env, KESTRO_OVERLAY_APP: overlayStub, ...(process.env.EXP_NOCOMP ? { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } : {}) }, stdio: ["ignore", "pipe", "pipe"] });
     return new Shell(settings, child, started);
   }
 
@@ -377,24 +376,32 @@ async function typeInto(settings: DriverSettings, shell: Shell, text: string, co
   const typing = xinput(settings, ["type", String(settings.keyIntervalMs), String(count), text]);
   if (duringTyping) await duringTyping();
   const sent = await typing;
-  const records = new Map<number, { n: number; key: string; down: number; work: number | null; painted: number | null }>();
+  const records = new Map<number, ProbeKey>();
   await poll(`the page's timings of ${sent.length} keys`, 30_000, () => {
     for (const r of shell.reports) if (r.kind === "keys" && r.at >= since) for (const k of r.data) records.set(k.n, k);
     return records.size >= sent.length ? true : null;
   }, 200).catch(() => undefined);
-  const figures: KeyFigures = { words: targets.document.words, sent: sent.length, matched: 0, withoutTransaction: 0, sendToPaint: [], sendToScreen: [], downToPaint: [], work: [] };
+  const figures: KeyFigures = {
+    ...emptyBreakdown(),
+    words: targets.document.words,
+    sent: sent.length,
+    matched: 0,
+    withoutTransaction: 0,
+    sendToPaint: [],
+    sendToScreen: [],
+    sendToDown: [],
+  };
   for (const key of sent) {
     const seen = records.get(key.n);
     if (!seen || seen.key !== key.key) continue;
     figures.matched++;
-    if (seen.painted === null || seen.work === null) {
+    if (!addKey(figures, seen)) {
       figures.withoutTransaction++;
       continue;
     }
-    figures.sendToPaint.push(seen.painted - key.at);
-    figures.sendToScreen.push((shell.damage?.presentedSoFar(seen.painted) ?? NaN) - key.at);
-    figures.downToPaint.push(seen.painted - seen.down);
-    figures.work.push(seen.work);
+    figures.sendToPaint.push(seen.painted! - key.at);
+    figures.sendToScreen.push((shell.damage?.presentedSoFar(seen.painted!) ?? NaN) - key.at);
+    figures.sendToDown.push(seen.down - key.at);
   }
   if (figures.matched < sent.length * 0.95) {
     throw new BenchError(`the page saw ${figures.matched} of ${sent.length} keys in the order they were sent (${records.size} reported)`);

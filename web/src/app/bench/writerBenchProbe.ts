@@ -19,23 +19,27 @@ const QUIET_MS = 1_000;
 /** A key whose transaction has not come by then produced none (a shortcut, a key the editor ignored). */
 const KEY_MATCH_MS = 5_000;
 
-const epoch = (t: DOMHighResTimeStamp) => performance.timeOrigin + t;
-const now = () => epoch(performance.now());
+const now = () => performance.timeOrigin + performance.now();
 
 function report(kind: string, data: unknown): void {
   window.dispatchEvent(new CustomEvent("kestro:testlog", { detail: `${MARKER} ${kind} ${JSON.stringify(data)}` }));
 }
 
-/** The end of the next rendering update: an animation frame, then a task queued from it. */
-function afterNextFrame(): Promise<number> {
+/**
+ * The next rendering update: when its animation frame callbacks ran (`frame`), and its
+ * end (`painted`), seen from a task queued in the callback.
+ */
+function nextFrame(): Promise<{ frame: number; painted: number }> {
   return new Promise((resolve) => {
     requestAnimationFrame(() => {
+      const frame = now();
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(now());
+      channel.port1.onmessage = () => resolve({ frame, painted: now() });
       channel.port2.postMessage(null);
     });
   });
 }
+const afterNextFrame = async () => (await nextFrame()).painted;
 
 const shown = (element: Element | null | undefined): boolean => !!element && element.isConnected && element.getClientRects().length > 0;
 
@@ -97,7 +101,11 @@ interface KeyRecord {
   n: number;
   key: string;
   down: number;
+  /** The key's transaction began and (with its layout) ended. */
+  dispatched?: number;
   work: number | null;
+  /** The rendering update that shows it: its animation frame callbacks, and its end. */
+  frame?: number;
   painted: number | null;
 }
 let keysSeen = 0;
@@ -144,8 +152,8 @@ function watchEditor(editor: Editor | null): void {
     dispatch(tr);
     if (!key) return;
     void (view.dom as HTMLElement).getBoundingClientRect();
-    const work = now() - start;
-    void afterNextFrame().then((painted) => record({ ...key, work, painted }));
+    const dispatched = now();
+    void nextFrame().then(({ frame, painted }) => record({ ...key, dispatched: start, work: dispatched - start, frame, painted }));
   };
 }
 watchEditor(editorStore.getState().editorInstance);
@@ -184,7 +192,9 @@ window.addEventListener(
       return;
     }
     if (event.key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
-    pending.push({ n: keysSeen++, key: event.key, down: epoch(event.timeStamp) });
+    // The moment this first listener runs, not event.timeStamp: WebKitGTK stamps key
+    // events on another clock (tens of ms after the page's own handlers ran).
+    pending.push({ n: keysSeen++, key: event.key, down: now() });
   },
   true,
 );
@@ -197,7 +207,7 @@ document.addEventListener(
     const match = link && /^\/documents\/([^/]+)$/.exec(link.pathname);
     if (!match) return;
     const id = decodeURIComponent(match[1]!);
-    const clicked = epoch(event.timeStamp);
+    const clicked = now();
     void whenPainted(() => {
       const open = openDocument();
       return open && open.id === id ? open : null;
