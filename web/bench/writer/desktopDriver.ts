@@ -41,6 +41,8 @@ export interface KeyFigures extends KeyBreakdown {
   sendToScreen: number[];
   /** XTest key press sent -> the page's keydown event (X server, shell, web process). */
   sendToDown: number[];
+  /** Animations running on the page as typing began. */
+  animations: string[];
 }
 
 export interface DesktopFigures {
@@ -390,6 +392,7 @@ async function typeInto(settings: DriverSettings, shell: Shell, text: string, co
     sendToPaint: [],
     sendToScreen: [],
     sendToDown: [],
+    animations: targets.animations ?? [],
   };
   for (const key of sent) {
     const seen = records.get(key.n);

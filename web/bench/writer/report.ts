@@ -84,6 +84,7 @@ export function buildReport(
     if (!figures) return;
     const c = page(words);
     lines.push(`${label}: ${figures.sendToPaint.length} of ${figures.sent} keys painted (${figures.withoutTransaction} without a transaction), ${figures.words} words`);
+    if (figures.animations?.length) lines.push(`  animations running on the page: ${figures.animations.join(", ")}`);
     const p95 = percentile(figures.sendToPaint, 95);
     row("XTest key press to the frame showing it", spread(figures.sendToPaint), `p95 <= ${budget} ms ${check(`${label}: key to paint p95 <= ${budget} ms`, p95 <= budget)}`);
     row("XTest key press to that frame on screen", spread(figures.sendToScreen));

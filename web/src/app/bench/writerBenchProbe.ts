@@ -175,7 +175,15 @@ function reportTargets(): void {
         visible: r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < window.innerHeight,
       };
     });
-  report("targets", { path: location.pathname, document: openDocument(), keysSeen, links });
+  // Running animations keep frames coming, and each key's frame waits behind them.
+  const animations = document
+    .getAnimations()
+    .filter((a) => a.playState === "running")
+    .map((a) => {
+      const target = (a.effect as KeyframeEffect | null)?.target;
+      return `${(a as CSSAnimation).animationName ?? "animation"} on ${target ? `${target.tagName.toLowerCase()}.${String(target.className).split(" ").join(".")}` : "?"}`;
+    });
+  report("targets", { path: location.pathname, document: openDocument(), keysSeen, links, animations });
 }
 
 window.addEventListener(
