@@ -9,5 +9,6 @@ export default defineConfig({
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     // Real editors in jsdom take seconds when the 2-core machine is busy.
     testTimeout: 20_000,
+    setupFiles: ["src/testSetup.ts"],
   },
 });

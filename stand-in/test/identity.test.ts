@@ -42,7 +42,7 @@ describe("identity subset", () => {
     const payload = JSON.parse(Buffer.from(session.access_token.split(".")[1]!, "base64url").toString());
     expect(payload.exp - payload.iat).toBe(3600);
     const me = await call("/v1/auth/me", { headers: { authorization: `Bearer ${session.access_token}` } });
-    expect(((await me.json()) as { data: { email: string; plan: string } }).data).toMatchObject({ email: DEMO_USER.email, plan: "pro" });
+    expect(((await me.json()) as { data: { email: string; plan: string } }).data).toMatchObject({ email: DEMO_USER.email, plan: "free" });
     const [mail] = await mailbox(DEMO_USER.email);
     const again = await call("/auth/v1/verify", json({ email: DEMO_USER.email, token: mail!.code, type: "email" }));
     expect([again.status, ((await again.json()) as { code: string }).code]).toEqual([403, "otp_expired"]);

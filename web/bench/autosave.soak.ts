@@ -196,11 +196,11 @@ it("loses no typed text under the stand-in's faults", async () => {
   const { browserAutosaveDeps } = await import("../src/editor/autosave/autosaveDeps.ts");
   const { queryClient } = await import("../src/core/api/queryClient.ts");
   const { authStore } = await import("../src/core/session/authStore.ts");
-  const { passwordSignIn } = await import("../src/core/session/signIn.ts");
+  const { passwordSignIn } = await import("../src/auth/signIn.ts");
   const { identityClient } = await import("../src/core/session/identityClient.ts");
   const { t } = await import("../src/core/i18n/t.ts");
-  const documentsApi = await import("../src/documents/documentsApi.ts");
-  const { documentDetailKey } = await import("../src/documents/documentTypes.ts");
+  const documentsApi = await import("../src/core/documents/documentsApi.ts");
+  const { documentDetailKey } = await import("../src/core/documents/documentTypes.ts");
 
   // The writer signs in through the app; the second client has a session of its own.
   const email = `soak-${SEED}@kestro.test`;

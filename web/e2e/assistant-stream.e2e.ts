@@ -5,7 +5,7 @@
 // idle limit through "?stallMs=" so stalls take under a second.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startE2E, type E2E } from "./harness.ts";
+import { requestLog, startE2E, type E2E } from "./harness.ts";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
@@ -24,13 +24,6 @@ const post = (path: string, body: unknown, token?: string) =>
 
 const script = (...scripts: unknown[]) => post("/__control/assistant/script", { scripts });
 
-interface LogEntry {
-  method: string;
-  path: string;
-  query: string;
-}
-const requestLog = async () =>
-  ((await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: LogEntry[] }).entries;
 
 /** A page signed in as the demo user: the identity session stored as an earlier visit left it. */
 async function signedInPage(): Promise<{ page: Page; token: string }> {
@@ -90,7 +83,7 @@ describe("assistant event stream", () => {
     await answer(page).filter({ hasText: "Part one. Part two." }).waitFor();
     await ready(page);
     await expect(page.getByRole("alert").count()).resolves.toBe(0);
-    const streams = (await requestLog()).filter((e) => e.path.endsWith("/stream"));
+    const streams = (await requestLog(e2e)).filter((e) => e.path.endsWith("/stream"));
     expect(streams.map((e) => e.query)).toEqual(["?lastEventId=0"]);
 
     const stall = { stall: true };
@@ -103,7 +96,7 @@ describe("assistant event stream", () => {
     );
     expect(await alert.getAttribute("data-error-code")).toBe("stream_stalled");
     expect(await answer(page).textContent()).toBe("A");
-    const reads = (await requestLog()).filter((e) => e.path.endsWith("/stream")).slice(1);
+    const reads = (await requestLog(e2e)).filter((e) => e.path.endsWith("/stream")).slice(1);
     // The first re-attach reads the whole run; later ones go on from the last id seen.
     expect(reads.map((e) => e.query)).toEqual(["?lastEventId=0", "?lastEventId=2", "?lastEventId=2"]);
     await page.screenshot({ path: "e2e/artifacts/assistant-lab-stalled.png" });

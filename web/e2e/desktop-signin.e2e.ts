@@ -2,12 +2,10 @@
 // the "desktop" page, and the sign-in page's inbox countdown.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { latestMailboxCode, startE2E, type E2E } from "./harness.ts";
+import { latestMailboxCode, POLL, startE2E, type E2E } from "./harness.ts";
 import { DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
-// Generous: the machine running the suite may be busy.
-const POLL = { timeout: 20_000 };
 beforeAll(async () => {
   e2e = await startE2E();
 });

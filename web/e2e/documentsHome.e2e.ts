@@ -3,11 +3,9 @@
 // title, and paging.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { installSession, POLL, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
-// Generous: the machine running the suite may be busy (2 cores).
-const POLL = { timeout: 20_000 };
 let e2e: E2E;
 beforeAll(async () => {
   e2e = await startE2E();

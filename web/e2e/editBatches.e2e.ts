@@ -2,7 +2,7 @@
 // into a real heading and list, and saved as such.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -11,18 +11,10 @@ beforeAll(async () => {
 });
 afterAll(() => e2e.close());
 
-function control(p: string, body?: unknown): Promise<Response> {
-  return fetch(e2e.baseUrl + p, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-}
-
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string) {
   const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control("/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
   const id = seeded.documents[0]!.id;

@@ -4,7 +4,7 @@ import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, POLL, requestLog, seedUserSession, startE2E, visible, type E2E, type LogEntry } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -12,28 +12,10 @@ beforeAll(async () => {
   e2e = await startE2E();
 });
 afterAll(() => e2e.close());
-beforeEach(() => control("/__control/reset", {}));
-
-function control(path: string, body?: unknown, method = "POST"): Promise<Response> {
-  return fetch(e2e.baseUrl + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-}
-
-interface LogEntry {
-  at: number;
-  method: string;
-  path: string;
-  route: string | null;
-  status: number | null;
-  body?: Record<string, unknown>;
-}
+beforeEach(() => control(e2e, "/__control/reset", {}));
 
 async function savesOf(id: string): Promise<LogEntry[]> {
-  const { entries } = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: LogEntry[] };
-  return entries.filter((e) => e.path === `/v1/documents/${id}` && (e.method === "PATCH" || e.method === "PUT"));
+  return (await requestLog(e2e)).filter((e) => e.path === `/v1/documents/${id}` && (e.method === "PATCH" || e.method === "PUT"));
 }
 
 async function stored(id: string) {
@@ -46,7 +28,7 @@ async function stored(id: string) {
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string, options: { fakeClock?: boolean } = {}) {
   const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control("/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
   const id = seeded.documents[0]!.id;
@@ -58,7 +40,7 @@ async function openDocument(content: string, options: { fakeClock?: boolean } = 
   await page.locator(".kestro-prose[contenteditable=true]").waitFor();
   // From here the page's timers only move when the test moves them.
   if (options.fakeClock) await page.clock.pauseAt(Date.now() + 60_000);
-  await fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
+  await control(e2e, "/__control/log", undefined, "DELETE");
   return { id, page, context };
 }
 
@@ -97,7 +79,27 @@ describe("opening documents", () => {
     const { page } = await openDocument("<p>x</p>");
     await page.goto(`${e2e.baseUrl}/documents/${crypto.randomUUID()}`);
     await page.waitForURL((url) => url.pathname === "/documents");
-    await expect(page.getByText("Document unavailable").first().isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByText("Document unavailable").first())).resolves.toBe(true);
+  });
+});
+
+describe("controls whose dialog is not built", () => {
+  it("leave no open flag behind: after Ctrl+K, ? then b, the next document opened still gets its caret", async () => {
+    // A writer past the native-language prompt, whose dialog would hold the caret by right.
+    const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru" });
+    await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>First words.</p>" }] });
+    const page = await e2e.newPage();
+    await installSession(page, e2e.baseUrl, session);
+    await page.goto(`${e2e.baseUrl}/documents`);
+    const title = page.getByRole("link", { name: "Essay" });
+    await title.waitFor();
+    await page.locator("body").click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press("Control+k");
+    await page.keyboard.press("Shift+Slash");
+    await page.keyboard.press("b");
+    await title.click();
+    await prose(page).locator("text=First words.").waitFor();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
   });
 });
 
@@ -107,14 +109,14 @@ describe("server copies", () => {
     await prose(page).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" typing");
-    await control(`/__control/documents/${id}/edit`, { content: "<p>Changed elsewhere.</p>" });
+    await control(e2e, `/__control/documents/${id}/edit`, { content: "<p>Changed elsewhere.</p>" });
     await refetchOnVisible(page);
     await page.waitForTimeout(500);
     await expect(prose(page).innerText()).resolves.toContain("Original text here. typing");
 
     const second = await openDocument("<p>Clean and idle.</p>");
     await second.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await control(`/__control/documents/${second.id}/edit`, { content: "<p>A newer copy with six words.</p>" });
+    await control(e2e, `/__control/documents/${second.id}/edit`, { content: "<p>A newer copy with six words.</p>" });
     await refetchOnVisible(second.page);
     await waitFor(async () => (await prose(second.page).innerText()).includes("A newer copy with six words."));
     await expect(surface(second.page).getAttribute("data-word-count")).resolves.toBe("6");
@@ -141,7 +143,7 @@ describe("autosave", () => {
 
   it("retries six 503s at 5, 10, 20, 40 and 60 s, then saves 2 s after the next keystroke", async () => {
     const { id, page } = await openDocument("<p>Start.</p>", { fakeClock: true });
-    await control("/__control/fail", { path: "/v1/documents/:id", method: "PATCH", kind: "status", status: 503, count: 6 });
+    await control(e2e, "/__control/fail", { path: "/v1/documents/:id", method: "PATCH", kind: "status", status: 503, count: 6 });
     await prose(page).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" x");
@@ -209,7 +211,7 @@ describe("autosave", () => {
     expect(versions.filter((v) => v.trigger === "conflict_copy").map((v) => v.content)).toEqual([
       expect.stringContaining("From tab one."),
     ]);
-    await expect(page.getByText("Document updated elsewhere").first().isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByText("Document updated elsewhere").first())).resolves.toBe(true);
 
     // The replaced text shows up in the open History list.
     await panel.getByText("Your unsaved text (conflict copy)").waitFor();
@@ -278,7 +280,7 @@ describe("history", () => {
     await saved.getByText("No changes from the current document.").waitFor();
 
     // A restore while a save is in flight is refused, and nothing is sent.
-    await control("/__control/fail", { path: "/v1/documents/:id", method: "PATCH", count: 1, kind: "delay", delayMs: 3000 });
+    await control(e2e, "/__control/fail", { path: "/v1/documents/:id", method: "PATCH", count: 1, kind: "delay", delayMs: 3000 });
     await typeAtEnd(page);
     await page.keyboard.type(" Typing on.");
     await expect.poll(() => saved.getByRole("button", { name: "Restore" }).isDisabled(), { timeout: 10_000 }).toBe(true);
@@ -313,13 +315,13 @@ describe("new document", () => {
     await page.goBack();
     await page.waitForURL((url) => url.pathname !== `/documents/${id}`);
     expect(new URL(page.url()).pathname).not.toBe("/documents/new");
-    const creates = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: LogEntry[] };
-    expect(creates.entries.filter((e) => e.method === "POST" && e.path === "/v1/documents")).toHaveLength(1);
+    const creates = await requestLog(e2e);
+    expect(creates.filter((e) => e.method === "POST" && e.path === "/v1/documents")).toHaveLength(1);
   });
 
   it("returns to the documents page with a message when the server refuses", async () => {
     const page = await signedInPage();
-    await control("/__control/fail", { path: "/v1/documents", method: "POST", count: 1, kind: "status", status: 500 });
+    await control(e2e, "/__control/fail", { path: "/v1/documents", method: "POST", count: 1, kind: "status", status: 500 });
     await page.goto(`${e2e.baseUrl}/documents/new`);
     await page.waitForURL((url) => url.pathname === "/documents");
     await page.getByText("Could not create the document").first().waitFor();

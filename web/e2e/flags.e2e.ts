@@ -1,7 +1,7 @@
 // Module flags, runtime configuration and the access guard, with signed-in users.
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, requestLog, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -10,11 +10,7 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 
 const shots = process.env.KESTRO_SCREENSHOTS;
-beforeEach(() => control("/__control/reset", {}));
-
-function control(path: string, body: unknown): Promise<Response> {
-  return fetch(e2e.baseUrl + path, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
-}
+beforeEach(() => control(e2e, "/__control/reset", {}));
 
 /** A page whose identity session is already stored, as after an earlier sign-in. */
 async function signedInPage(profile: Record<string, unknown> = {}) {
@@ -26,14 +22,14 @@ async function signedInPage(profile: Record<string, unknown> = {}) {
 
 describe("module flags", () => {
   it("shows the placeholder for a page under construction and follows a flag change without a reload", async () => {
-    await control("/__control/flags", { modules: { vocabulary: "under_construction" } });
+    await control(e2e, "/__control/flags", { modules: { vocabulary: "under_construction" } });
     const page = await signedInPage();
     await page.goto(e2e.baseUrl + "/vocabulary");
     await page.getByText("Under construction").waitFor();
     if (shots) await page.screenshot({ path: path.join(shots, "under-construction.png") });
     await page.evaluate(() => ((window as unknown as { sameLoad: boolean }).sameLoad = true));
 
-    await control("/__control/flags", { modules: { vocabulary: "on" } });
+    await control(e2e, "/__control/flags", { modules: { vocabulary: "on" } });
     const started = Date.now();
     await page.locator('[data-not-built="vocabulary"]').waitFor({ timeout: 10_000 });
     expect(Date.now() - started).toBeLessThan(9_500);
@@ -51,7 +47,7 @@ describe("access guard", () => {
   });
 
   it("shows maintenance, and its sign-out also ends the identity session so a reload stays signed out", async () => {
-    await control("/__control/flags", { runtime: { underConstruction: true } });
+    await control(e2e, "/__control/flags", { runtime: { underConstruction: true } });
     const page = await signedInPage();
     await page.goto(e2e.baseUrl + "/documents");
     await page.getByRole("heading", { name: "We’re crafting something better" }).waitFor();
@@ -61,7 +57,7 @@ describe("access guard", () => {
 
     await page.goto(e2e.baseUrl + "/documents");
     await page.waitForURL((url) => url.pathname === "/login");
-    const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string; method: string }> };
-    expect(log.entries.some((e) => e.method === "POST" && e.path === "/auth/v1/logout")).toBe(true);
+    const log = await requestLog(e2e);
+    expect(log.some((e) => e.method === "POST" && e.path === "/auth/v1/logout")).toBe(true);
   });
 });

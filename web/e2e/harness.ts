@@ -3,13 +3,18 @@
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import crypto from "node:crypto";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from "playwright-core";
 import { startStandIn, type StandIn } from "../../stand-in/src/server.ts";
-import type { StandInOptions } from "../../stand-in/src/standin.ts";
+import type { LogEntry, StandInOptions } from "../../stand-in/src/standin.ts";
 import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
 import { identityStorageKey } from "../src/core/session/identityClient.ts";
 
+export type { LogEntry };
+
 const here = path.dirname(fileURLToPath(import.meta.url));
+
+/** How long a poll or a wait may take: generous, since the machine running the suite may be busy. */
+export const POLL = { timeout: 20_000 } as const;
 export const distDir = path.resolve(here, "../dist");
 
 /**
@@ -125,4 +130,32 @@ export async function installSession(page: Page, baseUrl: string, session: strin
     },
     [identityStorageKey(baseUrl + "/auth/v1"), session],
   );
+}
+
+/** A call to the stand-in's test controls: POST with a JSON body, GET without one, unless `method` says. */
+export function control(e2e: E2E, path: string, body?: unknown, method: string = body === undefined ? "GET" : "POST"): Promise<Response> {
+  return fetch(e2e.baseUrl + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
+/** The stand-in's request log, oldest first. */
+export async function requestLog(e2e: E2E): Promise<LogEntry[]> {
+  return ((await (await control(e2e, "/__control/log")).json()) as { entries: LogEntry[] }).entries;
+}
+
+/**
+ * Whether the element shows, waiting for it up to `timeout` first: Playwright's
+ * `isVisible()` answers at once, so a check right after an action can pass or fail
+ * by timing alone.
+ */
+export async function visible(locator: Locator, timeout: number = POLL.timeout): Promise<boolean> {
+  try {
+    await locator.waitFor({ state: "visible", timeout });
+    return true;
+  } catch {
+    return false;
+  }
 }

@@ -2,7 +2,7 @@ import path from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
-import { startE2E, urlOnHost, type E2E } from "./harness.ts";
+import { startE2E, urlOnHost, visible, type E2E } from "./harness.ts";
 
 let e2e: E2E;
 let session: string;
@@ -52,17 +52,17 @@ describe("signed-in layout", () => {
   it("shows sidebar, top bar, page and tool rail; the right panel opens, closes and keeps its width across a reload", async () => {
     const context = await signedIn();
     const page = await openDocuments(context);
-    await expect(page.getByRole("navigation", { name: "Navigation" }).isVisible()).resolves.toBe(true);
-    await expect(page.locator("header.kl-topbar").isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByRole("navigation", { name: "Navigation" }))).resolves.toBe(true);
+    await expect(visible(page.locator("header.kl-topbar"))).resolves.toBe(true);
 
     // The panel starts open on the assistant; its rail button closes and reopens it.
     const panel = page.locator(".kl-right-panel");
     await panel.waitFor();
-    await expect(page.getByRole("heading", { name: "Razudeva" }).isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByRole("heading", { name: "Razudeva" }))).resolves.toBe(true);
     await railButton(page, "Razudeva").click();
     await expect(panel.count()).resolves.toBe(0);
     await railButton(page, "Translate").click();
-    await expect(page.getByRole("heading", { name: "Translate" }).isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByRole("heading", { name: "Translate" }))).resolves.toBe(true);
     const before = (await panel.boundingBox())!.width;
     expect(Math.round(before)).toBe(600);
 
@@ -82,7 +82,7 @@ describe("signed-in layout", () => {
     await page.reload();
     await panel.waitFor();
     expect(Math.round((await panel.boundingBox())!.width)).toBe(dragged);
-    await expect(page.getByRole("heading", { name: "Translate" }).isVisible()).resolves.toBe(true);
+    await expect(visible(page.getByRole("heading", { name: "Translate" }))).resolves.toBe(true);
 
     await railButton(page, "Translate").click();
     await expect(panel.count()).resolves.toBe(0);

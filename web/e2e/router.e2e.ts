@@ -3,7 +3,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { distDir, startE2E, type E2E } from "./harness.ts";
+import { control, distDir, startE2E, type E2E } from "./harness.ts";
 
 /**
  * A copy of the build whose code files carry other names, as an earlier deploy's would:
@@ -40,12 +40,9 @@ afterAll(async () => {
   fs.rmSync(previous, { recursive: true, force: true });
 });
 
-const control = (p: string, body: unknown) =>
-  fetch(e2e.baseUrl + p, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
-
 describe("routes", () => {
   it("shows 'Page not found' for an unknown path, with a way home", async () => {
-    await control("/__control/build", { name: "current" });
+    await control(e2e, "/__control/build", { name: "current" });
     const page = await e2e.newPage();
     await page.goto(e2e.baseUrl + "/no/such/page");
     await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Page not found");
@@ -54,7 +51,7 @@ describe("routes", () => {
   });
 
   it("sends the sign-in alias to /login with the query and the fragment minus its `d`", async () => {
-    await control("/__control/build", { name: "current" });
+    await control(e2e, "/__control/build", { name: "current" });
     const page = await e2e.newPage();
     await page.goto(e2e.baseUrl + "/sign-in?x=1#a=1&d=2");
     await page.waitForURL((url) => url.pathname === "/login");
@@ -65,7 +62,7 @@ describe("routes", () => {
 
 describe("hosting rules", () => {
   it("answers a missing chunk with a plain uncached 404 and app paths with the HTML shell and security headers", async () => {
-    await control("/__control/build", { name: "current" });
+    await control(e2e, "/__control/build", { name: "current" });
     const missing = await fetch(e2e.baseUrl + "/assets/NoSuchChunk-abc123.js");
     expect(missing.status).toBe(404);
     expect(missing.headers.get("cache-control")).toBe("no-store");
@@ -86,12 +83,12 @@ describe("hosting rules", () => {
 
 describe("stale build recovery", () => {
   it("reloads once when a lazy page's chunk is gone after a deploy, and the page then works", async () => {
-    await control("/__control/build", { name: "default" });
+    await control(e2e, "/__control/build", { name: "default" });
     const page = await e2e.newPage();
     await page.goto(e2e.baseUrl + "/no-such-page");
     await page.getByRole("heading", { name: "Page not found" }).waitFor();
 
-    await control("/__control/build", { name: "current" });
+    await control(e2e, "/__control/build", { name: "current" });
     await fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
     // A client-side navigation to a lazily loaded page, as a click on an in-app link would do.
     await page.evaluate(() => {

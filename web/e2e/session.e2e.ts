@@ -3,36 +3,18 @@
 // sign-out across tabs.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
-import { latestMailboxCode, startE2E, type E2E } from "./harness.ts";
+import { control, latestMailboxCode, POLL, requestLog, startE2E, type E2E } from "./harness.ts";
 import { ANON_KEY, DEMO_USER } from "../../stand-in/src/areas/identity.ts";
 
 let e2e: E2E;
-// Generous: the machine running the suite may be busy.
-const POLL = { timeout: 20_000 };
 beforeAll(async () => {
   e2e = await startE2E();
 });
 afterAll(() => e2e.close());
 beforeEach(() => e2e.standIn.reset());
 
-interface LogEntry {
-  method: string;
-  path: string;
-  query: string;
-  status: number | null;
-  fault: string | null;
-}
-
-const control = (path: string, body?: unknown) =>
-  fetch(e2e.baseUrl + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json() as Promise<Record<string, unknown>>);
-
-const requestLog = async () => ((await control("/__control/log")) as { entries: LogEntry[] }).entries;
-const profileCalls = async () => (await requestLog()).filter((e) => e.path === "/v1/auth/me");
-const clearLog = () => fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
+const profileCalls = async () => (await requestLog(e2e)).filter((e) => e.path === "/v1/auth/me");
+const clearLog = () => control(e2e, "/__control/log", undefined, "DELETE");
 
 const latestCode = (email: string) => latestMailboxCode(e2e.baseUrl, email);
 
@@ -81,9 +63,9 @@ describe("session", () => {
 
   it("refreshes a restored session that expires in 30 s before loading the profile", async () => {
     // A session stored by an earlier visit, with 30 s left.
-    await control("/__control/identity/settings", { accessTokenTtlSec: 30 });
+    await control(e2e, "/__control/identity/settings", { accessTokenTtlSec: 30 });
     const stored = await codeSessionFromStandIn();
-    await control("/__control/identity/settings", { accessTokenTtlSec: 3600 });
+    await control(e2e, "/__control/identity/settings", { accessTokenTtlSec: 3600 });
     const context = await e2e.newContext();
     await context.addInitScript(
       ([key, value]) => {
@@ -98,7 +80,7 @@ describe("session", () => {
     await clearLog();
     await page.goto(e2e.baseUrl + "/documents");
     await expect.poll(async () => (await profileCalls()).length, POLL).toBe(1);
-    const log = await requestLog();
+    const log = await requestLog(e2e);
     const refresh = log.findIndex((e) => e.path === "/auth/v1/token" && e.query.includes("grant_type=refresh_token"));
     const me = log.findIndex((e) => e.path === "/v1/auth/me");
     expect(refresh).toBeGreaterThanOrEqual(0);
@@ -138,7 +120,7 @@ describe("session", () => {
 
     // What reached the stand-in were dropped connections only; count once the log has
     // stopped growing (sibling calls may still be arriving when the alert shows).
-    const apiCalls = async () => (await requestLog()).filter((e) => e.path.startsWith("/v1/"));
+    const apiCalls = async () => (await requestLog(e2e)).filter((e) => e.path.startsWith("/v1/"));
     let reached = -1;
     await expect
       .poll(async () => {

@@ -4,19 +4,25 @@ import { AppRoot } from "./app/AppRoot.tsx";
 import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
 import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
-import { captureReturnTo } from "./app/guards/postOnboardingReturn.ts";
+import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
+import { features } from "./app/features.ts";
 import { createAppRouter } from "./app/routes.tsx";
+import { closeUpgradeModal } from "./billing/index.ts";
+import { registerApiPathRules } from "./core/api/pathRules.ts";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
 import { authStore } from "./core/session/authStore.ts";
 import { startInterface } from "./core/ui/startInterface.tsx";
-import { uiStore } from "./core/ui/uiStore.ts";
+import { interfaceStore } from "./core/ui/interfaceStore.ts";
 
 // 0. The desktop writer benchmark's own build only; compiled out of every other build.
 if (__KESTRO_BENCH_PROBE__) void import("./app/bench/writerBenchProbe.ts");
 
 // 1. Error reporting.
 initSentry();
+
+// 1a. What the areas say about their server paths, before any call.
+registerApiPathRules(features.flatMap((feature) => (feature.api ? [feature.api] : [])));
 
 // 2. Brand of this host, handed to the catalogues; the interface language starts loading.
 const interfaceReady = startInterface();
@@ -43,8 +49,8 @@ authStore.subscribe((state, previous) => {
 });
 
 // 9. The document's language follows the interface language.
-document.documentElement.lang = uiStore.getState().locale;
-uiStore.subscribe((state, previous) => {
+document.documentElement.lang = interfaceStore.getState().locale;
+interfaceStore.subscribe((state, previous) => {
   if (state.locale !== previous.locale) document.documentElement.lang = state.locale;
 });
 
@@ -58,7 +64,7 @@ const router = createAppRouter();
 // 11. In the desktop shell, in-app links and shell navigation requests go through the router.
 if (isDesktop()) {
   installDesktopNavigation((path) => {
-    uiStore.getState().closeUpgradeModal();
+    closeUpgradeModal();
     void router.navigate(path);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "core/url.h"
 #include "kestro/native/app_ids.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::overlay {
 namespace {
@@ -71,9 +72,8 @@ void OverlayApp::watchSharedSignIn() {
 
 int OverlayApp::onCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {
     int argc = 0;
-    char** argv = command->get_arguments(argc);
-    for (int i = 1; i < argc; ++i) handleUrl(argv[i]);
-    g_strfreev(argv);
+    native::GStrvPtr argv(command->get_arguments(argc));
+    for (int i = 1; i < argc; ++i) handleUrl(argv.get()[i]);
     return 0;
 }
 
@@ -102,23 +102,22 @@ void OverlayApp::onMenuAction(MenuAction action) {
 
 void OverlayApp::signIn() {
     const std::string url = auth_.openSignIn();
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        log(std::string("KestroOverlay: could not open the browser for sign-in — ") + error->message);
-        g_error_free(error);
+    native::GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
+        log(std::string("KestroOverlay: could not open the browser for sign-in — ") +
+            (error ? error->message : "unknown cause"));
     }
 }
 
 void OverlayApp::quit() {
     // Quitting the overlay from its menu also closes the desktop app, politely: through
     // its own "quit" action, never by killing processes by name.
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, std::string(native::kDesktopAppId).c_str(), std::string(native::kDesktopObjectPath).c_str(),
-            "org.gtk.Actions", "Activate", g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr,
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
-        if (reply) g_variant_unref(reply);
-        g_object_unref(bus);
+    if (native::GObjectPtr<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)}) {
+        native::GVariantPtr reply(
+            g_dbus_connection_call_sync(bus.get(), std::string(native::kDesktopAppId).c_str(),
+                                        std::string(native::kDesktopObjectPath).c_str(), "org.gtk.Actions",
+                                        "Activate", g_variant_new("(sava{sv})", "quit", nullptr, nullptr),
+                                        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
     }
     app_->release();
     app_->quit();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "kestro/native/glib_ptr.h"
 #include "url.h"
 
 namespace kestro::overlay {
@@ -26,7 +27,7 @@ std::array<std::uint8_t, 16> secureRandomBytes() {
 }
 
 std::string AuthCoordinator::encodeState(const std::array<std::uint8_t, 16>& bytes) {
-    std::unique_ptr<gchar, decltype(&g_free)> b64(g_base64_encode(bytes.data(), bytes.size()), &g_free);
+    native::GCharPtr b64(g_base64_encode(bytes.data(), bytes.size()));
     std::string out;
     for (const char* p = b64.get(); *p; ++p) {
         if (*p == '=') continue;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "kestro/native/glib_ptr.h"
 #include "text.h"
 #include "url.h"
 
@@ -82,7 +83,7 @@ std::string applyMatches(std::string_view text, const std::vector<GrammarMatch>&
 }
 
 std::string newUpperCaseUuid() {
-    std::unique_ptr<gchar, decltype(&g_free)> uuid(g_uuid_string_random(), &g_free);
+    native::GCharPtr uuid(g_uuid_string_random());
     std::string out(uuid.get());
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
     return out;

@@ -4,17 +4,14 @@
 
 #include <memory>
 
+#include "kestro/native/glib_ptr.h"
+
 namespace kestro::overlay {
 namespace {
 
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-
 std::string makeValid(std::string_view utf8) {
     if (g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) return std::string(utf8);
-    std::unique_ptr<gchar, GFreeDeleter> fixed(
-        g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size())));
+    native::GCharPtr fixed(g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size())));
     return fixed.get();
 }
 
@@ -23,7 +20,7 @@ std::string makeValid(std::string_view utf8) {
 std::u16string toUtf16(std::string_view utf8) {
     const std::string valid = makeValid(utf8);
     glong written = 0;
-    std::unique_ptr<gunichar2, GFreeDeleter> units(
+    native::GMallocPtr<gunichar2> units(
         g_utf8_to_utf16(valid.data(), static_cast<glong>(valid.size()), nullptr, &written, nullptr));
     if (!units) return {};
     return std::u16string(reinterpret_cast<const char16_t*>(units.get()), static_cast<std::size_t>(written));
@@ -31,9 +28,8 @@ std::u16string toUtf16(std::string_view utf8) {
 
 std::string toUtf8(const std::u16string& utf16) {
     glong written = 0;
-    std::unique_ptr<gchar, GFreeDeleter> bytes(
-        g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(utf16.data()), static_cast<glong>(utf16.size()),
-                        nullptr, &written, nullptr));
+    native::GCharPtr bytes(g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(utf16.data()),
+                                           static_cast<glong>(utf16.size()), nullptr, &written, nullptr));
     if (!bytes) return {};
     return std::string(bytes.get(), static_cast<std::size_t>(written));
 }

@@ -5,16 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "kestro/native/glib_ptr.h"
+
 namespace kestro::overlay {
 namespace {
-
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-struct GUriDeleter {
-    void operator()(GUri* u) const { g_uri_unref(u); }
-};
-using OwnedString = std::unique_ptr<char, GFreeDeleter>;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -23,13 +17,13 @@ std::string lower(std::string s) {
 }
 
 std::string unescape(std::string_view s) {
-    OwnedString out(g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr));
+    native::GCharPtr out(g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr));
     return out ? std::string(out.get()) : std::string(s);
 }
 
 std::string escape(std::string_view s) {
     const std::string in(s);
-    OwnedString out(g_uri_escape_string(in.c_str(), nullptr, FALSE));
+    native::GCharPtr out(g_uri_escape_string(in.c_str(), nullptr, FALSE));
     return out.get();
 }
 
@@ -38,7 +32,7 @@ std::string escape(std::string_view s) {
 std::optional<ParsedUrl> parseUrl(std::string_view text) {
     const std::string in(text);
     if (in.empty() || in.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
-    std::unique_ptr<GUri, GUriDeleter> uri(g_uri_parse(in.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+    native::GUriPtr uri(g_uri_parse(in.c_str(), G_URI_FLAGS_ENCODED, nullptr));
     if (!uri) return std::nullopt;
     ParsedUrl out;
     out.scheme = lower(g_uri_get_scheme(uri.get()));

@@ -6,16 +6,14 @@ namespace kestro::overlay {
 
 Tray::Tray(std::function<void(MenuAction)> onAction) : onAction_(std::move(onAction)) {
     // Exported as /org/ayatana/NotificationItem/kestro_overlay.
-    indicator_ = app_indicator_new("kestro-overlay", "accessories-dictionary",
-                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    app_indicator_set_title(indicator_, "Kestro Overlay");
-    app_indicator_set_menu(indicator_, menu_.gobj());
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    indicator_.reset(app_indicator_new("kestro-overlay", "accessories-dictionary",
+                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+    app_indicator_set_title(indicator_.get(), "Kestro Overlay");
+    app_indicator_set_menu(indicator_.get(), menu_.gobj());
+    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
 }
 
-Tray::~Tray() {
-    if (indicator_) g_object_unref(indicator_);
-}
+Tray::~Tray() = default;
 
 void Tray::show(const std::vector<MenuItem>& items) {
     for (auto& item : items_) menu_.remove(*item);

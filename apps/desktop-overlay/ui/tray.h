@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/menu_model.h"
+#include "kestro/native/glib_ptr.h"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -28,7 +29,7 @@ class Tray {
     std::function<void(MenuAction)> onAction_;
     Gtk::Menu menu_;
     std::vector<std::unique_ptr<Gtk::MenuItem>> items_;
-    AppIndicator* indicator_ = nullptr;
+    native::GObjectPtr<AppIndicator> indicator_;
 };
 
 }  // namespace kestro::overlay

@@ -1,12 +1,12 @@
 // Time to decompress and serve the entry document of the embedded front end.
 #include <benchmark/benchmark.h>
 
-#include "assets.hpp"
+#include "assets.h"
 
 namespace kd = kestro::desktop;
 
 static void ServeEntryDocument(benchmark::State& state) {
-    kd::AssetServer server(kd::embedded_front_end());
+    kd::AssetServer server(kd::embeddedFrontEnd());
     for (auto _ : state) {
         auto served = server.serve("/");
         benchmark::DoNotOptimize(served);
@@ -15,7 +15,7 @@ static void ServeEntryDocument(benchmark::State& state) {
 BENCHMARK(ServeEntryDocument)->Unit(benchmark::kMicrosecond);
 
 static void ServeInAppRoute(benchmark::State& state) {
-    kd::AssetServer server(kd::embedded_front_end());
+    kd::AssetServer server(kd::embeddedFrontEnd());
     for (auto _ : state) {
         auto served = server.serve("/documents/42/edit?tab=review");
         benchmark::DoNotOptimize(served);
@@ -24,7 +24,7 @@ static void ServeInAppRoute(benchmark::State& state) {
 BENCHMARK(ServeInAppRoute)->Unit(benchmark::kMicrosecond);
 
 static void ServeLargestFile(benchmark::State& state) {
-    kd::AssetTable table = kd::embedded_front_end();
+    kd::AssetTable table = kd::embeddedFrontEnd();
     kd::AssetServer server(table);
     const kd::EmbeddedEntry* largest = &table.entries.front();
     for (const auto& e : table.entries) {

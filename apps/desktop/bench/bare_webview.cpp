@@ -26,8 +26,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         g_error_free(error);
         return;
     }
-    const char* type = g_str_has_suffix(file.c_str(), ".js")    ? "text/javascript"
-                       : g_str_has_suffix(file.c_str(), ".css") ? "text/css"
+    const char* type = g_str_has_suffix(file.c_str(), ".js")     ? "text/javascript"
+                       : g_str_has_suffix(file.c_str(), ".css")  ? "text/css"
                        : g_str_has_suffix(file.c_str(), ".html") ? "text/html"
                                                                  : "application/octet-stream";
     GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
@@ -35,13 +35,13 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     static bool reported = false;
     if (event != WEBKIT_LOAD_FINISHED || reported) return;
     reported = true;
     webkit_web_view_call_async_javascript_function(
-        view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;", -1,
-        nullptr, nullptr, nullptr, nullptr,
+        view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;",
+        -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject*, GAsyncResult*, gpointer) {
             std::printf("kestro-first-paint %lld\n", static_cast<long long>(g_get_real_time()));
             std::fflush(stdout);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
     GtkWidget* view = webkit_web_view_new_with_context(context);
     gtk_container_add(GTK_CONTAINER(window), view);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/");
     gtk_widget_show_all(window);

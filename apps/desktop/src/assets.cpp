@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "assets.h"
 
 #include <brotli/decode.h>
 
@@ -45,7 +45,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 31> kContent
     {".pfb", "application/octet-stream"},
 }};
 
-int hex_value(char c) {
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -54,7 +54,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::string_view content_type_for(std::string_view key) {
+std::string_view contentTypeFor(std::string_view key) {
     auto slash = key.rfind('/');
     std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
     auto dot = name.rfind('.');
@@ -67,16 +67,16 @@ std::string_view content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
-std::string request_key(std::string_view request_path) {
-    auto end = request_path.find_first_of("?#");
-    std::string_view path = request_path.substr(0, end);
+std::string requestKey(std::string_view requestPath) {
+    auto end = requestPath.find_first_of("?#");
+    std::string_view path = requestPath.substr(0, end);
     std::string out;
     out.reserve(path.size() + 1);
     if (path.empty() || path.front() != '/') out += '/';
     for (size_t i = 0; i < path.size(); ++i) {
         if (path[i] == '%' && i + 2 < path.size()) {
-            int hi = hex_value(path[i + 1]);
-            int lo = hex_value(path[i + 2]);
+            int hi = hexValue(path[i + 1]);
+            int lo = hexValue(path[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
@@ -97,8 +97,8 @@ const EmbeddedEntry* AssetServer::find(std::string_view key) const {
     return &*it;
 }
 
-const EmbeddedEntry* AssetServer::resolve(std::string_view request_path) const {
-    const std::string key = request_key(request_path);
+const EmbeddedEntry* AssetServer::resolve(std::string_view requestPath) const {
+    const std::string key = requestKey(requestPath);
     if (const auto* e = find(key)) return e;
     if (const auto* e = find(key + ".html")) return e;
     const std::string dir = key.back() == '/' ? key.substr(0, key.size() - 1) : key;
@@ -109,24 +109,25 @@ const EmbeddedEntry* AssetServer::resolve(std::string_view request_path) const {
 Result<std::string> AssetServer::decompress(const EmbeddedEntry& entry) const {
     std::string out(entry.size, '\0');
     size_t decoded = entry.size;
-    auto result = BrotliDecoderDecompress(entry.compressed_size, table_.blob + entry.offset, &decoded,
+    auto result = BrotliDecoderDecompress(entry.compressedSize, table_.blob + entry.offset, &decoded,
                                           reinterpret_cast<uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS) {
         return Error{"embedded file " + std::string(entry.key) + " is damaged"};
     }
     if (decoded != entry.size) {
-        return Error{"embedded file " + std::string(entry.key) + " has the wrong length: " + std::to_string(decoded) +
-                     " bytes instead of " + std::to_string(entry.size)};
+        return Error{"embedded file " + std::string(entry.key) + " has the wrong length: " +
+                     std::to_string(decoded) + " bytes instead of " + std::to_string(entry.size)};
     }
     return out;
 }
 
-Result<ServedAsset> AssetServer::serve(std::string_view request_path) const {
-    const EmbeddedEntry* entry = resolve(request_path);
+Result<ServedAsset> AssetServer::serve(std::string_view requestPath) const {
+    const EmbeddedEntry* entry = resolve(requestPath);
     if (!entry) return Error{"the embedded front end has no entry document"};
     auto bytes = decompress(*entry);
     if (!bytes) return Error{bytes.error()};
-    return ServedAsset{std::string(entry->key), std::string(content_type_for(entry->key)), std::move(bytes.value())};
+    return ServedAsset{std::string(entry->key), std::string(contentTypeFor(entry->key)),
+                       std::move(bytes.value())};
 }
 
 }  // namespace kestro::desktop

@@ -1,4 +1,4 @@
-#include "bridge_protocol.hpp"
+#include "bridge_protocol.h"
 
 #include <sys/random.h>
 
@@ -9,7 +9,7 @@
 
 namespace kestro::desktop::bridge {
 
-std::string make_nonce() {
+std::string makeNonce() {
     std::array<unsigned char, 32> bytes{};
     size_t filled = 0;
     while (filled < bytes.size()) {
@@ -27,7 +27,7 @@ std::string make_nonce() {
     return out;
 }
 
-bool same_token(std::string_view a, std::string_view b) {
+bool sameToken(std::string_view a, std::string_view b) {
     unsigned char diff = a.size() == b.size() ? 0 : 1;
     const size_t n = std::max(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -38,17 +38,17 @@ bool same_token(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-bool is_app_page(std::string_view uri, std::string_view origin_prefix) {
-    return !origin_prefix.empty() && uri.substr(0, origin_prefix.size()) == origin_prefix;
+bool isAppPage(std::string_view uri, std::string_view originPrefix) {
+    return !originPrefix.empty() && uri.substr(0, originPrefix.size()) == originPrefix;
 }
 
-Result<Call> read_call(std::string_view message, std::string_view nonce) {
+Result<Call> readCall(std::string_view message, std::string_view nonce) {
     Json m = Json::parse(message, nullptr, false);
     if (m.is_discarded() || !m.is_object()) return Error{"rejected"};
     auto n = m.find("nonce");
     auto command = m.find("command");
     auto args = m.find("args");
-    if (n == m.end() || !n->is_string() || !same_token(n->get_ref<const std::string&>(), nonce)) {
+    if (n == m.end() || !n->is_string() || !sameToken(n->get_ref<const std::string&>(), nonce)) {
         return Error{"rejected"};
     }
     if (command == m.end() || !command->is_string()) return Error{"rejected"};
@@ -62,7 +62,7 @@ Result<Call> read_call(std::string_view message, std::string_view nonce) {
     return call;
 }
 
-std::string encode_reply(const Result<Json>& result) {
+std::string encodeReply(const Result<Json>& result) {
     Json out;
     if (result.ok()) {
         out = Json{{"ok", true}, {"value", result.value()}};
@@ -72,7 +72,7 @@ std::string encode_reply(const Result<Json>& result) {
     return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string relay_script(std::string_view nonce) {
+std::string relayScript(std::string_view nonce) {
     std::string src = R"JS((() => {
   const nonce = "@NONCE@";
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestro;
@@ -99,7 +99,7 @@ std::string relay_script(std::string_view nonce) {
     return src;
 }
 
-std::string page_script() {
+std::string pageScript() {
     return R"JS((() => {
   if (window.__KESTRO_NATIVE__) return;
   const pending = new Map();

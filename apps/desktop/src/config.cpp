@@ -1,4 +1,4 @@
-#include "config.hpp"
+#include "config.h"
 
 #include <pthread.h>
 
@@ -13,37 +13,37 @@ namespace {
 constexpr const char* kDefaultUpdateBase = "https://updates.kestro.app";
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 
-bool is_http_url(const std::string& text) {
+bool isHttpUrl(const std::string& text) {
     auto starts = [&](const char* p) { return text.rfind(p, 0) == 0 && text.size() > std::strlen(p); };
     return starts("https://") || starts("http://");
 }
 
 }  // namespace
 
-Result<AppConfig> build_config() {
+Result<AppConfig> buildConfig() {
     AppConfig c;
-    c.product_name = "Kestro Desktop";
+    c.productName = "Kestro Desktop";
     c.version = "0.1.0";
     c.identifier = "app.kestro.desktop";
-    c.package_name = "kestro-desktop";
-    c.deep_link_scheme = "kestro";
-    c.app_scheme = "kestro-app";
-    c.app_host = "app";
-    c.update_target = "linux-x86_64";
+    c.packageName = "kestro-desktop";
+    c.deepLinkScheme = "kestro";
+    c.appScheme = "kestro-app";
+    c.appHost = "app";
+    c.updateTarget = "linux-x86_64";
 
     std::string base = kDefaultUpdateBase;
     if (const char* env = std::getenv("KESTRO_UPDATE_BASE"); env && *env) {
         base = env;
-        if (!is_http_url(base)) {
+        if (!isHttpUrl(base)) {
             return Error{"KESTRO_UPDATE_BASE is not an http or https URL: " + base};
         }
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
-    c.update_endpoint = base + "/desktop/{{target}}/{{current_version}}";
+    c.updateEndpoint = base + "/desktop/{{target}}/{{current_version}}";
     return c;
 }
 
-Result<AppConfig> build_config_on_thread() {
+Result<AppConfig> buildConfigOnThread() {
     struct Job {
         std::optional<Result<AppConfig>> result;
     } job;
@@ -54,7 +54,7 @@ Result<AppConfig> build_config_on_thread() {
     int rc = pthread_create(
         &thread, &attr,
         [](void* p) -> void* {
-            static_cast<Job*>(p)->result.emplace(build_config());
+            static_cast<Job*>(p)->result.emplace(buildConfig());
             return nullptr;
         },
         &job);

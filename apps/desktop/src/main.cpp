@@ -2,21 +2,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assets.hpp"
-#include "config.hpp"
-#include "webview/app.hpp"
+#include "assets.h"
+#include "config.h"
+#include "shell.h"
 
 int main(int argc, char** argv) {
     using namespace kestro::desktop;
-    auto config = build_config_on_thread();
+    auto config = buildConfigOnThread();
     if (!config) {
         std::fprintf(stderr, "kestro-desktop: configuration failed: %s\n", config.error().c_str());
         return 101;
     }
-    webview::ShellOptions options;
+    ShellOptions options;
 #ifdef KESTRO_TEST_BUILD
-    options.test_log = true;
+    options.testLog = true;
 #endif
-    options.report_first_paint = std::getenv("KESTRO_REPORT_FIRST_PAINT") != nullptr;
-    return webview::run_shell(config.value(), embedded_front_end(), options, argc, argv);
+    options.reportFirstPaint = std::getenv("KESTRO_REPORT_FIRST_PAINT") != nullptr;
+    return runShell(config.value(), embeddedFrontEnd(), options, argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "navigation.hpp"
+#include "navigation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,24 +13,28 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-bool is_or_under(std::string_view host, std::string_view domain) {
+bool isOrUnder(std::string_view host, std::string_view domain) {
     if (host == domain) return true;
-    return host.size() > domain.size() + 1 && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+    return host.size() > domain.size() + 1 && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
-bool is_http(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }
+bool isHttp(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
-std::optional<ParsedUrl> parse_url(std::string_view text) {
+std::optional<ParsedUrl> parseUrl(std::string_view text) {
     auto colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     const std::string_view scheme = text.substr(0, colon);
     if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
     for (char c : scheme) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
     }
     ParsedUrl url;
     url.scheme = lower(scheme);
@@ -56,14 +60,14 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
             host = host.substr(0, port);
         }
         url.host = lower(host);
-        if (is_http(url) && url.host.empty()) return std::nullopt;
+        if (isHttp(url) && url.host.empty()) return std::nullopt;
     } else {
         url.path = std::string(rest);
     }
     return url;
 }
 
-const HostSettings& default_host_settings() {
+const HostSettings& defaultHostSettings() {
     static const HostSettings settings{
         {"app.kestro.ai", "app.kestro.dev"},
         {"kestro.ai", "kestro.dev"},
@@ -71,20 +75,33 @@ const HostSettings& default_host_settings() {
         {
             "dodopayments.com",
             // card processors and their asset networks
-            "stripe.com", "stripe.network", "stripecdn.com", "adyen.com", "adyenpayments.com", "checkout.com",
+            "stripe.com",
+            "stripe.network",
+            "stripecdn.com",
+            "adyen.com",
+            "adyenpayments.com",
+            "checkout.com",
             "braintreegateway.com",
             // an online wallet and processor
-            "paypal.com", "paypalobjects.com",
+            "paypal.com",
+            "paypalobjects.com",
             // device wallets' payment sheets
-            "apple.com", "cdn-apple.com", "pay.google.com",
+            "apple.com",
+            "cdn-apple.com",
+            "pay.google.com",
             // app-based wallets
-            "link.com", "cash.app",
+            "link.com",
+            "cash.app",
             // pay later
             "klarna.com",
             // card-issuer authentication (3-D Secure)
-            "cardinalcommerce.com", "arcot.com",
+            "cardinalcommerce.com",
+            "arcot.com",
             // bot challenges and their static content
-            "hcaptcha.com", "recaptcha.net", "challenges.cloudflare.com", "gstatic.com",
+            "hcaptcha.com",
+            "recaptcha.net",
+            "challenges.cloudflare.com",
+            "gstatic.com",
         },
     };
     return settings;
@@ -92,46 +109,48 @@ const HostSettings& default_host_settings() {
 
 NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {}
 
-bool NavigationPolicy::is_web_app_host(std::string_view host) const {
-    return std::find(hosts_.web_app_hosts.begin(), hosts_.web_app_hosts.end(), host) != hosts_.web_app_hosts.end();
+bool NavigationPolicy::isWebAppHost(std::string_view host) const {
+    return std::find(hosts_.webAppHosts.begin(), hosts_.webAppHosts.end(), host) != hosts_.webAppHosts.end();
 }
 
-bool NavigationPolicy::is_app_navigation(const ParsedUrl& url) const {
-    if (!is_http(url)) return true;
-    return is_web_app_host(url.host) || url.host == "localhost" || url.host == "127.0.0.1";
+bool NavigationPolicy::isAppNavigation(const ParsedUrl& url) const {
+    if (!isHttp(url)) return true;
+    return isWebAppHost(url.host) || url.host == "localhost" || url.host == "127.0.0.1";
 }
 
-bool NavigationPolicy::is_external_marketing_or_docs(const ParsedUrl& url) const {
-    if (!is_http(url) || url.host.empty()) return false;
-    for (const auto& domain : hosts_.marketing_domains) {
-        if (is_or_under(url.host, domain) && !is_app_navigation(url)) return true;
+bool NavigationPolicy::isExternalMarketingOrDocs(const ParsedUrl& url) const {
+    if (!isHttp(url) || url.host.empty()) return false;
+    for (const auto& domain : hosts_.marketingDomains) {
+        if (isOrUnder(url.host, domain) && !isAppNavigation(url)) return true;
     }
-    const std::string& provider = hosts_.payment_provider_domain;
+    const std::string& provider = hosts_.paymentProviderDomain;
     if (url.host == provider || url.host == "www." + provider || url.host == "docs." + provider) return true;
-    if (is_or_under(url.host, provider)) {
-        return starts_with(url.path, "/privacy") || starts_with(url.path, "/terms") || starts_with(url.path, "/legal");
+    if (isOrUnder(url.host, provider)) {
+        return starts_with(url.path, "/privacy") || starts_with(url.path, "/terms") ||
+               starts_with(url.path, "/legal");
     }
     return false;
 }
 
-bool NavigationPolicy::is_payment_embed_url(const ParsedUrl& url) const {
-    if (url.scheme != "https" || is_external_marketing_or_docs(url)) return false;
-    for (const auto& domain : hosts_.payment_embed_domains) {
-        if (is_or_under(url.host, domain)) return true;
+bool NavigationPolicy::isPaymentEmbedUrl(const ParsedUrl& url) const {
+    if (url.scheme != "https" || isExternalMarketingOrDocs(url)) return false;
+    for (const auto& domain : hosts_.paymentEmbedDomains) {
+        if (isOrUnder(url.host, domain)) return true;
     }
     return false;
 }
 
-bool NavigationPolicy::should_stay_in_webview(const ParsedUrl& url, bool checkout_active) const {
-    if (is_external_marketing_or_docs(url)) return false;
-    if (is_app_navigation(url)) return true;
-    if (is_payment_embed_url(url)) return true;
-    return checkout_active && url.scheme == "https";
+bool NavigationPolicy::shouldStayInWebview(const ParsedUrl& url, bool checkoutActive) const {
+    if (isExternalMarketingOrDocs(url)) return false;
+    if (isAppNavigation(url)) return true;
+    if (isPaymentEmbedUrl(url)) return true;
+    return checkoutActive && url.scheme == "https";
 }
 
-std::optional<std::string> NavigationPolicy::desktop_return_route(const ParsedUrl& url) const {
-    if (!is_http(url) || !is_web_app_host(url.host)) return std::nullopt;
-    if (!starts_with(url.path, "/billing") && !starts_with(url.path, "/dashboard") && !starts_with(url.path, "/app")) {
+std::optional<std::string> NavigationPolicy::desktopReturnRoute(const ParsedUrl& url) const {
+    if (!isHttp(url) || !isWebAppHost(url.host)) return std::nullopt;
+    if (!starts_with(url.path, "/billing") && !starts_with(url.path, "/dashboard") &&
+        !starts_with(url.path, "/app")) {
         return std::nullopt;
     }
     std::string route = url.path;
@@ -140,31 +159,32 @@ std::optional<std::string> NavigationPolicy::desktop_return_route(const ParsedUr
     return route;
 }
 
-NavigationPolicy::Decision NavigationPolicy::main_navigation(std::string_view text, bool checkout_active) const {
-    auto url = parse_url(text);
+NavigationPolicy::Decision NavigationPolicy::mainNavigation(std::string_view text,
+                                                            bool checkoutActive) const {
+    auto url = parseUrl(text);
     // Something that does not read as a URL is not ours to open anywhere.
-    if (!url) return {Action::Allow, {}};
-    if (auto route = desktop_return_route(*url)) return {Action::ReturnRoute, *route};
-    if (should_stay_in_webview(*url, checkout_active)) return {Action::Allow, {}};
-    return {Action::OpenExternally, {}};
+    if (!url) return {Action::allow, {}};
+    if (auto route = desktopReturnRoute(*url)) return {Action::returnRoute, *route};
+    if (shouldStayInWebview(*url, checkoutActive)) return {Action::allow, {}};
+    return {Action::openExternally, {}};
 }
 
-NavigationPolicy::Decision NavigationPolicy::popup_navigation(std::string_view text) const {
-    auto url = parse_url(text);
-    if (!url) return {Action::Allow, {}};
-    if (auto route = desktop_return_route(*url)) return {Action::ReturnRoute, *route};
-    if (is_external_marketing_or_docs(*url)) return {Action::OpenExternally, {}};
-    return {Action::Allow, {}};
+NavigationPolicy::Decision NavigationPolicy::popupNavigation(std::string_view text) const {
+    auto url = parseUrl(text);
+    if (!url) return {Action::allow, {}};
+    if (auto route = desktopReturnRoute(*url)) return {Action::returnRoute, *route};
+    if (isExternalMarketingOrDocs(*url)) return {Action::openExternally, {}};
+    return {Action::allow, {}};
 }
 
-bool NavigationPolicy::opens_checkout_popup(std::string_view text, bool checkout_active) const {
-    if (!checkout_active) return false;
-    auto url = parse_url(text);
-    if (!url || is_external_marketing_or_docs(*url)) return false;
+bool NavigationPolicy::opensCheckoutPopup(std::string_view text, bool checkoutActive) const {
+    if (!checkoutActive) return false;
+    auto url = parseUrl(text);
+    if (!url || isExternalMarketingOrDocs(*url)) return false;
     return url->scheme == "about" || url->scheme == "https";
 }
 
-bool is_openable_external_url(std::string_view url) {
+bool isOpenableExternalUrl(std::string_view url) {
     return starts_with(url, "https://") || starts_with(url, "http://") || starts_with(url, "mailto:");
 }
 

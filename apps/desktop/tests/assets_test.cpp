@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "assets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_fixture(const std::string& key) {
+std::string readFixture(const std::string& key) {
     std::ifstream in(std::string(KESTRO_FIXTURE_DIR) + key, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -23,20 +23,21 @@ std::string read_fixture(const std::string& key) {
 }  // namespace
 
 TEST(EmbeddedAssets, TableHoldsEveryFixtureFileSortedAndCompressed) {
-    std::vector<std::string> on_disk;
+    std::vector<std::string> onDisk;
     for (const auto& e : fs::recursive_directory_iterator(KESTRO_FIXTURE_DIR)) {
-        if (e.is_regular_file()) on_disk.push_back("/" + fs::relative(e.path(), KESTRO_FIXTURE_DIR).generic_string());
+        if (e.is_regular_file())
+            onDisk.push_back("/" + fs::relative(e.path(), KESTRO_FIXTURE_DIR).generic_string());
     }
-    std::sort(on_disk.begin(), on_disk.end());
+    std::sort(onDisk.begin(), onDisk.end());
 
-    kd::AssetTable table = kd::embedded_front_end();
+    kd::AssetTable table = kd::embeddedFrontEnd();
     std::vector<std::string> keys;
     for (const auto& entry : table.entries) keys.emplace_back(entry.key);
-    EXPECT_EQ(keys, on_disk);
+    EXPECT_EQ(keys, onDisk);
 
     kd::AssetServer server(table);
     for (const auto& entry : table.entries) {
-        const std::string original = read_fixture(std::string(entry.key));
+        const std::string original = readFixture(std::string(entry.key));
         ASSERT_EQ(entry.size, original.size()) << entry.key;
         auto bytes = server.decompress(entry);
         ASSERT_TRUE(bytes.ok()) << bytes.error();
@@ -45,7 +46,7 @@ TEST(EmbeddedAssets, TableHoldsEveryFixtureFileSortedAndCompressed) {
 }
 
 TEST(EmbeddedAssets, RequestPathsResolveToFilesOrTheEntryDocument) {
-    kd::AssetServer server(kd::embedded_front_end());
+    kd::AssetServer server(kd::embeddedFrontEnd());
     struct Case {
         const char* path;
         const char* key;
@@ -54,11 +55,11 @@ TEST(EmbeddedAssets, RequestPathsResolveToFilesOrTheEntryDocument) {
         {"", "/index.html"},
         {"/assets/app.js", "/assets/app.js"},
         {"/assets/app.js?v=2#x", "/assets/app.js"},
-        {"/about", "/about.html"},        // key + ".html"
+        {"/about", "/about.html"},  // key + ".html"
         {"/about.html", "/about.html"},
-        {"/docs", "/docs/index.html"},    // key + "/index.html"
+        {"/docs", "/docs/index.html"},  // key + "/index.html"
         {"/docs/", "/docs/index.html"},
-        {"/%61bout.html", "/about.html"},  // percent-escapes decoded
+        {"/%61bout.html", "/about.html"},             // percent-escapes decoded
         {"/documents/42/edit?tab=1", "/index.html"},  // an in-app route
         {"/assets/missing.js", "/index.html"},
         {"/../index.html", "/index.html"},
@@ -71,17 +72,17 @@ TEST(EmbeddedAssets, RequestPathsResolveToFilesOrTheEntryDocument) {
 }
 
 TEST(EmbeddedAssets, ServingAnInAppRouteAnswersTheEntryDocumentAsHtml) {
-    kd::AssetServer server(kd::embedded_front_end());
+    kd::AssetServer server(kd::embeddedFrontEnd());
     auto served = server.serve("/dashboard/settings?x=1");
     ASSERT_TRUE(served.ok()) << served.error();
     EXPECT_EQ(served.value().key, "/index.html");
-    EXPECT_EQ(served.value().content_type, "text/html");
-    EXPECT_EQ(served.value().bytes, read_fixture("/index.html"));
+    EXPECT_EQ(served.value().contentType, "text/html");
+    EXPECT_EQ(served.value().bytes, readFixture("/index.html"));
 
     auto module = server.serve("/assets/chunk.mjs");
     ASSERT_TRUE(module.ok());
-    EXPECT_EQ(module.value().content_type, "text/javascript");
-    EXPECT_EQ(module.value().bytes, read_fixture("/assets/chunk.mjs"));
+    EXPECT_EQ(module.value().contentType, "text/javascript");
+    EXPECT_EQ(module.value().bytes, readFixture("/assets/chunk.mjs"));
 }
 
 TEST(EmbeddedAssets, ContentTypesFollowTheFileKind) {
@@ -108,11 +109,11 @@ TEST(EmbeddedAssets, ContentTypesFollowTheFileKind) {
         {"/.well-known/apple-developer-merchantid-domain-association", "application/octet-stream"},
         {"/v1.2/readme", "application/octet-stream"},
     };
-    for (const auto& c : cases) EXPECT_EQ(kd::content_type_for(c.key), c.type) << c.key;
+    for (const auto& c : cases) EXPECT_EQ(kd::contentTypeFor(c.key), c.type) << c.key;
 }
 
 TEST(EmbeddedAssets, DamagedOrMislabelledBytesAreRefusedNotServed) {
-    kd::AssetTable real = kd::embedded_front_end();
+    kd::AssetTable real = kd::embeddedFrontEnd();
     kd::AssetServer server(real);
     const kd::EmbeddedEntry* entry = server.find("/index.html");
     ASSERT_NE(entry, nullptr);

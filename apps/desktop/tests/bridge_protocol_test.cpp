@@ -1,4 +1,4 @@
-#include "bridge_protocol.hpp"
+#include "bridge_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using Json = nlohmann::ordered_json;
 TEST(BridgeProtocol, NoncesAreLongRandomHex) {
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
-        std::string n = kb::make_nonce();
+        std::string n = kb::makeNonce();
         ASSERT_EQ(n.size(), 64u);
         EXPECT_EQ(n.find_first_not_of("0123456789abcdef"), std::string::npos);
         seen.insert(n);
@@ -19,11 +19,11 @@ TEST(BridgeProtocol, NoncesAreLongRandomHex) {
 }
 
 TEST(BridgeProtocol, CallsNeedTheExactNonce) {
-    const std::string nonce = kb::make_nonce();
+    const std::string nonce = kb::makeNonce();
     auto message = [](const std::string& n) {
         return Json{{"nonce", n}, {"command", "set_checkout_active"}, {"args", R"({"active":true})"}}.dump();
     };
-    auto ok = kb::read_call(message(nonce), nonce);
+    auto ok = kb::readCall(message(nonce), nonce);
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value().command, "set_checkout_active");
     EXPECT_EQ(ok.value().args, (Json{{"active", true}}));
@@ -40,13 +40,13 @@ TEST(BridgeProtocol, CallsNeedTheExactNonce) {
         "[]",
     };
     for (const auto& m : refused) {
-        auto r = kb::read_call(m, nonce);
+        auto r = kb::readCall(m, nonce);
         ASSERT_FALSE(r.ok()) << m;
         EXPECT_EQ(r.error(), "rejected");
     }
-    auto no_args = kb::read_call(Json{{"nonce", nonce}, {"command", "keyboard_language"}}.dump(), nonce);
-    ASSERT_TRUE(no_args.ok());
-    EXPECT_TRUE(no_args.value().args.is_object());
+    auto noArgs = kb::readCall(Json{{"nonce", nonce}, {"command", "keyboard_language"}}.dump(), nonce);
+    ASSERT_TRUE(noArgs.ok());
+    EXPECT_TRUE(noArgs.value().args.is_object());
 }
 
 TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
@@ -66,19 +66,20 @@ TEST(BridgeProtocol, OnlyTheAppsOwnOriginIsAnAppPage) {
         {"about:blank", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(kb::is_app_page(c.uri, prefix), c.app) << c.uri;
+    for (const auto& c : cases) EXPECT_EQ(kb::isAppPage(c.uri, prefix), c.app) << c.uri;
 }
 
 TEST(BridgeProtocol, RepliesCarryTheValueOrTheOneFailureText) {
     using kestro::desktop::Error;
     using kestro::desktop::Result;
-    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Json(nullptr)))), (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(Json::parse(kb::encode_reply(Result<Json>(Error{"keychain get error: \"locked\""}))),
+    EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Json(nullptr)))),
+              (Json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(Json::parse(kb::encodeReply(Result<Json>(Error{"keychain get error: \"locked\""}))),
               (Json{{"ok", false}, {"error", "keychain get error: \"locked\""}}));
 }
 
 TEST(BridgeProtocol, TheNonceAppearsOnlyInTheRelay) {
-    const std::string nonce = kb::make_nonce();
-    EXPECT_NE(kb::relay_script(nonce).find(nonce), std::string::npos);
-    EXPECT_EQ(kb::page_script().find(nonce), std::string::npos);
+    const std::string nonce = kb::makeNonce();
+    EXPECT_NE(kb::relayScript(nonce).find(nonce), std::string::npos);
+    EXPECT_EQ(kb::pageScript().find(nonce), std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "deep_links.hpp"
+#include "deep_links.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,7 @@ TEST(DeepLinks, AppSchemeArgumentsAreForwardedInOrderAndUnchanged) {
         "KESTRO://Host/P%20a%2Fth?q=a+b%26c&x=%7E#Frag",
         "kestro:opaque path with spaces/ü",
     };
-    EXPECT_EQ(kd::deep_links_from_arguments(arguments, "kestro"), expected);
+    EXPECT_EQ(kd::deepLinksFromArguments(arguments, "kestro"), expected);
 }
 
-TEST(DeepLinks, NoArgumentsForwardNothing) {
-    EXPECT_TRUE(kd::deep_links_from_arguments({}, "kestro").empty());
-}
+TEST(DeepLinks, NoArgumentsForwardNothing) { EXPECT_TRUE(kd::deepLinksFromArguments({}, "kestro").empty()); }

@@ -1,4 +1,4 @@
-#include "commands/dispatcher.hpp"
+#include "commands/dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "commands/checkout.hpp"
-#include "shell_state.hpp"
+#include "commands/checkout.h"
+#include "shell_state.h"
 
 namespace kd = kestro::desktop;
 namespace kc = kestro::desktop::commands;
@@ -47,15 +47,19 @@ struct Answer {
 
 TEST(CommandDispatcher, KnowsExactlyTheShellCommands) {
     std::set<std::string> names;
-    for (const auto& spec : kc::command_table()) names.emplace(spec.name);
-    const std::set<std::string> expected = {
-        "keychain_get", "keychain_set", "keychain_delete", "open_external", "get_system_info",
-        "check_for_updates", "keyboard_language", "overlay_is_running", "overlay_ensure_running",
-        "save_document_local", "load_document_local", "set_checkout_active", "open_checkout_inline",
-        "update_checkout_inline_bounds", "close_checkout_inline"};
+    for (const auto& spec : kc::commandTable()) names.emplace(spec.name);
+    const std::set<std::string> expected = {"keychain_get",           "keychain_set",
+                                            "keychain_delete",        "open_external",
+                                            "get_system_info",        "check_for_updates",
+                                            "keyboard_language",      "overlay_is_running",
+                                            "overlay_ensure_running", "save_document_local",
+                                            "load_document_local",    "set_checkout_active",
+                                            "open_checkout_inline",   "update_checkout_inline_bounds",
+                                            "close_checkout_inline"};
     EXPECT_EQ(names, expected);
-    for (const char* async : {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {
-        EXPECT_EQ(kc::find_command(async)->mode, kc::Mode::Async) << async;
+    for (const char* async :
+         {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {
+        EXPECT_EQ(kc::findCommand(async)->mode, kc::Mode::async) << async;
     }
 }
 
@@ -73,8 +77,8 @@ TEST(CommandDispatcher, NamesDifferingOnlyInCaseAreUnknownCommands) {
 
 TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
     const Json bounds = {{"x", 1.5}, {"y", 2}, {"width", 300}, {"height", 200}, {"visible", true}};
-    Json no_visible = bounds;
-    no_visible.erase("visible");
+    Json noVisible = bounds;
+    noVisible.erase("visible");
     struct Case {
         const char* command;
         Json args;
@@ -91,13 +95,17 @@ TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
         {"set_checkout_active", {{"active", false}}, nullptr},
         {"save_document_local", {{"content", ""}}, nullptr},
         {"save_document_local", {{"content", {{"text", "x"}}}}, "`content` must be a string"},
-        {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}, {"background", nullptr}}, nullptr},
+        {"open_checkout_inline",
+         {{"url", "https://x"}, {"bounds", bounds}, {"background", nullptr}},
+         nullptr},
         {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}}, nullptr},
-        {"open_checkout_inline", {{"url", "https://x"}, {"bounds", bounds}, {"background", 3}},
+        {"open_checkout_inline",
+         {{"url", "https://x"}, {"bounds", bounds}, {"background", 3}},
          "`background` must be a string or null"},
         {"update_checkout_inline_bounds", {{"bounds", bounds}}, nullptr},
-        {"update_checkout_inline_bounds", {{"bounds", no_visible}}, "`bounds` must be an object"},
-        {"update_checkout_inline_bounds", {{"bounds", {{"x", nullptr}, {"y", 0}, {"width", 1}, {"height", 1}, {"visible", true}}}},
+        {"update_checkout_inline_bounds", {{"bounds", noVisible}}, "`bounds` must be an object"},
+        {"update_checkout_inline_bounds",
+         {{"bounds", {{"x", nullptr}, {"y", 0}, {"width", 1}, {"height", 1}, {"visible", true}}}},
          "`bounds` must be an object"},
         {"get_system_info", Json::object(), nullptr},
         {"get_system_info", {{"extra", 1}}, nullptr},
@@ -106,7 +114,7 @@ TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
         ManualExecutor ex;
         kc::Dispatcher dispatcher(ex.executor());
         int runs = 0;
-        dispatcher.set_body(c.command, [&runs](const Json&) -> kd::Result<Json> {
+        dispatcher.setBody(c.command, [&runs](const Json&) -> kd::Result<Json> {
             ++runs;
             return Json(nullptr);
         });
@@ -139,8 +147,10 @@ TEST(CommandDispatcher, CommandsWithoutABodyFailWithNotAvailable) {
 TEST(CommandDispatcher, AsyncBodiesRunOnAWorkerAndAnswerOnTheWindowThread) {
     ManualExecutor ex;
     kc::Dispatcher dispatcher(ex.executor());
-    dispatcher.set_body("load_document_local", [](const Json&) -> kd::Result<Json> { return Json{{"content", "x"}}; });
-    dispatcher.set_body("get_system_info", [](const Json&) -> kd::Result<Json> {
+    dispatcher.setBody("load_document_local", [](const Json&) -> kd::Result<Json> {
+        return Json{{"content", "x"}};
+    });
+    dispatcher.setBody("get_system_info", [](const Json&) -> kd::Result<Json> {
         throw std::runtime_error("system facility exploded");
     });
     Answer loaded, info;
@@ -161,28 +171,28 @@ TEST(CheckoutCommands, SetAndCloseDriveTheCheckoutFlag) {
     kc::Dispatcher dispatcher(ex.executor());
     kd::ShellState state;
     int closes = 0;
-    kc::register_checkout_commands(dispatcher, state, [&] { ++closes; });
+    kc::registerCheckoutCommands(dispatcher, state, [&] { ++closes; });
 
-    Answer closed_first;
-    dispatcher.dispatch("close_checkout_inline", Json::object(), closed_first.reply());
-    ASSERT_TRUE(closed_first.result->ok());
-    EXPECT_TRUE(closed_first.result->value().is_null());
-    EXPECT_FALSE(state.checkout_active.load());
+    Answer closedFirst;
+    dispatcher.dispatch("close_checkout_inline", Json::object(), closedFirst.reply());
+    ASSERT_TRUE(closedFirst.result->ok());
+    EXPECT_TRUE(closedFirst.result->value().is_null());
+    EXPECT_FALSE(state.checkoutActive.load());
 
     Answer set;
     dispatcher.dispatch("set_checkout_active", {{"active", true}}, set.reply());
     ASSERT_TRUE(set.result->ok());
     EXPECT_TRUE(set.result->value().is_null());
-    EXPECT_TRUE(state.checkout_active.load());
+    EXPECT_TRUE(state.checkoutActive.load());
 
     Answer rejected;
     dispatcher.dispatch("set_checkout_active", {{"active", 0}}, rejected.reply());
     EXPECT_FALSE(rejected.result->ok());
-    EXPECT_TRUE(state.checkout_active.load()) << "a rejected call changed the flag";
+    EXPECT_TRUE(state.checkoutActive.load()) << "a rejected call changed the flag";
 
     Answer closed;
     dispatcher.dispatch("close_checkout_inline", Json::object(), closed.reply());
     ASSERT_TRUE(closed.result->ok());
-    EXPECT_FALSE(state.checkout_active.load());
+    EXPECT_FALSE(state.checkoutActive.load());
     EXPECT_EQ(closes, 2);
 }

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commands/external.hpp"
-#include "commands/files.hpp"
-#include "commands/keychain.hpp"
-#include "commands/overlay.hpp"
-#include "commands/system.hpp"
+#include "commands/external.h"
+#include "commands/files.h"
+#include "commands/keychain.h"
+#include "commands/overlay.h"
+#include "commands/system.h"
 
 namespace kd = kestro::desktop;
 namespace kc = kestro::desktop::commands;
@@ -27,8 +27,9 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
-kc::Dispatcher inline_dispatcher() {
-    return kc::Dispatcher(kc::Executor{[](std::function<void()> job) { job(); }, [](std::function<void()> job) { job(); }});
+kc::Dispatcher inlineDispatcher() {
+    return kc::Dispatcher(
+        kc::Executor{[](std::function<void()> job) { job(); }, [](std::function<void()> job) { job(); }});
 }
 
 kd::Result<Json> call(const kc::Dispatcher& d, const char* name, const Json& args = Json::object()) {
@@ -46,9 +47,9 @@ TEST(SystemInfo, MemoryIsRoundedToHundredthsOfAGibibyte) {
     } cases[] = {
         {17179869184ull, 16.0}, {1610612736ull, 1.5}, {1079110534ull, 1.01}, {1079110533ull, 1.0}, {0, 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(kc::memory_gib(c.bytes), c.gib) << c.bytes;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(kc::memoryGib(c.bytes), c.gib) << c.bytes;
 
-    Json info = kc::system_info();
+    Json info = kc::systemInfo();
     EXPECT_EQ(info["platform"], "linux");
     EXPECT_GT(info["total_memory_gb"].get<double>(), 0.0);
     EXPECT_GE(info["cpu_count"].get<int>(), 1);
@@ -67,19 +68,40 @@ TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
         const char* failure;  // else
     } cases[] = {
         {204, "", none, nullptr},
-        {200, R"({"version":"0.2.0","notes":"Faster."})", {{"available", true}, {"version", "0.2.0"}, {"body", "Faster."}}, nullptr},
-        {200, R"({"version":"v1.0.0"})", {{"available", true}, {"version", "v1.0.0"}, {"body", nullptr}}, nullptr},
+        {200,
+         R"({"version":"0.2.0","notes":"Faster."})",
+         {{"available", true}, {"version", "0.2.0"}, {"body", "Faster."}},
+         nullptr},
+        {200,
+         R"({"version":"v1.0.0"})",
+         {{"available", true}, {"version", "v1.0.0"}, {"body", nullptr}},
+         nullptr},
         {200, R"({"version":"0.1.0","notes":"same"})", none, nullptr},
         {200, R"({"version":"0.0.9"})", none, nullptr},
-        {200, R"({"version":"0.1.1-beta.1"})", {{"available", true}, {"version", "0.1.1-beta.1"}, {"body", nullptr}}, nullptr},
+        {200,
+         R"({"version":"0.1.1-beta.1"})",
+         {{"available", true}, {"version", "0.1.1-beta.1"}, {"body", nullptr}},
+         nullptr},
         {500, R"({"error":"down"})", {}, "Failed to check updates: the update feed answered with status 500"},
-        {200, "<html>not a feed</html>", {}, "Failed to check updates: the update feed's answer is not a JSON object"},
-        {200, R"("just a string")", {}, "Failed to check updates: the update feed's answer is not a JSON object"},
-        {200, R"({"notes":"no version"})", {}, "Failed to check updates: the update feed's answer has no valid version"},
-        {200, R"({"version":"soon"})", {}, "Failed to check updates: the update feed's answer has no valid version"},
+        {200,
+         "<html>not a feed</html>",
+         {},
+         "Failed to check updates: the update feed's answer is not a JSON object"},
+        {200,
+         R"("just a string")",
+         {},
+         "Failed to check updates: the update feed's answer is not a JSON object"},
+        {200,
+         R"({"notes":"no version"})",
+         {},
+         "Failed to check updates: the update feed's answer has no valid version"},
+        {200,
+         R"({"version":"soon"})",
+         {},
+         "Failed to check updates: the update feed's answer has no valid version"},
     };
     for (const auto& c : cases) {
-        auto r = kc::read_update_answer({c.status, c.body}, "0.1.0");
+        auto r = kc::readUpdateAnswer({c.status, c.body}, "0.1.0");
         if (c.failure) {
             ASSERT_FALSE(r.ok()) << c.body;
             EXPECT_EQ(r.error(), c.failure);
@@ -88,17 +110,17 @@ TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
             EXPECT_EQ(r.value(), c.expected) << c.body;
         }
     }
-    EXPECT_TRUE(kc::is_newer_version("0.10.0", "0.9.9"));
-    EXPECT_FALSE(kc::is_newer_version("0.1.0-rc.1", "0.1.0"));
-    EXPECT_TRUE(kc::is_newer_version("0.1.0", "0.1.0-rc.1"));
+    EXPECT_TRUE(kc::isNewerVersion("0.10.0", "0.9.9"));
+    EXPECT_FALSE(kc::isNewerVersion("0.1.0-rc.1", "0.1.0"));
+    EXPECT_TRUE(kc::isNewerVersion("0.1.0", "0.1.0-rc.1"));
 }
 
 TEST(UpdateCheck, AsksTheFeedForThisTargetAndVersionAndReportsTransportFailures) {
-    kd::AppConfig config = kd::build_config().value();
-    config.update_endpoint = "http://127.0.0.1:9/desktop/{{target}}/{{current_version}}";
+    kd::AppConfig config = kd::buildConfig().value();
+    config.updateEndpoint = "http://127.0.0.1:9/desktop/{{target}}/{{current_version}}";
     std::string asked;
-    auto d = inline_dispatcher();
-    kc::register_system_commands(d, config, [&](const std::string& url) -> kd::Result<kc::HttpAnswer> {
+    auto d = inlineDispatcher();
+    kc::registerSystemCommands(d, config, [&](const std::string& url) -> kd::Result<kc::HttpAnswer> {
         asked = url;
         return kd::Error{"Couldn't connect to server"};
     });
@@ -107,9 +129,9 @@ TEST(UpdateCheck, AsksTheFeedForThisTargetAndVersionAndReportsTransportFailures)
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Failed to check updates: Couldn't connect to server");
 
-    config.update_endpoint = "not a url {{target}}";
-    auto broken = inline_dispatcher();
-    kc::register_system_commands(broken, config, [](const std::string&) -> kd::Result<kc::HttpAnswer> {
+    config.updateEndpoint = "not a url {{target}}";
+    auto broken = inlineDispatcher();
+    kc::registerSystemCommands(broken, config, [](const std::string&) -> kd::Result<kc::HttpAnswer> {
         ADD_FAILURE() << "asked a feed without a valid address";
         return kc::HttpAnswer{204, ""};
     });
@@ -140,20 +162,25 @@ TEST(DraftFile, SavesAndLoadsTheOneDraft) {
         ASSERT_TRUE(loaded.ok()) << loaded.error();
         EXPECT_EQ(loaded.value()["content"], c.content);
     }
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path / "app.kestro.desktop" / "documents")) ++files;
+    for ([[maybe_unused]] const auto& e :
+         fs::directory_iterator(dir.path / "app.kestro.desktop" / "documents"))
+        ++files;
     EXPECT_EQ(files, 1u) << "a temporary file was left behind";
 }
 
 TEST(DraftFile, FailuresCarryTheirPrefix) {
     TempDir dir;
-    kc::DraftFile nowhere([]() -> kd::Result<fs::path> { return kd::Error{"neither XDG_DATA_HOME nor HOME is set"}; },
-                          "app.kestro.desktop");
-    EXPECT_EQ(nowhere.save("x").error(), "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
-    EXPECT_EQ(nowhere.load().error(), "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
+    kc::DraftFile nowhere(
+        []() -> kd::Result<fs::path> { return kd::Error{"neither XDG_DATA_HOME nor HOME is set"}; },
+        "app.kestro.desktop");
+    EXPECT_EQ(nowhere.save("x").error(),
+              "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
+    EXPECT_EQ(nowhere.load().error(),
+              "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
 
     // A file where the folder should be.
     std::ofstream(dir.path / "app.kestro.desktop") << "x";
@@ -171,13 +198,14 @@ TEST(DraftFile, FailuresCarryTheirPrefix) {
 namespace {
 
 class FakeStore : public kestro::native::SecretStore {
-public:
+  public:
     std::map<std::string, std::string> items;
     std::string failure;  // every call fails with this when set
     kestro::native::SecretResult get(std::string_view account) override {
         if (!failure.empty()) return kestro::native::SecretResult::failure(failure);
         auto it = items.find(std::string(account));
-        return it == items.end() ? kestro::native::SecretResult::missing() : kestro::native::SecretResult::found(it->second);
+        return it == items.end() ? kestro::native::SecretResult::missing()
+                                 : kestro::native::SecretResult::found(it->second);
     }
     kestro::native::SecretResult set(std::string_view account, std::string_view value) override {
         if (!failure.empty()) return kestro::native::SecretResult::failure(failure);
@@ -195,8 +223,8 @@ public:
 
 TEST(KeychainCommands, MissingItemsAreNullAndFailuresNameTheOperation) {
     auto store = std::make_shared<FakeStore>();
-    auto d = inline_dispatcher();
-    kc::register_keychain_commands(d, store);
+    auto d = inlineDispatcher();
+    kc::registerKeychainCommands(d, store);
     EXPECT_TRUE(call(d, "keychain_get", {{"key", "kestro.jwt"}}).value().is_null());
     EXPECT_TRUE(call(d, "keychain_delete", {{"key", "kestro.jwt"}}).value().is_null());
     ASSERT_TRUE(call(d, "keychain_set", {{"key", "kestro.jwt"}, {"value", "one"}}).ok());
@@ -206,7 +234,8 @@ TEST(KeychainCommands, MissingItemsAreNullAndFailuresNameTheOperation) {
     EXPECT_EQ(call(d, "keychain_get", {{"key", ""}}).error(), "keychain entry error: the key is empty");
 
     store->failure = "Cannot create an item in a locked collection";
-    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error(), "keychain get error: Cannot create an item in a locked collection");
+    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error(),
+              "keychain get error: Cannot create an item in a locked collection");
     EXPECT_EQ(call(d, "keychain_set", {{"key", "k"}, {"value", "v"}}).error(),
               "keychain set error: Cannot create an item in a locked collection");
     EXPECT_EQ(call(d, "keychain_delete", {{"key", "k"}}).error(),
@@ -217,27 +246,28 @@ TEST(OverlayLauncher, StartsTheOverlayOnlyWhenItIsNotRunning) {
     int spawned = 0;
     bool running = false;
     std::optional<fs::path> where = fs::path("/opt/KestroOverlay");
-    std::string spawn_failure;
+    std::string spawnFailure;
     kc::OverlayLauncher launcher{
         [&] { return running; },
         [&] { return where; },
         [&](const fs::path&) -> kd::Result<bool> {
-            if (!spawn_failure.empty()) return kd::Error{spawn_failure};
+            if (!spawnFailure.empty()) return kd::Error{spawnFailure};
             ++spawned;
             return true;
         },
     };
     running = true;
-    EXPECT_TRUE(launcher.ensure_running().value());
+    EXPECT_TRUE(launcher.ensureRunning().value());
     EXPECT_EQ(spawned, 0);
     running = false;
-    EXPECT_TRUE(launcher.ensure_running().value());
+    EXPECT_TRUE(launcher.ensureRunning().value());
     EXPECT_EQ(spawned, 1);
     where.reset();
-    EXPECT_FALSE(launcher.ensure_running().value());
+    EXPECT_FALSE(launcher.ensureRunning().value());
     where = fs::path("/opt/KestroOverlay");
-    spawn_failure = "Failed to execute child process (Permission denied)";
-    EXPECT_EQ(launcher.ensure_running().error(), "failed to launch overlay: Failed to execute child process (Permission denied)");
+    spawnFailure = "Failed to execute child process (Permission denied)";
+    EXPECT_EQ(launcher.ensureRunning().error(),
+              "failed to launch overlay: Failed to execute child process (Permission denied)");
 }
 
 TEST(OverlayLauncher, FindsTheOverlayFromTheEnvironmentOrBesideTheShell) {
@@ -247,11 +277,11 @@ TEST(OverlayLauncher, FindsTheOverlayFromTheEnvironmentOrBesideTheShell) {
     const fs::path installed = dir.path / "lib" / "kestro-desktop" / "resources" / "KestroOverlay";
     const fs::path custom = dir.path / "custom-overlay";
     std::ofstream(custom) << "";
-    EXPECT_EQ(kc::find_overlay(custom.c_str(), dir.path / "bin"), custom);
-    EXPECT_FALSE(kc::find_overlay((dir.path / "missing").c_str(), dir.path / "bin"));  // and nothing installed
+    EXPECT_EQ(kc::findOverlay(custom.c_str(), dir.path / "bin"), custom);
+    EXPECT_FALSE(kc::findOverlay((dir.path / "missing").c_str(), dir.path / "bin"));  // and nothing installed
     std::ofstream(installed) << "";
-    EXPECT_EQ(kc::find_overlay((dir.path / "missing").c_str(), dir.path / "bin"), installed);
-    EXPECT_EQ(kc::find_overlay(nullptr, dir.path / "bin"), installed);
+    EXPECT_EQ(kc::findOverlay((dir.path / "missing").c_str(), dir.path / "bin"), installed);
+    EXPECT_EQ(kc::findOverlay(nullptr, dir.path / "bin"), installed);
 }
 
 TEST(OverlayLauncher, TheProcessProbeSeesOnlyThisUsersProcesses) {
@@ -267,27 +297,29 @@ TEST(OverlayLauncher, TheProcessProbeSeesOnlyThisUsersProcesses) {
     add("200", "KestroOverlay", other);
     add("self", "KestroOverlay", me);  // not a process number
     if (me != 0) GTEST_SKIP() << "needs root to give a folder to another user";
-    EXPECT_FALSE(kc::user_process_running("KestroOverlay", me, proc.path));
-    EXPECT_TRUE(kc::user_process_running("KestroOverlay", other, proc.path));
+    EXPECT_FALSE(kc::userProcessRunning("KestroOverlay", me, proc.path));
+    EXPECT_TRUE(kc::userProcessRunning("KestroOverlay", other, proc.path));
     add("300", "KestroOverlay", me);
-    std::ofstream(proc.path / "300" / "environ") << std::string("HOME=/root\0DBUS_SESSION_BUS_ADDRESS=unix:path=/a\0", 49);
-    EXPECT_TRUE(kc::user_process_running("KestroOverlay", me, proc.path));
-    EXPECT_FALSE(kc::user_process_running("KestroOverla", me, proc.path));
+    std::ofstream(proc.path / "300" / "environ")
+        << std::string("HOME=/root\0DBUS_SESSION_BUS_ADDRESS=unix:path=/a\0", 49);
+    EXPECT_TRUE(kc::userProcessRunning("KestroOverlay", me, proc.path));
+    EXPECT_FALSE(kc::userProcessRunning("KestroOverla", me, proc.path));
     // Another desktop session of the same user does not count.
-    EXPECT_TRUE(kc::user_process_running("KestroOverlay", me, proc.path, "unix:path=/a"));
-    EXPECT_FALSE(kc::user_process_running("KestroOverlay", me, proc.path, "unix:path=/b"));
+    EXPECT_TRUE(kc::userProcessRunning("KestroOverlay", me, proc.path, "unix:path=/a"));
+    EXPECT_FALSE(kc::userProcessRunning("KestroOverlay", me, proc.path, "unix:path=/b"));
 }
 
 TEST(ExternalCommand, RefusesOtherSchemesWithoutOpeningAnything) {
     std::vector<std::string> opened;
-    auto d = inline_dispatcher();
-    kc::register_external_commands(d, [&](const std::string& url) -> kd::Result<bool> {
+    auto d = inlineDispatcher();
+    kc::registerExternalCommands(d, [&](const std::string& url) -> kd::Result<bool> {
         if (url.find("fail") != std::string::npos) return kd::Error{"Operation not supported"};
         opened.push_back(url);
         return true;
     });
     EXPECT_EQ(call(d, "open_external", {{"url", "ftp://x"}}).error(), "unsupported external url scheme");
-    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(), "unsupported external url scheme");
+    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(),
+              "unsupported external url scheme");
     EXPECT_TRUE(call(d, "open_external", {{"url", "https://kestro.ai/a b?x=%20"}}).value().is_null());
     EXPECT_EQ(call(d, "open_external", {{"url", "https://fail.example/"}}).error(),
               "failed to open url: Operation not supported");

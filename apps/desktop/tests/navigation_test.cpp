@@ -1,4 +1,4 @@
-#include "navigation.hpp"
+#include "navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ using Action = kd::NavigationPolicy::Action;
 namespace {
 
 kd::ParsedUrl url(const char* text) {
-    auto parsed = kd::parse_url(text);
+    auto parsed = kd::parseUrl(text);
     EXPECT_TRUE(parsed.has_value()) << text;
     return parsed.value_or(kd::ParsedUrl{});
 }
@@ -47,9 +47,9 @@ TEST(NavigationPolicy, ClassifiesUrls) {
     };
     for (const auto& c : cases) {
         auto u = url(c.url);
-        EXPECT_EQ(p.is_app_navigation(u), c.app) << c.url;
-        EXPECT_EQ(p.is_external_marketing_or_docs(u), c.external) << c.url;
-        EXPECT_EQ(p.is_payment_embed_url(u), c.embed) << c.url;
+        EXPECT_EQ(p.isAppNavigation(u), c.app) << c.url;
+        EXPECT_EQ(p.isExternalMarketingOrDocs(u), c.external) << c.url;
+        EXPECT_EQ(p.isPaymentEmbedUrl(u), c.embed) << c.url;
     }
 }
 
@@ -69,7 +69,7 @@ TEST(NavigationPolicy, ReturnRoutesKeepPathQueryAndFragment) {
         {"kestro-app://app/dashboard", nullptr},
     };
     for (const auto& c : cases) {
-        auto route = p.desktop_return_route(url(c.url));
+        auto route = p.desktopReturnRoute(url(c.url));
         if (c.route) {
             ASSERT_TRUE(route.has_value()) << c.url;
             EXPECT_EQ(*route, c.route);
@@ -86,34 +86,35 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
         bool checkout;
         Action action;
     } cases[] = {
-        {"kestro-app://app/documents/1", false, Action::Allow},
-        {"https://blog.kestro.ai/post", false, Action::OpenExternally},
-        {"https://blog.kestro.ai/post", true, Action::OpenExternally},
-        {"https://app.kestro.ai/dashboard?x=1#y", false, Action::ReturnRoute},
-        {"http://127.0.0.1:8787/dashboard?x=1#y", false, Action::Allow},
-        {"https://unknown.example/pay", true, Action::Allow},
-        {"https://unknown.example/pay", false, Action::OpenExternally},
-        {"http://unknown.example/pay", true, Action::OpenExternally},
-        {"https://checkout.dodopayments.com/session/1", false, Action::Allow},
-        {"https://checkout.dodopayments.com/terms", true, Action::OpenExternally},
+        {"kestro-app://app/documents/1", false, Action::allow},
+        {"https://blog.kestro.ai/post", false, Action::openExternally},
+        {"https://blog.kestro.ai/post", true, Action::openExternally},
+        {"https://app.kestro.ai/dashboard?x=1#y", false, Action::returnRoute},
+        {"http://127.0.0.1:8787/dashboard?x=1#y", false, Action::allow},
+        {"https://unknown.example/pay", true, Action::allow},
+        {"https://unknown.example/pay", false, Action::openExternally},
+        {"http://unknown.example/pay", true, Action::openExternally},
+        {"https://checkout.dodopayments.com/session/1", false, Action::allow},
+        {"https://checkout.dodopayments.com/terms", true, Action::openExternally},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(p.main_navigation(c.url, c.checkout).action, c.action) << c.url << " checkout " << c.checkout;
+        EXPECT_EQ(p.mainNavigation(c.url, c.checkout).action, c.action)
+            << c.url << " checkout " << c.checkout;
     }
-    EXPECT_EQ(p.main_navigation("https://app.kestro.ai/dashboard/a?b=1#c", false).route, "/dashboard/a?b=1#c");
+    EXPECT_EQ(p.mainNavigation("https://app.kestro.ai/dashboard/a?b=1#c", false).route, "/dashboard/a?b=1#c");
 }
 
 TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
     kd::NavigationPolicy p;
-    EXPECT_TRUE(p.opens_checkout_popup("about:blank", true));
-    EXPECT_TRUE(p.opens_checkout_popup("https://js.stripe.com/3ds", true));
-    EXPECT_FALSE(p.opens_checkout_popup("https://js.stripe.com/3ds", false));  // goes to the browser
-    EXPECT_FALSE(p.opens_checkout_popup("http://unknown.example/", true));
-    EXPECT_FALSE(p.opens_checkout_popup("https://kestro.ai/terms", true));
+    EXPECT_TRUE(p.opensCheckoutPopup("about:blank", true));
+    EXPECT_TRUE(p.opensCheckoutPopup("https://js.stripe.com/3ds", true));
+    EXPECT_FALSE(p.opensCheckoutPopup("https://js.stripe.com/3ds", false));  // goes to the browser
+    EXPECT_FALSE(p.opensCheckoutPopup("http://unknown.example/", true));
+    EXPECT_FALSE(p.opensCheckoutPopup("https://kestro.ai/terms", true));
 
-    EXPECT_EQ(p.popup_navigation("https://app.kestro.ai/billing/done?ok=1").action, Action::ReturnRoute);
-    EXPECT_EQ(p.popup_navigation("https://docs.dodopayments.com/").action, Action::OpenExternally);
-    EXPECT_EQ(p.popup_navigation("https://bank.example/3ds").action, Action::Allow);
+    EXPECT_EQ(p.popupNavigation("https://app.kestro.ai/billing/done?ok=1").action, Action::returnRoute);
+    EXPECT_EQ(p.popupNavigation("https://docs.dodopayments.com/").action, Action::openExternally);
+    EXPECT_EQ(p.popupNavigation("https://bank.example/3ds").action, Action::allow);
 }
 
 TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
@@ -121,9 +122,9 @@ TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
         const char* url;
         bool ok;
     } cases[] = {
-        {"https://kestro.ai/", true}, {"http://127.0.0.1/", true},  {"mailto:a@b.c", true},
-        {"HTTPS://kestro.ai/", false}, {"ftp://x", false},          {"file:///etc/passwd", false},
+        {"https://kestro.ai/", true},   {"http://127.0.0.1/", true}, {"mailto:a@b.c", true},
+        {"HTTPS://kestro.ai/", false},  {"ftp://x", false},          {"file:///etc/passwd", false},
         {"javascript:alert(1)", false}, {" https://x", false},       {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(kd::is_openable_external_url(c.url), c.ok) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(kd::isOpenableExternalUrl(c.url), c.ok) << c.url;
 }

@@ -1,10 +1,5 @@
 #include "kestro/native/keyboard_language.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gio/gio.h>
-#include <glib-unix.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -16,6 +11,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::native {
 
@@ -96,9 +93,9 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> sanitizeLanguageTag(std::string_view text) {
-    gchar* owned = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string tag = g_strstrip(owned);  // ASCII white space; other Unicode spaces fail the checks below
-    g_free(owned);
+    GCharPtr owned(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    std::string tag =
+        g_strstrip(owned.get());  // ASCII white space; other Unicode spaces fail the checks below
     if (tag.empty()) return std::nullopt;
     for (char& c : tag) {
         if (c == '_') c = '-';
@@ -133,10 +130,9 @@ LayoutLanguages LayoutLanguages::fromFiles(const std::string& registryXml, const
     parser.start_element = &RegistryReader::start;
     parser.end_element = &RegistryReader::end;
     parser.text = &RegistryReader::textOf;
-    GMarkupParseContext* context =
-        g_markup_parse_context_new(&parser, G_MARKUP_DEFAULT_FLAGS, &reader, nullptr);
-    g_markup_parse_context_parse(context, xml.data(), static_cast<gssize>(xml.size()), nullptr);
-    g_markup_parse_context_free(context);
+    GPtr<GMarkupParseContext, g_markup_parse_context_free> context(
+        g_markup_parse_context_new(&parser, G_MARKUP_DEFAULT_FLAGS, &reader, nullptr));
+    g_markup_parse_context_parse(context.get(), xml.data(), static_cast<gssize>(xml.size()), nullptr);
     return table;
 }
 
@@ -291,261 +287,6 @@ std::optional<std::string> languageOfInputSource(const InputSourceEntry& source,
     }
     if (source.type == "ibus") return languageOfIbusEngine(source.id, layouts);
     return std::nullopt;
-}
-
-namespace {
-
-constexpr const char* kInputSourcesSchema = "org.gnome.desktop.input-sources";
-
-// GNOME's input-source settings, when the schema is installed and has the "sources"
-// key (looked up first: GSettings aborts the process on a schema it does not know).
-class GnomeInputSources {
-  public:
-    static std::unique_ptr<GnomeInputSources> openInGnomeSession() {
-        if (!isGnomeDesktop(g_getenv("XDG_CURRENT_DESKTOP"))) return nullptr;
-        return open();
-    }
-    static std::unique_ptr<GnomeInputSources> open() {
-        GSettingsSchemaSource* installed = g_settings_schema_source_get_default();
-        if (!installed) return nullptr;
-        GSettingsSchema* schema = g_settings_schema_source_lookup(installed, kInputSourcesSchema, TRUE);
-        if (!schema) return nullptr;
-        if (!g_settings_schema_has_key(schema, "sources")) {
-            g_settings_schema_unref(schema);
-            return nullptr;
-        }
-        return std::unique_ptr<GnomeInputSources>(new GnomeInputSources(schema));
-    }
-    ~GnomeInputSources() {
-        g_object_unref(settings_);
-        g_settings_schema_unref(schema_);
-    }
-    GnomeInputSources(const GnomeInputSources&) = delete;
-    GnomeInputSources& operator=(const GnomeInputSources&) = delete;
-
-    GSettings* settings() const { return settings_; }
-
-    // The source in effect; none while no sources are configured (GNOME then leaves
-    // the keyboard layout alone).
-    std::optional<InputSourceEntry> current() const {
-        auto sources = list("sources");
-        if (sources.empty()) return std::nullopt;
-        std::optional<std::uint32_t> index;
-        if (g_settings_schema_has_key(schema_, "current")) {
-            g_autoptr(GVariant) value = g_settings_get_value(settings_, "current");
-            if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) index = g_variant_get_uint32(value);
-        }
-        return selectCurrentInputSource(sources, list("mru-sources"), index);
-    }
-
-  private:
-    explicit GnomeInputSources(GSettingsSchema* schema)
-        : schema_(schema), settings_(g_settings_new_full(schema, nullptr, nullptr)) {}
-
-    std::vector<InputSourceEntry> list(const char* key) const {
-        std::vector<InputSourceEntry> out;
-        if (!g_settings_schema_has_key(schema_, key)) return out;
-        g_autoptr(GVariant) value = g_settings_get_value(settings_, key);
-        if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(ss)"))) {
-            GVariantIter iter;
-            g_variant_iter_init(&iter, value);
-            const gchar* type = nullptr;
-            const gchar* id = nullptr;
-            while (g_variant_iter_next(&iter, "(&s&s)", &type, &id)) out.push_back({type, id});
-        }
-        return out;
-    }
-
-    GSettingsSchema* schema_;
-    GSettings* settings_;
-};
-
-// The layout and variant lists of the "_XKB_RULES_NAMES" root property
-// (rules \0 model \0 layout \0 variant \0 options).
-std::pair<std::string, std::string> ruleNames(Display* display, Atom rulesAtom) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::pair<std::string, std::string> out;
-    if (rulesAtom != None &&
-        XGetWindowProperty(display, DefaultRootWindow(display), rulesAtom, 0, 1024, False, XA_STRING, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && type == XA_STRING && format == 8) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t i = 0; i <= count; ++i) {
-            if (i == count || data[i] == 0) {
-                fields.emplace_back(reinterpret_cast<char*>(data) + start, i - start);
-                start = i + 1;
-            }
-        }
-        if (fields.size() > 2) out.first = fields[2];
-        if (fields.size() > 3) out.second = fields[3];
-    }
-    if (data) XFree(data);
-    return out;
-}
-
-std::optional<ActiveLayout> activeLayout(Display* display, Atom rulesAtom) {
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return std::nullopt;
-    auto [layouts, variants] = ruleNames(display, rulesAtom);
-    return layoutOfGroup(layouts, variants, state.group);
-}
-
-class X11Watch final : public KeyboardLanguageWatch {
-  public:
-    explicit X11Watch(Display* display) : display_(display) {
-        rulesAtom_ = XInternAtom(display_, "_XKB_RULES_NAMES", False);
-        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
-        XkbSelectEvents(display_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask, XkbNewKeyboardNotifyMask);
-        XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
-        XFlush(display_);
-        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-        XkbQueryExtension(display_, &opcode, &xkbEventBase_, &error, &major, &minor);
-        source_ = g_unix_fd_add(ConnectionNumber(display_), G_IO_IN, &X11Watch::onReadable, this);
-    }
-    ~X11Watch() override {
-        if (source_) g_source_remove(source_);
-        XCloseDisplay(display_);
-    }
-
-    std::optional<std::string> currentLanguage() override {
-        auto active = activeLayout(display_, rulesAtom_);
-        if (!active) return std::nullopt;
-        return LayoutLanguages::system().languageOf(active->layout, active->variant);
-    }
-
-    void onChange(std::function<void(std::optional<std::string>)> callback) override {
-        callback_ = std::move(callback);
-    }
-
-  private:
-    static gboolean onReadable(gint, GIOCondition, gpointer self) {
-        static_cast<X11Watch*>(self)->drain();
-        return G_SOURCE_CONTINUE;
-    }
-
-    void drain() {
-        bool changed = false;
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == xkbEventBase_) {
-                auto* xkb = reinterpret_cast<XkbEvent*>(&event);
-                if (xkb->any.xkb_type == XkbStateNotify && (xkb->state.changed & XkbGroupStateMask))
-                    changed = true;
-                if (xkb->any.xkb_type == XkbNewKeyboardNotify) changed = true;
-            } else if (event.type == PropertyNotify && event.xproperty.atom == rulesAtom_) {
-                changed = true;
-            }
-        }
-        if (changed && callback_) callback_(currentLanguage());
-    }
-
-    Display* display_;
-    Atom rulesAtom_ = None;
-    int xkbEventBase_ = -1;
-    guint source_ = 0;
-    std::function<void(std::optional<std::string>)> callback_;
-};
-
-}  // namespace
-
-std::optional<ActiveLayout> currentX11Layout() {
-    int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
-    Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, &major, &minor, &reason);
-    if (!display) return std::nullopt;
-    auto active = activeLayout(display, XInternAtom(display, "_XKB_RULES_NAMES", True));
-    XCloseDisplay(display);
-    return active;
-}
-
-std::unique_ptr<KeyboardLanguageWatch> openX11KeyboardLanguageWatch() {
-    int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
-    Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, &major, &minor, &reason);
-    if (!display) return nullptr;
-    return std::make_unique<X11Watch>(display);
-}
-
-std::optional<GnomeInputSource> currentGnomeInputSource() {
-    if (!isGnomeDesktop(g_getenv("XDG_CURRENT_DESKTOP"))) return std::nullopt;
-    // Opened once (the installed schemas do not change while the process runs);
-    // GSettings reads are safe from any thread.
-    static const std::unique_ptr<GnomeInputSources> settings = GnomeInputSources::open();
-    if (!settings) return std::nullopt;
-    auto source = settings->current();
-    if (!source) return std::nullopt;
-    return GnomeInputSource{*source, languageOfInputSource(*source, LayoutLanguages::system())};
-}
-
-namespace {
-
-// GNOME's current source while its settings list sources, XKB's active group
-// otherwise. A change of GNOME's settings is announced when the source in effect
-// changed (one switch may rewrite "mru-sources" and "current" in separate writes);
-// XKB group changes are announced, each one, while XKB gives the answer. While
-// GNOME's settings give it, an XKB group change does not change the answer and
-// GNOME records every switch of its own in "mru-sources".
-class CombinedWatch final : public KeyboardLanguageWatch {
-  public:
-    CombinedWatch(std::unique_ptr<KeyboardLanguageWatch> xkb, std::unique_ptr<GnomeInputSources> gnome)
-        : xkb_(std::move(xkb)), gnome_(std::move(gnome)) {
-        if (gnome_) {
-            announced_ = gnome_->current();
-            changedHandler_ = g_signal_connect(gnome_->settings(), "changed",
-                                               G_CALLBACK(&CombinedWatch::onSettingChanged), this);
-        }
-        if (xkb_) {
-            xkb_->onChange([this](std::optional<std::string> language) {
-                if (gnomeSource()) return;
-                if (callback_) callback_(std::move(language));
-            });
-        }
-    }
-    ~CombinedWatch() override {
-        if (changedHandler_) g_signal_handler_disconnect(gnome_->settings(), changedHandler_);
-    }
-
-    std::optional<std::string> currentLanguage() override {
-        if (auto source = gnomeSource()) return languageOfInputSource(*source, LayoutLanguages::system());
-        return xkb_ ? xkb_->currentLanguage() : std::nullopt;
-    }
-
-    void onChange(std::function<void(std::optional<std::string>)> callback) override {
-        callback_ = std::move(callback);
-    }
-
-  private:
-    std::optional<InputSourceEntry> gnomeSource() const { return gnome_ ? gnome_->current() : std::nullopt; }
-
-    static void onSettingChanged(GSettings*, const gchar* key, gpointer data) {
-        auto* self = static_cast<CombinedWatch*>(data);
-        if (std::strcmp(key, "sources") != 0 && std::strcmp(key, "mru-sources") != 0 &&
-            std::strcmp(key, "current") != 0) {
-            return;
-        }
-        auto now = self->gnomeSource();
-        if (now == self->announced_) return;
-        self->announced_ = std::move(now);
-        if (self->callback_) self->callback_(self->currentLanguage());
-    }
-
-    std::unique_ptr<KeyboardLanguageWatch> xkb_;
-    std::unique_ptr<GnomeInputSources> gnome_;
-    std::optional<InputSourceEntry> announced_;  // GNOME's source last seen; none while XKB answers
-    gulong changedHandler_ = 0;
-    std::function<void(std::optional<std::string>)> callback_;
-};
-
-}  // namespace
-
-std::unique_ptr<KeyboardLanguageWatch> openKeyboardLanguageWatch() {
-    auto xkb = openX11KeyboardLanguageWatch();
-    auto gnome = GnomeInputSources::openInGnomeSession();
-    if (!xkb && !gnome) return nullptr;
-    return std::make_unique<CombinedWatch>(std::move(xkb), std::move(gnome));
 }
 
 }  // namespace kestro::native

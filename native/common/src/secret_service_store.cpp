@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "kestro/native/glib_ptr.h"
 #include "kestro/native/secret_store.h"
 
 namespace kestro::native {
@@ -32,63 +33,45 @@ const SecretSchema* sharedSchema() {
     return &schema;
 }
 
-template <typename T, void (*Free)(T*)>
-struct GOwned {
-    T* ptr = nullptr;
-    GOwned() = default;
-    explicit GOwned(T* p) : ptr(p) {}
-    GOwned(const GOwned&) = delete;
-    GOwned& operator=(const GOwned&) = delete;
-    ~GOwned() {
-        if (ptr) Free(ptr);
-    }
-    T** out() { return &ptr; }
+// Passwords are wiped before they are freed.
+struct PasswordFree {
+    void operator()(gchar* p) const { secret_password_free(p); }
 };
-
-void freePassword(gchar* p) { secret_password_free(p); }
-
-using Error = GOwned<GError, g_error_free>;
-using Password = GOwned<gchar, freePassword>;
+using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
 
 // One pending libsecret call on a private main context of the calling thread.
 class BoundedCall {
   public:
     explicit BoundedCall(int timeoutMs)
         : context_(g_main_context_new()), cancellable_(g_cancellable_new()), timeoutMs_(timeoutMs) {
-        g_main_context_push_thread_default(context_);
+        g_main_context_push_thread_default(context_.get());
     }
     BoundedCall(const BoundedCall&) = delete;
     BoundedCall& operator=(const BoundedCall&) = delete;
-    ~BoundedCall() {
-        if (result_) g_object_unref(result_);
-        g_main_context_pop_thread_default(context_);
-        g_object_unref(cancellable_);
-        g_main_context_unref(context_);
-    }
+    ~BoundedCall() { g_main_context_pop_thread_default(context_.get()); }
 
-    GCancellable* cancellable() const { return cancellable_; }
+    GCancellable* cancellable() const { return cancellable_.get(); }
     static void onDone(GObject*, GAsyncResult* result, gpointer self) {
         auto* call = static_cast<BoundedCall*>(self);
-        call->result_ = G_ASYNC_RESULT(g_object_ref(result));
+        call->result_.reset(G_ASYNC_RESULT(g_object_ref(result)));
     }
 
     // Runs the private context until the call finished (or was cancelled by the time-out).
     GAsyncResult* wait() {
-        GSource* timer = g_timeout_source_new(static_cast<guint>(timeoutMs_));
+        GSourcePtr timer(g_timeout_source_new(static_cast<guint>(timeoutMs_)));
         g_source_set_callback(
-            timer,
+            timer.get(),
             [](gpointer self) -> gboolean {
                 auto* call = static_cast<BoundedCall*>(self);
                 call->timedOut_ = true;
-                g_cancellable_cancel(call->cancellable_);
+                g_cancellable_cancel(call->cancellable_.get());
                 return G_SOURCE_REMOVE;
             },
             this, nullptr);
-        g_source_attach(timer, context_);
-        while (!result_) g_main_context_iteration(context_, TRUE);
-        g_source_destroy(timer);
-        g_source_unref(timer);
-        return result_;
+        g_source_attach(timer.get(), context_.get());
+        while (!result_) g_main_context_iteration(context_.get(), TRUE);
+        g_source_destroy(timer.get());
+        return result_.get();
     }
 
     std::string cause(const GError* error) const {
@@ -100,9 +83,9 @@ class BoundedCall {
     }
 
   private:
-    GMainContext* context_;
-    GCancellable* cancellable_;
-    GAsyncResult* result_ = nullptr;
+    GMainContextPtr context_;
+    GObjectPtr<GCancellable> cancellable_;
+    GObjectPtr<GAsyncResult> result_;
     int timeoutMs_;
     bool timedOut_ = false;
 };
@@ -117,11 +100,11 @@ class SecretServiceStore final : public SecretStore {
         BoundedCall call(options_.timeoutMs);
         secret_password_lookup(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
                                kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-        Error error;
-        Password value(secret_password_lookup_finish(call.wait(), error.out()));
-        if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
-        if (!value.ptr) return SecretResult::missing();
-        return SecretResult::found(value.ptr);
+        GErrorPtr error;
+        PasswordPtr value(secret_password_lookup_finish(call.wait(), outPtr(error)));
+        if (error) return SecretResult::failure(call.cause(error.get()));
+        if (!value) return SecretResult::missing();
+        return SecretResult::found(value.get());
     }
 
     SecretResult set(std::string_view account, std::string_view value) override {
@@ -137,9 +120,9 @@ class SecretServiceStore final : public SecretStore {
         secret_password_store(sharedSchema(), options_.collection.c_str(), label.c_str(), text.c_str(),
                               call.cancellable(), &BoundedCall::onDone, &call, "service",
                               kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-        Error error;
-        const bool stored = secret_password_store_finish(call.wait(), error.out());
-        if (!stored) return SecretResult::failure(call.cause(error.ptr));
+        GErrorPtr error;
+        const bool stored = secret_password_store_finish(call.wait(), outPtr(error));
+        if (!stored) return SecretResult::failure(call.cause(error.get()));
         return SecretResult::done();
     }
 
@@ -149,10 +132,10 @@ class SecretServiceStore final : public SecretStore {
         BoundedCall call(options_.timeoutMs);
         secret_password_clear(sharedSchema(), call.cancellable(), &BoundedCall::onDone, &call, "service",
                               kSharedSecretService.data(), "account", acc.c_str(), nullptr);
-        Error error;
+        GErrorPtr error;
         // FALSE without an error means there was nothing to delete, which is success here.
-        secret_password_clear_finish(call.wait(), error.out());
-        if (error.ptr) return SecretResult::failure(call.cause(error.ptr));
+        secret_password_clear_finish(call.wait(), outPtr(error));
+        if (error) return SecretResult::failure(call.cause(error.get()));
         return SecretResult::done();
     }
 

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "kestro/native/keyboard_language.h"
+#include "kestro/native/platform/gnome/input_sources.h"
+#include "kestro/native/platform/keyboard_language_watch.h"
 #include "support/gsettings_sources.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kestro/native/keyboard_language.h"
+#include "kestro/native/platform/keyboard_language_watch.h"
 #include "support/gsettings_sources.h"
 
 namespace {

@@ -62,15 +62,25 @@ function versionWire(v: StoredVersion, withContent: boolean) {
   return withContent ? { ...base, content: v.content } : base;
 }
 
+function documentsState(app: StandIn): DocumentsState {
+  return app.store<DocumentsState>("documents", () => ({
+    documents: new Map(),
+    versions: [],
+    creates: new Map(),
+    conflictShape: "object",
+    clock: Date.parse("2026-01-01T00:00:00.000Z"),
+  }));
+}
+
+/** How many documents a user keeps (the trash does not count). */
+export function documentCount(app: StandIn, ownerId: string): number {
+  let count = 0;
+  for (const d of documentsState(app).documents.values()) if (d.ownerId === ownerId && !d.deletedAt) count += 1;
+  return count;
+}
+
 export function registerDocuments(app: StandIn): void {
-  const state = () =>
-    app.store<DocumentsState>("documents", () => ({
-      documents: new Map(),
-      versions: [],
-      creates: new Map(),
-      conflictShape: "object",
-      clock: Date.parse("2026-01-01T00:00:00.000Z"),
-    }));
+  const state = () => documentsState(app);
   // Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond.
   const now = () => {
     const s = state();

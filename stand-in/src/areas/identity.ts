@@ -11,6 +11,7 @@ import type { Ctx, StandIn } from "../standin.ts";
 export const ANON_KEY =
   "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb2xlIjoiYW5vbiIsImlzcyI6Imtlc3Ryby1zdGFuZC1pbiJ9.c3RhbmQtaW4tYW5vbi1rZXk";
 export const DEMO_USER = { email: "demo@kestro.test", password: "kestro-demo-2026" } as const;
+export const DEMO_USER_ID = "00000000-0000-4000-8000-000000000001";
 const API_VERSION = "2024-01-01";
 const REFRESH_REUSE_WINDOW_MS = 10_000;
 const SECRET = crypto.randomBytes(32);
@@ -155,14 +156,14 @@ export function newProfile(email: string, over: Partial<Profile> = {}): Profile 
 function initialState(): IdentityState {
   const users = new Map<string, IdentityUser>();
   const demo = newProfile(DEMO_USER.email, {
-    id: "00000000-0000-4000-8000-000000000001",
+    id: DEMO_USER_ID,
     name: "Demo Writer",
-    plan: "pro",
+    plan: "free",
     nativeLanguage: "es",
     targetLanguage: "en",
     occupation: "researcher",
     createdAt: "2026-01-15T09:00:00.000Z",
-    wordCreditsBalance: 5000,
+    wordCreditsBalance: 0,
   });
   users.set(demo.id, { profile: demo, password: DEMO_USER.password, provider: "email", sessionsStarted: 0, closed: false });
   return {

@@ -7,6 +7,7 @@ import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
+import { registerBilling } from "./billing.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -16,4 +17,5 @@ export function registerAreas(app: StandIn): void {
   registerOverlay(app);
   registerAssistant(app);
   registerUpdates(app);
+  registerBilling(app);
 }

@@ -1,8 +1,9 @@
 // The overlay app's endpoints beyond the shared session (sign-in codes, "/v1/auth/me"
-// and the exchange live in the identity area): its refresh, the quota and billing
-// links it shows, and the writing services it calls. The overlay reads the success
-// envelope `{data}` and an error body with top-level `code` and `message`; errors
-// here also carry the nested `{error: {code, message}}` form the web front end reads.
+// and the exchange live in the identity area, the quota in the billing area): its
+// refresh, the billing links it shows, and the writing services it calls. The overlay
+// reads the success envelope `{data}` and an error body with top-level `code` and
+// `message`; errors here also carry the nested `{error: {code, message}}` form the web
+// front end reads.
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
@@ -46,24 +47,6 @@ export function registerOverlay(app: StandIn): void {
     const session = (await res.json()) as { access_token?: string; refresh_token?: string; expires_in?: number };
     if (!res.ok || !session.access_token) return failOverlay(ctx, 401, "INVALID_REFRESH_TOKEN", "Sign in again.");
     ctx.ok({ accessToken: session.access_token, refreshToken: session.refresh_token, expiresIn: session.expires_in });
-  });
-
-  app.route("GET", "/v1/quota", (ctx) => {
-    const user = authed(ctx);
-    if (!user) return;
-    const words = user.plan === "free" ? 2000 : user.plan === "spark" ? 20000 : null;
-    const reset = new Date();
-    reset.setUTCMonth(reset.getUTCMonth() + 1, 1);
-    reset.setUTCHours(0, 0, 0, 0);
-    ctx.ok({
-      plan: user.plan,
-      resetAt: reset.toISOString(),
-      meteringSuspended: false,
-      features: {
-        words: words === null ? { used: 120, unit: "words" } : { used: 120, limit: words, unit: "words" },
-        paraphrase: { used: 3, limit: user.plan === "free" ? 10 : 500, unit: "requests" },
-      },
-    });
   });
 
   app.route("POST", "/v1/billing/checkout", (ctx) => {

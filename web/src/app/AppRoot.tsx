@@ -1,16 +1,21 @@
 // The component tree above the router: the top error boundary and the providers that
 // every page relies on.
-import { StrictMode } from "react";
+import { StrictMode, useEffect } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "react-router";
 import { AuthBootstrap } from "../core/session/AuthBootstrap.tsx";
 import { InterfaceProviders } from "../core/ui/startInterface.tsx";
 import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
 import { appQueryClient } from "./deps.ts";
+import { features } from "./features.ts";
 import { ErrorBoundary } from "./ErrorBoundary.tsx";
 import type { createAppRouter } from "./routes.tsx";
 
 export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter> }) {
+  useEffect(() => {
+    const stops = features.flatMap((feature) => (feature.start ? [feature.start()] : []));
+    return () => stops.forEach((stop) => stop());
+  }, []);
   return (
     <StrictMode>
       <ErrorBoundary scope="app-root">

@@ -2,7 +2,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "zustand";
 import { captureException, type ReportContext } from "../core/analytics/errorReporting.ts";
-import { apiClient, type Envelope } from "../core/api/apiClient.ts";
+import { listDocuments } from "../core/documents/documentsApi.ts";
+import { fetchOnboardingProgress } from "../account/index.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { deferredOnCompact } from "../core/flags/onboardingRules.ts";
 import { authStore } from "../core/session/authStore.ts";
@@ -11,10 +12,6 @@ import { marketingOrigin } from "../core/brand/brands.ts";
 import type { AccessProfile } from "./guards/accessDecision.ts";
 
 export { queryClient as appQueryClient } from "../core/api/queryClient.ts";
-
-// Two calls of other areas' APIs, which keep their paths outside the shared registry.
-const DOCUMENTS_PATH = "/v1/documents";
-const ONBOARDING_PROGRESS_PATH = "/v1/onboarding";
 
 export function reportToErrorService(error: unknown, context: ReportContext): void {
   captureException(error, context);
@@ -57,10 +54,7 @@ export function useAccessSnapshot(): AccessSnapshot {
 export function useOnboardingDeferred(profile: AccessProfile | null): boolean {
   const { data } = useQuery({
     queryKey: queryKeys.onboarding.progress,
-    queryFn: async ({ signal }) => {
-      const res = await apiClient.get<Envelope<{ skipReasons?: unknown }>>(ONBOARDING_PROGRESS_PATH, { signal });
-      return res.data?.data ?? {};
-    },
+    queryFn: ({ signal }) => fetchOnboardingProgress(signal),
     enabled: profile?.onboardingCompleted === false,
     staleTime: Infinity,
     retry: false,
@@ -70,22 +64,9 @@ export function useOnboardingDeferred(profile: AccessProfile | null): boolean {
   return deferredOnCompact(Array.isArray(reasons) ? reasons : []);
 }
 
-interface DocumentListItem {
-  id?: unknown;
-  isSample?: unknown;
-  wordCount?: unknown;
-}
-
 /** The user's last own document: the first of the 10 most recently updated that is not a sample and has 20 words. */
 export async function findLastOwnDocument(signal: AbortSignal): Promise<{ id: string } | null> {
-  const res = await apiClient.get<Envelope<DocumentListItem[] | { items?: DocumentListItem[] }>>(DOCUMENTS_PATH, {
-    params: { sort: "updatedAt", order: "desc", limit: 10 },
-    signal,
-  });
-  const data = res.data?.data;
-  const items = Array.isArray(data) ? data : Array.isArray(data?.items) ? data.items : [];
-  const found = items.find(
-    (item) => typeof item.id === "string" && item.isSample !== true && typeof item.wordCount === "number" && item.wordCount >= 20,
-  );
-  return found ? { id: found.id as string } : null;
+  const { items } = await listDocuments({ sort: "updatedAt", order: "desc", limit: 10 }, { signal });
+  const found = items.find((item) => !item.isSample && item.wordCount >= 20);
+  return found ? { id: found.id } : null;
 }

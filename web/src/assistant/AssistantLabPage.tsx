@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 import { apiClient } from "../core/api/apiClient.ts";
 import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { t } from "../core/i18n/t.ts";
-import { DocumentLoader } from "../documents/DocumentPage.tsx";
+import { DocumentLoader } from "../documents/index.ts";
 import { runErrorDisplayText } from "./runErrors.ts";
 import { setStreamIdleLimit } from "./runClient.ts";
 import { cowriterRunStore } from "./runStore.ts";

@@ -5,7 +5,7 @@
 import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { openEventStream } from "../core/stream/openEventStream.ts";
 import { readEventStream, SseStalledError, STREAM_STALLED } from "../core/stream/reader.ts";
-import type { EditBatch } from "../editor/batches/types.ts";
+import type { EditBatch } from "../editor/proposedEdits/types.ts";
 import { eventStreamDeps, streamIdleLimit } from "./runClient.ts";
 import { cowriterRunStore, type BatchHandOver } from "./runStore.ts";
 

@@ -4,7 +4,7 @@ import type { EventStreamDeps } from "../core/stream/openEventStream.ts";
 const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn() }));
 vi.mock("../core/api/apiClient.ts", () => ({ apiClient: api }));
 
-import { createTestEditor } from "../editor/batches/testEditor.ts";
+import { createTestEditor } from "../editor/proposedEdits/testEditor.ts";
 import { buildRunBody, limitAnchorText, runEdit, setEventStreamDeps, setStreamIdleLimit } from "./runClient.ts";
 import { messageFailureEvent, runErrorDisplayText } from "./runErrors.ts";
 import { executePlan } from "./planStream.ts";

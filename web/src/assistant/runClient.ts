@@ -9,9 +9,10 @@ import { queryKeys } from "../core/api/queryKeys.ts";
 import { trackEvent } from "../core/analytics/analytics.ts";
 import { openEventStream, type EventStreamDeps } from "../core/stream/openEventStream.ts";
 import { readEventStream, SseStalledError, STREAM_IDLE_LIMIT_MS, STREAM_STALLED, type StreamEvent } from "../core/stream/reader.ts";
-import { markdownSegments, posToProjectionOffset, type MarkdownProjection } from "../editor/batches/markdownProjection.ts";
-import type { CowriterEdit, EditBatch, SearchReplaceBlock } from "../editor/batches/types.ts";
-import { cowriterRunStore, type AssistantQuestion, type ContextReport, type UpsellEvent } from "./runStore.ts";
+import { markdownSegments, posToProjectionOffset, type MarkdownProjection } from "../editor/proposedEdits/markdownProjection.ts";
+import type { CowriterEdit, EditBatch } from "../editor/proposedEdits/types.ts";
+import { cowriterRunStore } from "./runStore.ts";
+import { parseStreamEvent, type StreamRunEvent } from "./streamEvents.ts";
 import { messageFailureEvent, RUN_CONFLICT_TEXT, RUN_GONE_TEXT, isQuotaOrPlanError, type RunErrorEvent } from "./runErrors.ts";
 
 export type RunMode = "ask" | "edit" | "plan";
@@ -122,72 +123,69 @@ function newContext(controller: AbortController, documentId: string | null, stal
   return { controller, documentId, stallRecovery, edits: [], batch: null, conflict: false, stallText: null };
 }
 
-type Fields = Record<string, unknown>;
-const str = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
-
 export function routeEvent(ctx: RunContext, data: unknown): void {
-  if (typeof data !== "object" || data === null) return;
   if (!store().isCurrentRun(ctx.controller)) return;
-  const ev = data as Fields;
+  const ev = parseStreamEvent(data);
+  if (!ev) return;
   switch (ev.type) {
     case "run_start":
-      if (str(ev.runId)) store().setActiveRun(ev.runId as string);
+      if (ev.runId) store().setActiveRun(ev.runId);
       break;
     case "text_delta":
-      if (str(ev.text)) store().appendStreamingText(ev.text as string);
+      if (ev.text) store().appendStreamingText(ev.text);
       break;
     case "thinking":
-      if (str(ev.text)) store().appendThinking(ev.text as string);
+      if (ev.text) store().appendThinking(ev.text);
       break;
     case "tool_call":
-      store().addToolEvent({ callId: String(ev.callId), tool: String(ev.tool), args: ev.args, status: "running" });
+      store().addToolEvent({ callId: ev.callId, tool: ev.tool, args: ev.args, status: "running" });
       break;
     case "tool_result":
-      store().resolveToolEvent(String(ev.callId), ev.ok === true, ev.data, ev.error);
+      store().resolveToolEvent(ev.callId, ev.ok, ev.data, ev.error);
       break;
     case "edit":
-      if (typeof ev.edit === "object" && ev.edit !== null) ctx.edits.push(ev.edit as CowriterEdit);
+      ctx.edits.push(ev.edit);
       break;
     case "edit_batch_done":
       closeBatch(ctx, ev);
       break;
     case "plan":
-      store().setPendingPlan(String(ev.messageId), ev.plan);
+      store().setPendingPlan(ev.messageId, ev.plan);
       break;
     case "question":
-      store().setPendingQuestion(String(ev.messageId), ev.question as AssistantQuestion);
+      store().setPendingQuestion(ev.messageId, ev.question);
       break;
     case "upsell":
-      store().setPendingUpsell(ev as unknown as UpsellEvent);
+      store().setPendingUpsell(ev);
       break;
     case "contract":
-      store().setContractNotice({ status: String(ev.status), message: String(ev.message ?? "") });
+      store().setContractNotice({ status: ev.status, message: ev.message });
       break;
     case "context_report":
-      store().setContextReport((ev.report ?? null) as ContextReport | null);
+      store().setContextReport(ev.report);
       break;
     case "message_end":
       void queryClient.invalidateQueries({ queryKey: CHECKLIST_QUERY_KEY });
       break;
     case "error":
-      routeError(ctx, ev as unknown as RunErrorEvent);
+      routeError(ctx, ev);
       break;
   }
 }
 
-function closeBatch(ctx: RunContext, ev: Fields): void {
+function closeBatch(ctx: RunContext, ev: Extract<StreamRunEvent, { type: "edit_batch_done" }>): void {
   const batch: EditBatch = {
-    batchId: String(ev.batchId),
-    documentRevision: typeof ev.documentRevision === "number" ? ev.documentRevision : 0,
+    batchId: ev.batchId,
+    documentRevision: ev.documentRevision,
     source: "cowriter",
     // Each batch carries the edits since the previous one, so a second batch of the
     // same run never repeats the first one's edits.
     edits: ctx.edits,
   };
   ctx.edits = [];
-  if (Array.isArray(ev.searchReplaceBlocks)) batch.searchReplaceBlocks = ev.searchReplaceBlocks as SearchReplaceBlock[];
-  if (str(ev.summary)) batch.summary = ev.summary as string;
-  if (str(ev.documentId)) batch.documentId = ev.documentId as string;
+  if (ev.searchReplaceBlocks) batch.searchReplaceBlocks = ev.searchReplaceBlocks;
+  if (ev.summary) batch.summary = ev.summary;
+  if (ev.documentId) batch.documentId = ev.documentId;
   ctx.batch = batch;
   store().applyOrHoldBatch(batch, batch.documentId ?? ctx.documentId ?? null);
   store().recordBatchMeta(batch.batchId, batch.summary ?? null);

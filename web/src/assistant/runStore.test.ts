@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Editor } from "@tiptap/core";
-import type { EditBatch } from "../editor/batches/types.ts";
+import type { EditBatch } from "../editor/proposedEdits/types.ts";
 import { cowriterRunStore, forgetSeenBatchIds, setBatchHost, HELD_BATCH_MAX_AGE_MS } from "./runStore.ts";
 
 function fakeEditor(text: string) {

@@ -10,7 +10,7 @@ import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
 import { editorStore } from "../editor/editorStore.ts";
-import type { EditBatch } from "../editor/batches/types.ts";
+import type { EditBatch } from "../editor/proposedEdits/types.ts";
 
 export interface ToolEvent {
   callId: string;

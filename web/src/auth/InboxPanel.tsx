@@ -2,7 +2,7 @@
 // code entry, and the way back to the form.
 import { useEffect, useState } from "react";
 import { useT } from "../core/i18n/useT.ts";
-import { isRateLimited } from "../core/session/signIn.ts";
+import { isRateLimited } from "./signIn.ts";
 import { webmailFor } from "./emailRules.ts";
 
 export const RESEND_COUNTDOWN_S = 30;

@@ -19,7 +19,7 @@ import {
   startSocialSignIn,
   verifyEmailCode,
   type SocialProvider,
-} from "../core/session/signIn.ts";
+} from "./signIn.ts";
 import { AuthLayout } from "./AuthLayout.tsx";
 import { appName } from "./brandInfo.ts";
 import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";

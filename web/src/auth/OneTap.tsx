@@ -8,10 +8,11 @@ import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { showErrorToast } from "../core/api/errorToast.ts";
 import { gaEvent } from "../core/analytics/analytics.ts";
 import { isDesktop } from "../core/desktop/nativeBridge.ts";
+import { randomHex } from "../core/randomId.ts";
 import { t } from "../core/i18n/t.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { identityClient } from "../core/session/identityClient.ts";
-import { safeRedirectPath } from "../core/session/redirect.ts";
+import { safeRedirectPath } from "./redirect.ts";
 import { fetchMe, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 const env = import.meta.env as Record<string, string | undefined>;
@@ -52,12 +53,6 @@ function loadGsi(): Promise<GoogleId> {
     });
   }
   return gsi;
-}
-
-function randomHex(bytes: number): string {
-  const data = new Uint8Array(bytes);
-  crypto.getRandomValues(data);
-  return Array.from(data, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
 async function sha256Hex(text: string): Promise<string> {

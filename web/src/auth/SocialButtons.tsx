@@ -1,7 +1,7 @@
 // One full-width button per social provider the identity service offers.
 import { useEffect, useState } from "react";
 import { useT } from "../core/i18n/useT.ts";
-import { offeredProviders, type SocialProvider } from "../core/session/signIn.ts";
+import { offeredProviders, type SocialProvider } from "./signIn.ts";
 
 export const PROVIDER_LABEL_KEYS: Record<SocialProvider, string> = {
   google: "auth.continue_google",

@@ -1,6 +1,6 @@
 // Where sign-in continues: the page the guard came from, a safe "redirect", or the
 // plan or pack the visitor was about to buy.
-import { safeRedirectPath } from "../core/session/redirect.ts";
+import { safeRedirectPath } from "./redirect.ts";
 
 export interface LoginQuery {
   plan: string | null;

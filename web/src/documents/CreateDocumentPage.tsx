@@ -4,13 +4,14 @@
 import { useEffect, useRef } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
-import { clearPostOnboardingReturn, writePostOnboardingReturn } from "../app/guards/postOnboardingReturn.ts";
+import { clearPostOnboardingReturn, writePostOnboardingReturn } from "../core/session/postOnboardingReturn.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { addNotification, uiStore } from "../core/ui/uiStore.ts";
+import { addNotification } from "../core/ui/toastStore.ts";
+import { uiStore } from "../core/ui/uiStore.ts";
 import { Loader } from "../ui/Loader.tsx";
-import { createDocument } from "./documentsApi.ts";
-import { documentDetailKey, documentLibraryTreeKey, documentListsKey, documentRecentKey } from "./documentTypes.ts";
+import { createDocument } from "../core/documents/documentsApi.ts";
+import { documentDetailKey, documentLibraryTreeKey, documentListsKey, documentRecentKey } from "../core/documents/documentTypes.ts";
 
 export const NEW_DOCUMENT_TITLE = "Untitled document";
 

@@ -4,13 +4,13 @@ import { useEffect, useRef } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { isApiError } from "../core/api/apiError.ts";
-import { addNotification } from "../core/ui/uiStore.ts";
+import { addNotification } from "../core/ui/toastStore.ts";
 import { t } from "../core/i18n/t.ts";
 import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
-import { getDocument } from "./documentsApi.ts";
-import { documentDetailKey } from "./documentTypes.ts";
+import { getDocument } from "../core/documents/documentsApi.ts";
+import { documentDetailKey } from "../core/documents/documentTypes.ts";
 
 const NO_ACCESS = [401, 403, 404];
 
@@ -44,7 +44,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
     if (!data) return;
     const store = editorStore.getState();
     if (store.documentId !== documentId) return;
-    store.setDocumentMeta({ title: data.title, createdAt: data.createdAt, lastSavedAt: data.updatedAt });
+    store.setDocumentMeta({ title: data.title, lastSavedAt: data.updatedAt });
     store.setAuthorshipEnabled(data.authorshipEnabled);
   }, [data, documentId]);
 

@@ -2,7 +2,9 @@
 import { useEffect } from "react";
 import { EditorContent, type Editor } from "@tiptap/react";
 import { useEditorStore } from "./editorStore.ts";
-import { uiStore, type HighlightLayer } from "../core/ui/uiStore.ts";
+import type { HighlightLayer } from "../core/features/defineModule.ts";
+import { highlightLayerStore } from "../core/ui/highlightLayerStore.ts";
+import { uiStore } from "../core/ui/uiStore.ts";
 import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
 import "./editor.css";
 
@@ -12,7 +14,7 @@ export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): str
 
 export function EditorSurface({ editor, documentId }: { editor: Editor | null; documentId: string }) {
   const fontStyle = useEditorStore((s) => s.fontStyle);
-  const layers = uiStore((s) => s.highlightLayers);
+  const layers = highlightLayerStore((s) => s.highlightLayers);
   const wordCount = useEditorStore((s) => s.wordCount);
   const isDirty = useEditorStore((s) => s.isDirty);
 

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { blockingOverlayStore } from "../core/ui/blockingOverlayStore.ts";
+import { blockingOverlayStore } from "./blockingOverlays.ts";
 import { clampPercent, TabCountBubble } from "./basics.tsx";
 import { Button } from "./Button.tsx";
 import { Input } from "./Input.tsx";
 import { ConfirmDialog } from "./overlays.tsx";
-import { safeExternalUrl, SafeExternalLink } from "./SafeExternalLink.tsx";
+import { SafeExternalLink } from "./SafeExternalLink.tsx";
 
 afterEach(() => {
   cleanup();
@@ -38,18 +38,9 @@ describe("buttons", () => {
 });
 
 describe("safe external links", () => {
-  it.each([
-    ["  https://example.org/a?b=1 ", "https://example.org/a?b=1"],
-    ["http://example.org", "http://example.org"],
-    ["javascript:alert(1)", null],
-    ["JAVASCRIPT:alert(1)", null],
-    ["data:text/html,x", null],
-    ["mailto:a@b.c", null],
-    ["/relative", null],
-    ["", null],
-    [42, null],
-  ])("%j is accepted as %j", (href, expected) => {
-    expect(safeExternalUrl(href)).toBe(expected);
+  it("links an address that may be followed", () => {
+    render(<SafeExternalLink href="mailto:help@example.org">Write</SafeExternalLink>);
+    expect(screen.getByRole("link", { name: "Write" }).getAttribute("href")).toBe("mailto:help@example.org");
   });
 
   it("renders an unsafe address as plain text", () => {

@@ -3,7 +3,7 @@
 import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
 import type { ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
-import { useBlockingOverlay } from "../core/ui/blockingOverlayStore.ts";
+import { useBlockingOverlay } from "./blockingOverlays.ts";
 import { Button } from "./Button.tsx";
 import "./kit.css";
 
@@ -53,21 +53,37 @@ export function MenuItem({
   children,
   onSelect,
   disabled,
+  unavailable,
   hint,
   icon,
 }: {
   children: ReactNode;
   onSelect?: () => void;
   disabled?: boolean;
+  /** Why the item cannot act yet: it stays reachable, does nothing, and says so in a tooltip. */
+  unavailable?: string;
   hint?: ReactNode;
   icon?: ReactNode;
 }) {
-  return (
-    <DropdownMenu.Item className="k-menu__item" disabled={disabled} onSelect={onSelect}>
+  const item = (
+    <DropdownMenu.Item
+      className="k-menu__item"
+      disabled={disabled}
+      aria-disabled={unavailable ? true : undefined}
+      data-unavailable={unavailable ? "" : undefined}
+      onSelect={unavailable ? (event) => event.preventDefault() : onSelect}
+    >
       {icon ? <span className="k-menu__icon" aria-hidden="true">{icon}</span> : null}
       <span className="k-menu__label">{children}</span>
       {hint ? <span className="k-menu__hint">{hint}</span> : null}
     </DropdownMenu.Item>
+  );
+  return unavailable ? (
+    <Tooltip label={unavailable} side="right">
+      {item}
+    </Tooltip>
+  ) : (
+    item
   );
 }
 
@@ -88,6 +104,7 @@ export function PopoverContent({
   side = "bottom",
   align = "start",
   label,
+  focusSelf,
   onPointerEnter,
   onPointerLeave,
 }: {
@@ -95,6 +112,8 @@ export function PopoverContent({
   side?: "top" | "right" | "bottom" | "left";
   align?: "start" | "end" | "center";
   label?: string;
+  /** Opening focuses the popover itself rather than its first control (one with a hint would pop it). */
+  focusSelf?: boolean;
   onPointerEnter?: () => void;
   onPointerLeave?: () => void;
 }) {
@@ -107,6 +126,14 @@ export function PopoverContent({
         sideOffset={8}
         collisionPadding={8}
         aria-label={label}
+        onOpenAutoFocus={
+          focusSelf
+            ? (event) => {
+                event.preventDefault();
+                (event.currentTarget as HTMLElement | null)?.focus();
+              }
+            : undefined
+        }
         onPointerEnter={onPointerEnter}
         onPointerLeave={onPointerLeave}
       >

@@ -1,6 +1,7 @@
 #include "xkb_input_source.h"
 
-#include "kestro/native/keyboard_language.h"
+#include "kestro/native/platform/gnome/input_sources.h"
+#include "kestro/native/platform/x11/keyboard_layout.h"
 
 namespace kestro::overlay {
 namespace {

@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "dispatcher.h"
 
 #include <memory>
 #include <stdexcept>
@@ -7,17 +7,21 @@ namespace kestro::desktop::commands {
 
 namespace {
 
-const char* type_words(ArgType type) {
+const char* typeWords(ArgType type) {
     switch (type) {
-        case ArgType::String: return "a string";
-        case ArgType::Boolean: return "a boolean";
-        case ArgType::NullableString: return "a string or null";
-        case ArgType::Bounds: return "an object with numbers x, y, width, height and boolean visible";
+        case ArgType::string:
+            return "a string";
+        case ArgType::boolean:
+            return "a boolean";
+        case ArgType::nullableString:
+            return "a string or null";
+        case ArgType::bounds:
+            return "an object with numbers x, y, width, height and boolean visible";
     }
     return "";
 }
 
-bool is_bounds(const Json& v) {
+bool isBounds(const Json& v) {
     if (!v.is_object()) return false;
     for (const char* key : {"x", "y", "width", "height"}) {
         auto it = v.find(key);
@@ -29,16 +33,20 @@ bool is_bounds(const Json& v) {
 
 bool fits(ArgType type, const Json& v) {
     switch (type) {
-        case ArgType::String: return v.is_string();
-        case ArgType::Boolean: return v.is_boolean();
-        case ArgType::NullableString: return v.is_string() || v.is_null();
-        case ArgType::Bounds: return is_bounds(v);
+        case ArgType::string:
+            return v.is_string();
+        case ArgType::boolean:
+            return v.is_boolean();
+        case ArgType::nullableString:
+            return v.is_string() || v.is_null();
+        case ArgType::bounds:
+            return isBounds(v);
     }
     return false;
 }
 
 // A body that throws still answers its caller once.
-Result<Json> run_body(const Body& body, const Json& args) {
+Result<Json> runBody(const Body& body, const Json& args) {
     try {
         return body(args);
     } catch (const std::exception& e) {
@@ -50,87 +58,87 @@ Result<Json> run_body(const Body& body, const Json& args) {
 
 // The keychain commands run off the window thread: a locked keyring can hold a call
 // on an unlock prompt for a long time.
-const std::vector<CommandSpec>& command_table() {
+const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> table = {
-        {"keychain_get", {{"key", ArgType::String}}, Mode::Async},
-        {"keychain_set", {{"key", ArgType::String}, {"value", ArgType::String}}, Mode::Async},
-        {"keychain_delete", {{"key", ArgType::String}}, Mode::Async},
-        {"open_external", {{"url", ArgType::String}}, Mode::Sync},
-        {"get_system_info", {}, Mode::Async},
-        {"check_for_updates", {}, Mode::Async},
-        {"keyboard_language", {}, Mode::Sync},
-        {"overlay_is_running", {}, Mode::Sync},
-        {"overlay_ensure_running", {}, Mode::Sync},
-        {"save_document_local", {{"content", ArgType::String}}, Mode::Async},
-        {"load_document_local", {}, Mode::Async},
-        {"set_checkout_active", {{"active", ArgType::Boolean}}, Mode::Sync},
+        {"keychain_get", {{"key", ArgType::string}}, Mode::async},
+        {"keychain_set", {{"key", ArgType::string}, {"value", ArgType::string}}, Mode::async},
+        {"keychain_delete", {{"key", ArgType::string}}, Mode::async},
+        {"open_external", {{"url", ArgType::string}}, Mode::sync},
+        {"get_system_info", {}, Mode::async},
+        {"check_for_updates", {}, Mode::async},
+        {"keyboard_language", {}, Mode::sync},
+        {"overlay_is_running", {}, Mode::sync},
+        {"overlay_ensure_running", {}, Mode::sync},
+        {"save_document_local", {{"content", ArgType::string}}, Mode::async},
+        {"load_document_local", {}, Mode::async},
+        {"set_checkout_active", {{"active", ArgType::boolean}}, Mode::sync},
         {"open_checkout_inline",
-         {{"url", ArgType::String}, {"bounds", ArgType::Bounds}, {"background", ArgType::NullableString}},
-         Mode::Sync},
-        {"update_checkout_inline_bounds", {{"bounds", ArgType::Bounds}}, Mode::Sync},
-        {"close_checkout_inline", {}, Mode::Sync},
+         {{"url", ArgType::string}, {"bounds", ArgType::bounds}, {"background", ArgType::nullableString}},
+         Mode::sync},
+        {"update_checkout_inline_bounds", {{"bounds", ArgType::bounds}}, Mode::sync},
+        {"close_checkout_inline", {}, Mode::sync},
     };
     return table;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-    for (const auto& spec : command_table()) {
+const CommandSpec* findCommand(std::string_view name) {
+    for (const auto& spec : commandTable()) {
         if (spec.name == name) return &spec;
     }
     return nullptr;
 }
 
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args) {
+std::optional<std::string> checkArguments(const CommandSpec& spec, const Json& args) {
     const std::string prefix = "invalid arguments for command " + std::string(spec.name) + ": ";
     if (!args.is_object()) return prefix + "the arguments must be a JSON object";
     for (const auto& arg : spec.args) {
         auto it = args.find(arg.name);
         if (it == args.end()) {
-            if (arg.type == ArgType::NullableString) continue;
+            if (arg.type == ArgType::nullableString) continue;
             return prefix + "missing key `" + std::string(arg.name) + "`";
         }
         if (!fits(arg.type, *it)) {
-            return prefix + "`" + std::string(arg.name) + "` must be " + type_words(arg.type);
+            return prefix + "`" + std::string(arg.name) + "` must be " + typeWords(arg.type);
         }
     }
     return std::nullopt;
 }
 
-std::string not_available(std::string_view name) {
+std::string notAvailable(std::string_view name) {
     return std::string(name) + ": not available in this build of Kestro Desktop";
 }
 
 Dispatcher::Dispatcher(Executor executor) : executor_(std::move(executor)) {}
 
-void Dispatcher::set_body(std::string_view name, Body body) {
-    if (!find_command(name)) throw std::invalid_argument("no such command: " + std::string(name));
+void Dispatcher::setBody(std::string_view name, Body body) {
+    if (!findCommand(name)) throw std::invalid_argument("no such command: " + std::string(name));
     bodies_.insert_or_assign(std::string(name), std::move(body));
 }
 
 void Dispatcher::dispatch(std::string_view name, const Json& args, Reply reply) const {
-    const CommandSpec* spec = find_command(name);
+    const CommandSpec* spec = findCommand(name);
     if (!spec) {
         reply(Error{"unknown command: " + std::string(name)});
         return;
     }
-    if (auto problem = check_arguments(*spec, args)) {
+    if (auto problem = checkArguments(*spec, args)) {
         reply(Error{*problem});
         return;
     }
     auto it = bodies_.find(name);
     if (it == bodies_.end()) {
-        reply(Error{not_available(name)});
+        reply(Error{notAvailable(name)});
         return;
     }
-    if (spec->mode == Mode::Sync) {
-        reply(run_body(it->second, args));
+    if (spec->mode == Mode::sync) {
+        reply(runBody(it->second, args));
         return;
     }
     // The body runs on a worker; the answer goes back to the window thread.
-    auto shared_reply = std::make_shared<Reply>(std::move(reply));
-    executor_.run_blocking([body = it->second, args, shared_reply, post = executor_.post_to_main] {
-        auto result = std::make_shared<Result<Json>>(run_body(body, args));
-        post([shared_reply, result] { (*shared_reply)(std::move(*result)); });
+    auto sharedReply = std::make_shared<Reply>(std::move(reply));
+    executor_.runBlocking([body = it->second, args, sharedReply, post = executor_.postToMain] {
+        auto result = std::make_shared<Result<Json>>(runBody(body, args));
+        post([sharedReply, result] { (*sharedReply)(std::move(*result)); });
     });
 }
 

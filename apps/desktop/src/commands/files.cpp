@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_valid_utf8(const std::string& s) {
+bool isValidUtf8(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -47,21 +47,22 @@ bool is_valid_utf8(const std::string& s) {
     return true;
 }
 
-std::string errno_text(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return std::strerror(e); }
 
 }  // namespace
 
-Result<fs::path> user_data_dir() {
+Result<fs::path> userDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg);
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return fs::path(home) / ".local" / "share";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return fs::path(home) / ".local" / "share";
     return Error{"neither XDG_DATA_HOME nor HOME is set"};
 }
 
-DraftFile::DraftFile(std::function<Result<fs::path>()> data_dir, std::string identifier)
-    : data_dir_(std::move(data_dir)), identifier_(std::move(identifier)) {}
+DraftFile::DraftFile(std::function<Result<fs::path>()> dataDir, std::string identifier)
+    : dataDir_(std::move(dataDir)), identifier_(std::move(identifier)) {}
 
 Result<Json> DraftFile::save(const std::string& content) const {
-    auto base = data_dir_();
+    auto base = dataDir_();
     if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
     const fs::path dir = base.value() / identifier_ / "documents";
     const fs::path path = dir / "draft.txt";
@@ -71,7 +72,7 @@ Result<Json> DraftFile::save(const std::string& content) const {
 
     std::string temp = (dir / ".draft.txt.XXXXXX").string();
     int fd = mkstemp(temp.data());  // created with mode 0600
-    if (fd < 0) return Error{"Failed to save document: " + errno_text(errno)};
+    if (fd < 0) return Error{"Failed to save document: " + errnoText(errno)};
     size_t written = 0;
     while (written < content.size()) {
         ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -80,44 +81,45 @@ Result<Json> DraftFile::save(const std::string& content) const {
             int e = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            return Error{"Failed to save document: " + errno_text(e)};
+            return Error{"Failed to save document: " + errnoText(e)};
         }
         written += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errno_text(e)};
+        return Error{"Failed to save document: " + errnoText(e)};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
-        return Error{"Failed to save document: " + errno_text(e)};
+        return Error{"Failed to save document: " + errnoText(e)};
     }
     return Json{{"path", path.string()}, {"bytes", content.size()}};
 }
 
 Result<Json> DraftFile::load() const {
-    auto base = data_dir_();
+    auto base = dataDir_();
     if (!base) return Error{"Failed to resolve app data dir: " + base.error()};
     const fs::path path = base.value() / identifier_ / "documents" / "draft.txt";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return Json{{"content", ""}, {"path", path.string()}};
-        return Error{"Failed to load document: " + errno_text(errno)};
+        return Error{"Failed to load document: " + errnoText(errno)};
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return Error{"Failed to load document: read error"};
     std::string content = text.str();
-    if (!is_valid_utf8(content)) return Error{"Failed to load document: the file is not valid UTF-8 text"};
+    if (!isValidUtf8(content)) return Error{"Failed to load document: the file is not valid UTF-8 text"};
     return Json{{"content", std::move(content)}, {"path", path.string()}};
 }
 
-void register_file_commands(Dispatcher& dispatcher, DraftFile draft) {
-    dispatcher.set_body("save_document_local",
-                        [draft](const Json& args) { return draft.save(args.at("content").get<std::string>()); });
-    dispatcher.set_body("load_document_local", [draft](const Json&) { return draft.load(); });
+void registerFileCommands(Dispatcher& dispatcher, DraftFile draft) {
+    dispatcher.setBody("save_document_local", [draft](const Json& args) {
+        return draft.save(args.at("content").get<std::string>());
+    });
+    dispatcher.setBody("load_document_local", [draft](const Json&) { return draft.load(); });
 }
 
 }  // namespace kestro::desktop::commands

@@ -1,4 +1,4 @@
-#include "keychain.hpp"
+#include "keychain.h"
 
 #include <mutex>
 
@@ -7,37 +7,37 @@ namespace kestro::desktop::commands {
 namespace {
 
 // One call at a time, as the callers expect from a single keychain.
-std::mutex keychain_lock;
+std::mutex keychainLock;
 
-std::optional<std::string> entry_problem(const std::string& key) {
+std::optional<std::string> entryProblem(const std::string& key) {
     if (key.empty()) return "keychain entry error: the key is empty";
     return std::nullopt;
 }
 
 }  // namespace
 
-void register_keychain_commands(Dispatcher& dispatcher, std::shared_ptr<native::SecretStore> store) {
-    dispatcher.set_body("keychain_get", [store](const Json& args) -> Result<Json> {
+void registerKeychainCommands(Dispatcher& dispatcher, std::shared_ptr<native::SecretStore> store) {
+    dispatcher.setBody("keychain_get", [store](const Json& args) -> Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entry_problem(key)) return Error{*problem};
-        std::lock_guard lock(keychain_lock);
+        if (auto problem = entryProblem(key)) return Error{*problem};
+        std::lock_guard lock(keychainLock);
         auto r = store->get(key);
         if (r.notFound()) return Json(nullptr);
         if (r.failed()) return Error{"keychain get error: " + r.cause};
         return Json(r.value);
     });
-    dispatcher.set_body("keychain_set", [store](const Json& args) -> Result<Json> {
+    dispatcher.setBody("keychain_set", [store](const Json& args) -> Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entry_problem(key)) return Error{*problem};
-        std::lock_guard lock(keychain_lock);
+        if (auto problem = entryProblem(key)) return Error{*problem};
+        std::lock_guard lock(keychainLock);
         auto r = store->set(key, args.at("value").get<std::string>());
         if (!r.ok()) return Error{"keychain set error: " + r.cause};
         return Json(nullptr);
     });
-    dispatcher.set_body("keychain_delete", [store](const Json& args) -> Result<Json> {
+    dispatcher.setBody("keychain_delete", [store](const Json& args) -> Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entry_problem(key)) return Error{*problem};
-        std::lock_guard lock(keychain_lock);
+        if (auto problem = entryProblem(key)) return Error{*problem};
+        std::lock_guard lock(keychainLock);
         auto r = store->remove(key);
         if (r.failed()) return Error{"keychain delete error: " + r.cause};
         return Json(nullptr);

@@ -1,4 +1,4 @@
-#include "overlay.hpp"
+#include "overlay.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kestro/native/app_ids.h"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::commands {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> environment_value(const fs::path& process, std::string_view key) {
+std::optional<std::string> environmentValue(const fs::path& process, std::string_view key) {
     std::ifstream in(process / "environ", std::ios::binary);
     std::string entry;
     const std::string prefix = std::string(key) + "=";
@@ -29,38 +30,39 @@ std::optional<std::string> environment_value(const fs::path& process, std::strin
 
 }  // namespace
 
-bool user_process_running(std::string_view name, uid_t uid, const fs::path& proc_root, std::string_view session_bus) {
+bool userProcessRunning(std::string_view name, uid_t uid, const fs::path& procRoot,
+                        std::string_view sessionBus) {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(proc_root, ec)) {
+    for (const auto& entry : fs::directory_iterator(procRoot, ec)) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        struct stat info{};
+        struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != uid) continue;
         std::ifstream comm(entry.path() / "comm");
         std::string command;
         if (!std::getline(comm, command) || command != name) continue;
-        if (!session_bus.empty()) {
-            auto bus = environment_value(entry.path(), "DBUS_SESSION_BUS_ADDRESS");
-            if (bus && *bus != session_bus) continue;
+        if (!sessionBus.empty()) {
+            auto bus = environmentValue(entry.path(), "DBUS_SESSION_BUS_ADDRESS");
+            if (bus && *bus != sessionBus) continue;
         }
         return true;
     }
     return false;
 }
 
-std::optional<fs::path> find_overlay(const char* env_value, const fs::path& exe_dir) {
+std::optional<fs::path> findOverlay(const char* envValue, const fs::path& exeDir) {
     std::error_code ec;
-    if (env_value && *env_value && fs::exists(env_value, ec)) return fs::path(env_value);
+    if (envValue && *envValue && fs::exists(envValue, ec)) return fs::path(envValue);
     const std::string name(native::kOverlayExecutable);
-    for (const fs::path& candidate : {exe_dir / ".." / "lib" / "kestro-desktop" / "resources" / name,
-                                      exe_dir / name, exe_dir / ".." / "desktop-overlay" / name}) {
+    for (const fs::path& candidate : {exeDir / ".." / "lib" / "kestro-desktop" / "resources" / name,
+                                      exeDir / name, exeDir / ".." / "desktop-overlay" / name}) {
         if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal();
     }
     return std::nullopt;
 }
 
-Result<bool> OverlayLauncher::ensure_running() const {
-    if (is_running()) return true;
+Result<bool> OverlayLauncher::ensureRunning() const {
+    if (isRunning()) return true;
     auto path = locate();
     if (!path) return false;
     auto started = spawn(*path);
@@ -70,64 +72,55 @@ Result<bool> OverlayLauncher::ensure_running() const {
 
 namespace {
 
-bool bus_name_has_owner(const char* name, bool& bus_answered) {
-    bus_answered = false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-        g_clear_error(&error);
-        return false;
-    }
+bool busNameHasOwner(const char* name, bool& busAnswered) {
+    busAnswered = false;
+    native::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return false;
+    native::GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr));
+    if (!reply) return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    bus_answered = true;
+    g_variant_get(reply.get(), "(b)", &owned);
+    busAnswered = true;
     return owned;
 }
 
 }  // namespace
 
-OverlayLauncher system_overlay_launcher() {
+OverlayLauncher systemOverlayLauncher() {
     OverlayLauncher launcher;
-    launcher.is_running = [] {
+    launcher.isRunning = [] {
         bool answered = false;
-        const std::string bus_name(native::kOverlayAppId);
-        if (bus_name_has_owner(bus_name.c_str(), answered)) return true;
+        const std::string busName(native::kOverlayAppId);
+        if (busNameHasOwner(busName.c_str(), answered)) return true;
         // The overlay may be starting or run without the bus: look at this user's processes.
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        return user_process_running(native::kOverlayExecutable, ::getuid(), "/proc", bus ? bus : "");
+        return userProcessRunning(native::kOverlayExecutable, ::getuid(), "/proc", bus ? bus : "");
     };
     launcher.locate = [] {
         std::error_code ec;
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        return find_overlay(std::getenv("KESTRO_OVERLAY_APP"), ec ? fs::path(".") : exe.parent_path());
+        return findOverlay(std::getenv("KESTRO_OVERLAY_APP"), ec ? fs::path(".") : exe.parent_path());
     };
     launcher.spawn = [](const fs::path& path) -> Result<bool> {
         const std::string program = path.string();
         gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
-        GError* error = nullptr;
-        if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error)) {
-            std::string cause = error ? error->message : "unknown cause";
-            g_clear_error(&error);
-            return Error{cause};
+        native::GErrorPtr error;
+        if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr,
+                           native::outPtr(error))) {
+            return Error{error ? error->message : "unknown cause"};
         }
         return true;
     };
     return launcher;
 }
 
-void register_overlay_commands(Dispatcher& dispatcher, OverlayLauncher launcher) {
-    dispatcher.set_body("overlay_is_running", [launcher](const Json&) -> Result<Json> { return Json(launcher.is_running()); });
-    dispatcher.set_body("overlay_ensure_running", [launcher](const Json&) -> Result<Json> {
-        auto r = launcher.ensure_running();
+void registerOverlayCommands(Dispatcher& dispatcher, OverlayLauncher launcher) {
+    dispatcher.setBody("overlay_is_running",
+                       [launcher](const Json&) -> Result<Json> { return Json(launcher.isRunning()); });
+    dispatcher.setBody("overlay_ensure_running", [launcher](const Json&) -> Result<Json> {
+        auto r = launcher.ensureRunning();
         if (!r) return Error{r.error()};
         return Json(r.value());
     });

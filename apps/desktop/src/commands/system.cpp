@@ -1,4 +1,4 @@
-#include "system.hpp"
+#include "system.h"
 
 #include <curl/curl.h>
 #include <sys/sysinfo.h>
@@ -6,37 +6,36 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestro::desktop::commands {
 
-double memory_gib(std::uint64_t bytes) {
+double memoryGib(std::uint64_t bytes) {
     return std::round(static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0) * 100.0) / 100.0;
 }
 
-Json system_info() {
-    struct sysinfo info{};
+Json systemInfo() {
+    struct sysinfo info {};
     std::uint64_t bytes = 0;
     if (sysinfo(&info) == 0) bytes = static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-    return Json{
+    return Json {
         {"platform", "linux"},
 #if defined(__x86_64__)
-        {"arch", "x86_64"},
+            {"arch", "x86_64"},
 #elif defined(__aarch64__)
-        {"arch", "aarch64"},
+            {"arch", "aarch64"},
 #else
-        {"arch", "unknown"},
+            {"arch", "unknown"},
 #endif
-        {"total_memory_gb", memory_gib(bytes)},
-        {"cpu_count", cpus > 0 ? cpus : 1},
-        {"has_apple_silicon", false},
+            {"total_memory_gb", memoryGib(bytes)}, {"cpu_count", cpus > 0 ? cpus : 1},
+            {"has_apple_silicon", false},
     };
 }
 
-Result<HttpAnswer> http_get(const std::string& url) {
+Result<HttpAnswer> httpGet(const std::string& url) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised) return Error{"the HTTP library could not start"};
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -53,25 +52,25 @@ Result<HttpAnswer> http_get(const std::string& url) {
     curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "kestro-desktop/0.1.0");
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION,
-                     +[](char* data, size_t size, size_t count, void* out) -> size_t {
-                         auto* body = static_cast<std::string*>(out);
-                         if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
-                         body->append(data, size * count);
-                         return size * count;
-                     });
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
+            auto* body = static_cast<std::string*>(out);
+            if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
+            body->append(data, size * count);
+            return size * count;
+        });
     CURLcode rc = curl_easy_perform(curl.get());
     if (rc != CURLE_OK) return Error{error[0] ? error : curl_easy_strerror(rc)};
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
     return answer;
 }
 
-Result<std::string> update_feed_url(const AppConfig& config) {
-    std::string url = config.update_endpoint;
+Result<std::string> updateFeedUrl(const AppConfig& config) {
+    std::string url = config.updateEndpoint;
     auto put = [&](const std::string& name, const std::string& value) {
         for (size_t at; (at = url.find(name)) != std::string::npos;) url.replace(at, name.size(), value);
     };
-    put("{{target}}", config.update_target);
+    put("{{target}}", config.updateTarget);
     put("{{current_version}}", config.version);
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
@@ -87,7 +86,7 @@ struct Version {
     bool prerelease = false;
 };
 
-std::optional<Version> parse_version(std::string text) {
+std::optional<Version> parseVersion(std::string text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.erase(0, 1);
     Version v;
     auto dash = text.find_first_of("-+");
@@ -111,9 +110,9 @@ std::optional<Version> parse_version(std::string text) {
 
 }  // namespace
 
-bool is_newer_version(const std::string& a, const std::string& b) {
-    auto va = parse_version(a);
-    auto vb = parse_version(b);
+bool isNewerVersion(const std::string& a, const std::string& b) {
+    auto va = parseVersion(a);
+    auto vb = parseVersion(b);
     if (!va || !vb) return false;
     const size_t n = std::max(va->numbers.size(), vb->numbers.size());
     for (size_t i = 0; i < n; ++i) {
@@ -124,35 +123,37 @@ bool is_newer_version(const std::string& a, const std::string& b) {
     return !va->prerelease && vb->prerelease;
 }
 
-Result<Json> read_update_answer(const HttpAnswer& answer, const std::string& current_version) {
+Result<Json> readUpdateAnswer(const HttpAnswer& answer, const std::string& currentVersion) {
     const Json none = {{"available", false}, {"version", nullptr}, {"body", nullptr}};
     if (answer.status == 204) return none;
     if (answer.status != 200) {
-        return Error{"Failed to check updates: the update feed answered with status " + std::to_string(answer.status)};
+        return Error{"Failed to check updates: the update feed answered with status " +
+                     std::to_string(answer.status)};
     }
     Json feed = Json::parse(answer.body, nullptr, false);
-    if (feed.is_discarded() || !feed.is_object()) return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
+    if (feed.is_discarded() || !feed.is_object())
+        return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
     auto version = feed.find("version");
-    if (version == feed.end() || !version->is_string() || !parse_version(version->get<std::string>())) {
+    if (version == feed.end() || !version->is_string() || !parseVersion(version->get<std::string>())) {
         return Error{"Failed to check updates: the update feed's answer has no valid version"};
     }
     const std::string offered = version->get<std::string>();
-    if (!is_newer_version(offered, current_version)) return none;
+    if (!isNewerVersion(offered, currentVersion)) return none;
     auto notes = feed.find("notes");
     return Json{{"available", true},
                 {"version", offered},
                 {"body", notes != feed.end() && notes->is_string() ? Json(*notes) : Json(nullptr)}};
 }
 
-void register_system_commands(Dispatcher& dispatcher, const AppConfig& config,
-                              std::function<Result<HttpAnswer>(const std::string&)> get) {
-    dispatcher.set_body("get_system_info", [](const Json&) -> Result<Json> { return system_info(); });
-    dispatcher.set_body("check_for_updates", [config, get = std::move(get)](const Json&) -> Result<Json> {
-        auto url = update_feed_url(config);
+void registerSystemCommands(Dispatcher& dispatcher, const AppConfig& config,
+                            std::function<Result<HttpAnswer>(const std::string&)> get) {
+    dispatcher.setBody("get_system_info", [](const Json&) -> Result<Json> { return systemInfo(); });
+    dispatcher.setBody("check_for_updates", [config, get = std::move(get)](const Json&) -> Result<Json> {
+        auto url = updateFeedUrl(config);
         if (!url) return Error{"Updater is unavailable: " + url.error()};
         auto answer = get(url.value());
         if (!answer) return Error{"Failed to check updates: " + answer.error()};
-        return read_update_answer(answer.value(), config.version);
+        return readUpdateAnswer(answer.value(), config.version);
     });
 }
 

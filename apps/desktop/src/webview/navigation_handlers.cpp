@@ -1,14 +1,14 @@
-#include "navigation_handlers.hpp"
+#include "navigation_handlers.h"
 
 #include <algorithm>
 
-#include "gobject_ptr.hpp"
+#include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
 
 namespace {
 
-const char* navigation_uri(WebKitPolicyDecision* decision) {
+const char* navigationUri(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -17,22 +17,21 @@ const char* navigation_uri(WebKitPolicyDecision* decision) {
 
 }  // namespace
 
-Result<bool> open_with_default_handler(const std::string& url) {
-    GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
-        GErrorPtr error(raw);
+Result<bool> openWithDefaultHandler(const std::string& url) {
+    native::GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
         return Error{error ? error->message : "unknown cause"};
     }
     return true;
 }
 
 NavigationHandlers::NavigationHandlers(NavigationPolicy policy, ShellState& state, WindowRegistry& windows,
-                                       commands::UrlOpener opener, std::function<void()> close_inline_checkout)
+                                       UrlOpener opener, std::function<void()> closeInlineCheckout)
     : policy_(std::move(policy)),
       state_(state),
       windows_(windows),
       opener_(std::move(opener)),
-      close_inline_checkout_(std::move(close_inline_checkout)) {}
+      closeInlineCheckout_(std::move(closeInlineCheckout)) {}
 
 NavigationHandlers::~NavigationHandlers() {
     for (auto& [label, popup] : popups_) {
@@ -47,77 +46,84 @@ void NavigationHandlers::install(AppWindow& main) {
     WebKitSettings* settings = webkit_web_view_get_settings(main.view());
     // window.open during a checkout may come after an await; the create handler decides.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    g_signal_connect(main.view(), "decide-policy", G_CALLBACK(on_main_decide), this);
-    g_signal_connect(main.view(), "create", G_CALLBACK(on_create), this);
+    g_signal_connect(main.view(), "decide-policy", G_CALLBACK(onMainDecide), this);
+    g_signal_connect(main.view(), "create", G_CALLBACK(onCreate), this);
 }
 
-std::vector<std::string> NavigationHandlers::popup_labels() const { return order_; }
+std::vector<std::string> NavigationHandlers::popupLabels() const { return order_; }
 
-void NavigationHandlers::return_to_app(const std::string& route) {
-    state_.checkout_active.store(false);
-    if (close_inline_checkout_) close_inline_checkout_();
-    windows_.emit_to_all("desktop-navigate", route);
+void NavigationHandlers::openExternally(const std::string& uri) const {
+    if (isOpenableExternalUrl(uri)) (void)opener_(uri);
 }
 
-gboolean NavigationHandlers::on_main_decide(WebKitWebView*, WebKitPolicyDecision* decision,
-                                            WebKitPolicyDecisionType type, gpointer self) {
+void NavigationHandlers::returnToApp(const std::string& route) {
+    state_.checkoutActive.store(false);
+    if (closeInlineCheckout_) closeInlineCheckout_();
+    windows_.emitToAll("desktop-navigate", route);
+}
+
+gboolean NavigationHandlers::onMainDecide(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* h = static_cast<NavigationHandlers*>(self);
-    const char* uri = navigation_uri(decision);
+    const char* uri = navigationUri(decision);
     if (!uri) return FALSE;
-    auto d = h->policy_.main_navigation(uri, h->state_.checkout_active.load());
+    auto d = h->policy_.mainNavigation(uri, h->state_.checkoutActive.load());
     switch (d.action) {
-        case NavigationPolicy::Action::Allow:
+        case NavigationPolicy::Action::allow:
             return FALSE;  // WebKit's default: go ahead
-        case NavigationPolicy::Action::ReturnRoute:
+        case NavigationPolicy::Action::returnRoute:
             webkit_policy_decision_ignore(decision);
-            h->return_to_app(d.route);
+            h->returnToApp(d.route);
             return TRUE;
-        case NavigationPolicy::Action::OpenExternally:
+        case NavigationPolicy::Action::openExternally:
             webkit_policy_decision_ignore(decision);
-            (void)commands::open_external(uri, h->opener_);  // best effort
+            h->openExternally(uri);
             return TRUE;
     }
     return FALSE;
 }
 
-GtkWidget* NavigationHandlers::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+GtkWidget* NavigationHandlers::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
     auto* h = static_cast<NavigationHandlers*>(self);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
-    if (h->policy_.opens_checkout_popup(uri.empty() ? "about:blank" : uri, h->state_.checkout_active.load())) {
-        return h->open_popup(view);
+    const std::string uri =
+        request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    if (h->policy_.opensCheckoutPopup(uri.empty() ? "about:blank" : uri, h->state_.checkoutActive.load())) {
+        return h->openPopup(view);
     }
-    (void)commands::open_external(uri, h->opener_);
+    h->openExternally(uri);
     return nullptr;
 }
 
-GtkWidget* NavigationHandlers::open_popup(WebKitWebView* opener) {
-    const unsigned n = state_.popup_counter.fetch_add(1);
+GtkWidget* NavigationHandlers::openPopup(WebKitWebView* opener) {
+    const unsigned n = state_.popupCounter.fetch_add(1);
     auto* popup = new Popup{this, "checkout-popup-" + std::to_string(n), nullptr, nullptr};
     // Its own content manager: a popup never gets the command bridge.
-    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-    popup->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", manager.get(), nullptr));
+    native::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                               "user-content-manager", manager.get(), nullptr));
     popup->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(popup->window, "Kestro Checkout");
     gtk_window_set_default_size(popup->window, 520, 720);
     gtk_container_add(GTK_CONTAINER(popup->window), GTK_WIDGET(popup->view));
-    g_signal_connect(popup->view, "decide-policy", G_CALLBACK(on_popup_decide), popup);
+    g_signal_connect(popup->view, "decide-policy", G_CALLBACK(onPopupDecide), popup);
     g_signal_connect(popup->view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer data) {
                          auto* p = static_cast<Popup*>(data);
                          GdkRectangle geometry{};
-                         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v), &geometry);
+                         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v),
+                                                               &geometry);
                          if (geometry.width > 0 && geometry.height > 0) {
                              gtk_window_resize(p->window, geometry.width, geometry.height);
                          }
-                         if (geometry.x > 0 || geometry.y > 0) gtk_window_move(p->window, geometry.x, geometry.y);
+                         if (geometry.x > 0 || geometry.y > 0)
+                             gtk_window_move(p->window, geometry.x, geometry.y);
                          gtk_widget_show_all(GTK_WIDGET(p->window));
                      }),
                      popup);
     g_signal_connect(popup->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                          auto* p = static_cast<Popup*>(data);
-                         p->owner->close_popup(p->label);
+                         p->owner->closePopup(p->label);
                      }),
                      popup);
     g_signal_connect(popup->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -133,39 +139,40 @@ GtkWidget* NavigationHandlers::open_popup(WebKitWebView* opener) {
     return GTK_WIDGET(popup->view);
 }
 
-void NavigationHandlers::close_popup(const std::string& label) {
+void NavigationHandlers::closePopup(const std::string& label) {
     // Found again by its label: nothing happens when it is already gone.
     auto it = popups_.find(label);
     if (it != popups_.end()) gtk_widget_destroy(GTK_WIDGET(it->second->window));
 }
 
-gboolean NavigationHandlers::on_popup_decide(WebKitWebView*, WebKitPolicyDecision* decision,
-                                             WebKitPolicyDecisionType type, gpointer data) {
+gboolean NavigationHandlers::onPopupDecide(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer data) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* popup = static_cast<Popup*>(data);
     NavigationHandlers* h = popup->owner;
-    const char* uri = navigation_uri(decision);
+    const char* uri = navigationUri(decision);
     if (!uri) return FALSE;
-    auto d = h->policy_.popup_navigation(uri);
+    auto d = h->policy_.popupNavigation(uri);
     switch (d.action) {
-        case NavigationPolicy::Action::Allow:
+        case NavigationPolicy::Action::allow:
             return FALSE;
-        case NavigationPolicy::Action::OpenExternally:
+        case NavigationPolicy::Action::openExternally:
             webkit_policy_decision_ignore(decision);
-            (void)commands::open_external(uri, h->opener_);
+            h->openExternally(uri);
             return TRUE;
-        case NavigationPolicy::Action::ReturnRoute: {
+        case NavigationPolicy::Action::returnRoute: {
             webkit_policy_decision_ignore(decision);
-            h->return_to_app(d.route);
+            h->returnToApp(d.route);
             auto* pending = new std::pair<NavigationHandlers*, std::string>(h, popup->label);
             g_idle_add_full(
                 G_PRIORITY_DEFAULT,
                 +[](gpointer p) -> gboolean {
                     auto* job = static_cast<std::pair<NavigationHandlers*, std::string>*>(p);
-                    job->first->close_popup(job->second);
+                    job->first->closePopup(job->second);
                     return G_SOURCE_REMOVE;
                 },
-                pending, +[](gpointer p) { delete static_cast<std::pair<NavigationHandlers*, std::string>*>(p); });
+                pending,
+                +[](gpointer p) { delete static_cast<std::pair<NavigationHandlers*, std::string>*>(p); });
             return TRUE;
         }
     }

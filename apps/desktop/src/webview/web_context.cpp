@@ -1,17 +1,18 @@
-#include "web_context.hpp"
+#include "web_context.h"
 
 #include <libsoup/soup.h>
 
 namespace kestro::desktop::webview {
 
-std::string default_content_security_policy() {
+std::string defaultContentSecurityPolicy() {
     return "default-src 'self'; "
            "script-src 'self' 'wasm-unsafe-eval'; "
            "style-src 'self' 'unsafe-inline'; "
            "img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; "
            "font-src 'self' data:; "
            "media-src 'self' data: blob: https:; "
-           "connect-src 'self' data: blob: https: wss: http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* "
+           "connect-src 'self' data: blob: https: wss: http://127.0.0.1:* http://localhost:* "
+           "ws://127.0.0.1:* "
            "ws://localhost:*; "
            "worker-src 'self' blob:; "
            "frame-src 'self'; "
@@ -19,40 +20,37 @@ std::string default_content_security_policy() {
            "base-uri 'self'";
 }
 
-WebContextOptions default_web_context_options(const AppConfig& config) {
+WebContextOptions defaultWebContextOptions(const AppConfig& config) {
     WebContextOptions o;
-    o.data_dir = std::string(g_get_user_data_dir()) + "/" + config.identifier + "/webkit";
-    o.cache_dir = std::string(g_get_user_cache_dir()) + "/" + config.identifier + "/webkit";
+    o.dataDir = std::string(g_get_user_data_dir()) + "/" + config.identifier + "/webkit";
+    o.cacheDir = std::string(g_get_user_cache_dir()) + "/" + config.identifier + "/webkit";
     return o;
 }
 
 struct WebContext::SchemeHandler {
     AssetServer assets;
     std::string host;
-    std::string content_security_policy;
+    std::string contentSecurityPolicy;
 
-    static void on_request(WebKitURISchemeRequest* request, gpointer data) {
+    static void onRequest(WebKitURISchemeRequest* request, gpointer data) {
         static_cast<SchemeHandler*>(data)->answer(request);
     }
 
     void fail(WebKitURISchemeRequest* request, const std::string& message) {
-        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
+        native::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
         webkit_uri_scheme_request_finish_error(request, error.get());
     }
 
     void answer(WebKitURISchemeRequest* request) {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
-        GError* raw_error = nullptr;
-        GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, &raw_error);
-        GErrorPtr parse_error(raw_error);
+        native::GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
         if (!parsed) {
             fail(request, "malformed address");
             return;
         }
-        const char* parsed_host = g_uri_get_host(parsed);
-        const bool right_host = parsed_host && host == parsed_host;
-        g_uri_unref(parsed);
-        if (!right_host) {
+        const char* parsedHost = g_uri_get_host(parsed.get());
+        const bool rightHost = parsedHost && host == parsedHost;
+        if (!rightHost) {
             fail(request, "unknown host");
             return;
         }
@@ -63,22 +61,22 @@ struct WebContext::SchemeHandler {
             return;
         }
         auto* body = new std::string(std::move(served.value().bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-        const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-        g_bytes_unref(bytes);
-        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+        native::GBytesPtr bytes(g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+        native::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+        const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+        native::GObjectPtr<WebKitURISchemeResponse> response(
+            webkit_uri_scheme_response_new(stream.get(), length));
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-        webkit_uri_scheme_response_set_content_type(response.get(), served.value().content_type.c_str());
+        webkit_uri_scheme_response_set_content_type(response.get(), served.value().contentType.c_str());
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         // The type goes into the headers too: the response's own type field alone is not
         // seen by the style-sheet loader once headers are set.
-        soup_message_headers_set_content_type(headers, served.value().content_type.c_str(), nullptr);
+        soup_message_headers_set_content_type(headers, served.value().contentType.c_str(), nullptr);
         soup_message_headers_append(headers, "Cache-Control", "no-cache");
         soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-        if (!content_security_policy.empty()) {
-            soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy.c_str());
+        if (!contentSecurityPolicy.empty()) {
+            soup_message_headers_append(headers, "Content-Security-Policy", contentSecurityPolicy.c_str());
         }
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);
         webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -86,22 +84,23 @@ struct WebContext::SchemeHandler {
 };
 
 WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOptions options)
-    : scheme_(new SchemeHandler{AssetServer(assets), config.app_host, options.content_security_policy}) {
-    g_mkdir_with_parents(options.data_dir.c_str(), 0700);
-    g_mkdir_with_parents(options.cache_dir.c_str(), 0700);
-    data_manager_.reset(webkit_website_data_manager_new("base-data-directory", options.data_dir.c_str(),
-                                                        "base-cache-directory", options.cache_dir.c_str(), nullptr));
-    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    : scheme_(new SchemeHandler{AssetServer(assets), config.appHost, options.contentSecurityPolicy}) {
+    g_mkdir_with_parents(options.dataDir.c_str(), 0700);
+    g_mkdir_with_parents(options.cacheDir.c_str(), 0700);
+    dataManager_.reset(webkit_website_data_manager_new("base-data-directory", options.dataDir.c_str(),
+                                                       "base-cache-directory", options.cacheDir.c_str(),
+                                                       nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
     // Secure (a secure context for crypto and storage), CORS-enabled, and display-isolated
     // so that a page of another origin can neither frame nor load the app's files. Never
     // "local": that stops module scripts and fetch.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, config.app_scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.app_scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_display_isolated(security, config.app_scheme.c_str());
-    webkit_web_context_register_uri_scheme(context_.get(), config.app_scheme.c_str(), &SchemeHandler::on_request,
-                                           scheme_.get(), nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, config.appScheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.appScheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, config.appScheme.c_str());
+    webkit_web_context_register_uri_scheme(context_.get(), config.appScheme.c_str(),
+                                           &SchemeHandler::onRequest, scheme_.get(), nullptr);
 }
 
 WebContext::~WebContext() = default;

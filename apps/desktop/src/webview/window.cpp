@@ -1,8 +1,8 @@
-#include "window.hpp"
+#include "window.h"
 
 #include <cstdio>
 
-#include "../bridge_protocol.hpp"
+#include "../bridge_protocol.h"
 
 namespace kestro::desktop::webview {
 
@@ -16,31 +16,30 @@ const char* kTestLogScript = R"JS(window.addEventListener("kestro:testlog", (eve
 
 }  // namespace
 
-AppWindow::AppWindow(WebContext& context, const AppConfig& config, const commands::Dispatcher& dispatcher,
-                     WindowOptions options)
-    : options_(std::move(options)), origin_prefix_(config.app_origin_prefix()) {
-    if (options_.title.empty()) options_.title = config.product_name;
-    if (options_.start_url.empty()) options_.start_url = config.app_entry_url();
+AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler onCall, WindowOptions options)
+    : options_(std::move(options)), originPrefix_(config.appOriginPrefix()) {
+    if (options_.title.empty()) options_.title = config.productName;
+    if (options_.startUrl.empty()) options_.startUrl = config.appEntryUrl();
 
     // One content manager per view: the bridge tells views apart by their manager.
     manager_.reset(webkit_user_content_manager_new());
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
-                                         manager_.get(), nullptr));
-    bridge_ = std::make_unique<Bridge>(view_, manager_.get(), dispatcher, origin_prefix_);
-    if (options_.test_log) install_test_log();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                         "user-content-manager", manager_.get(), nullptr));
+    bridge_ = std::make_unique<Bridge>(view_, manager_.get(), std::move(onCall), originPrefix_);
+    if (options_.testLog) installTestLog();
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, options_.title.c_str());
     gtk_window_set_default_size(window_, options_.width, options_.height);
     GdkGeometry hints{};
-    hints.min_width = options_.min_width;
-    hints.min_height = options_.min_height;
+    hints.min_width = options_.minWidth;
+    hints.min_height = options_.minHeight;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    webkit_web_view_load_uri(view_, options_.start_url.c_str());
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+    webkit_web_view_load_uri(view_, options_.startUrl.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
@@ -56,81 +55,82 @@ void AppWindow::present() {
     if (window_) gtk_window_present(window_);
 }
 
-void AppWindow::on_destroy(GtkWidget*, gpointer self) {
+void AppWindow::onDestroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     w->window_ = nullptr;
     w->view_ = nullptr;
-    w->page_ready_ = false;
+    w->pageReady_ = false;
     if (w->closed_) {
         auto closed = std::move(w->closed_);
         closed();
     }
 }
 
-void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+void AppWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     if (event == WEBKIT_LOAD_STARTED) {
-        w->page_ready_ = false;
+        w->pageReady_ = false;
     } else if (event == WEBKIT_LOAD_FINISHED) {
         const char* uri = webkit_web_view_get_uri(view);
-        w->page_ready_ = uri && bridge::is_app_page(uri, w->origin_prefix_);
-        if (w->page_ready_) {
+        w->pageReady_ = uri && bridge::isAppPage(uri, w->originPrefix_);
+        if (w->pageReady_) {
             w->flush();
-            if (w->options_.report_first_paint && !w->first_paint_reported_) w->report_first_paint();
+            if (w->options_.reportFirstPaint && !w->firstPaintReported_) w->reportFirstPaint();
         }
     }
 }
 
 void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
-    std::string payload_json = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!page_ready_) {
-        if (held_.size() < kMaxHeldEvents) held_.emplace_back(std::string(event), std::move(payload_json));
+    std::string payloadJson = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!pageReady_) {
+        if (held_.size() < kMaxHeldEvents) held_.emplace_back(std::string(event), std::move(payloadJson));
         return;
     }
-    send(std::string(event), payload_json);
+    send(std::string(event), payloadJson);
 }
 
 void AppWindow::flush() {
-    while (!held_.empty() && page_ready_) {
+    while (!held_.empty() && pageReady_) {
         auto [event, payload] = std::move(held_.front());
         held_.pop_front();
         send(event, payload);
     }
 }
 
-void AppWindow::send(const std::string& event, const std::string& payload_json) {
+void AppWindow::send(const std::string& event, const std::string& payloadJson) {
     if (!view_) return;
     // Runs in the relay's world; the arguments arrive as JS locals, so nothing is escaped by hand.
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "name", "s", event.c_str());
-    g_variant_dict_insert(&dict, "payload", "s", payload_json.c_str());
+    g_variant_dict_insert(&dict, "payload", "s", payloadJson.c_str());
     webkit_web_view_call_async_javascript_function(view_, "__kestroEmit(name, payload); return true;", -1,
-                                                   g_variant_dict_end(&dict), bridge::kWorld, nullptr, nullptr,
-                                                   nullptr, nullptr);
+                                                   g_variant_dict_end(&dict), bridge::kWorld, nullptr,
+                                                   nullptr, nullptr, nullptr);
 }
 
-void AppWindow::install_test_log() {
-    webkit_user_content_manager_register_script_message_handler_in_world(manager_.get(), "testlog", "testlog");
+void AppWindow::installTestLog() {
+    webkit_user_content_manager_register_script_message_handler_in_world(manager_.get(), "testlog",
+                                                                         "testlog");
     g_signal_connect(manager_.get(), "script-message-received::testlog",
                      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
                          JSCValue* value = webkit_javascript_result_get_js_value(result);
-                         GCharPtr text(jsc_value_to_string(value));
+                         native::GCharPtr text(jsc_value_to_string(value));
                          std::printf("kestro-test-log: %s\n", text.get());
                          std::fflush(stdout);
                      }),
                      nullptr);
-    const std::string pattern = origin_prefix_ + "*";
+    const std::string pattern = originPrefix_ + "*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "testlog", allow, nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        "testlog", allow, nullptr);
     webkit_user_content_manager_add_script(manager_.get(), script);
     webkit_user_script_unref(script);
 }
 
-void AppWindow::report_first_paint() {
-    first_paint_reported_ = true;
+void AppWindow::reportFirstPaint() {
+    firstPaintReported_ = true;
     // Two animation frames after the load: the first frame with the page's content is on screen.
     webkit_web_view_call_async_javascript_function(
         view_,
@@ -150,11 +150,12 @@ AppWindow* WindowRegistry::find(std::string_view label) const {
     return nullptr;
 }
 
-void WindowRegistry::emit_to_all(std::string_view event, const nlohmann::json& payload) const {
+void WindowRegistry::emitToAll(std::string_view event, const nlohmann::json& payload) const {
     for (auto* w : windows_) w->emit(event, payload);
 }
 
-void WindowRegistry::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const {
+void WindowRegistry::emitTo(std::string_view label, std::string_view event,
+                            const nlohmann::json& payload) const {
     if (auto* w = find(label)) w->emit(event, payload);
 }
 

@@ -1,7 +1,7 @@
 // Loads the app layout and the document workspace code in the background once the page
 // is idle, so the first signed-in page after onboarding opens without waiting.
 import { useEffect } from "react";
-import * as pages from "../pages.tsx";
+import { AppLayoutPage, routePage } from "../routes.tsx";
 
 const IDLE_TIMEOUT_MS = 2_000;
 const NO_IDLE_CALLBACK_DELAY_MS = 300;
@@ -30,8 +30,8 @@ export function scheduleIdlePrefetch(load: () => void = defaultLoad): () => void
 }
 
 function defaultLoad(): void {
-  pages.AppLayout.preload?.();
-  pages.DocumentWorkspacePage.preload?.();
+  AppLayoutPage.preload();
+  routePage("/documents/:documentId")?.preload();
 }
 
 /** Prefetches while the calling component is shown; leaving cancels a prefetch not yet started. */

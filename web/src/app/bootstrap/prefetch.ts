@@ -1,6 +1,6 @@
 // Before the first render, start loading the code that the address at load will need.
 import { isCompactViewport } from "../../core/flags/onboardingRules.ts";
-import * as pages from "../pages.tsx";
+import { AppLayoutPage, routePage } from "../routes.tsx";
 
 const PUBLIC_PREFIXES = [
   "login", "register", "sign-in", "signin", "sign-up", "signup", "forgot-password", "legacy", "auth", "invite",
@@ -29,10 +29,10 @@ export function prefetchPlan(pathname: string, compact: boolean): Array<"layout"
 }
 
 export function prefetchBeforeRender(pathname = window.location.pathname): void {
-  const targets = { layout: pages.AppLayout, workspace: pages.DocumentWorkspacePage, onboarding: pages.OnboardingPage };
+  const targets = { layout: AppLayoutPage, workspace: routePage("/documents/:documentId"), onboarding: routePage("/onboarding") };
   for (const name of prefetchPlan(pathname, isCompactViewport())) {
     try {
-      targets[name].preload?.();
+      targets[name]?.preload();
     } catch {
       // A prefetch is only a head start.
     }

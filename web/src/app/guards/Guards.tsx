@@ -13,7 +13,7 @@ import { ErrorBoundary } from "../ErrorBoundary.tsx";
 import { FullscreenLoader } from "../screens/FullscreenLoader.tsx";
 import { decideAccess } from "./accessDecision.ts";
 import { aliasTarget, type FragmentRule } from "./aliasRedirect.ts";
-import { readPostOnboardingReturn } from "./postOnboardingReturn.ts";
+import { readPostOnboardingReturn } from "../../core/session/postOnboardingReturn.ts";
 
 export function useMediaQuery(query: string): boolean {
   const get = () => typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(query).matches;

@@ -1,7 +1,7 @@
 // The signed-in app's access rules, in order; the first that applies decides.
 import { needsOnboarding, type OnboardingProfile } from "../../core/flags/onboardingRules.ts";
 import { runtimeSwitch, type RuntimeConfigAnswer } from "../../core/flags/runtimeConfig.ts";
-import { onboardingUrlWithIntent, planIntentFrom } from "./planIntent.ts";
+import { planIntentFrom, planUrl } from "../../billing/index.ts";
 
 export interface AccessProfile extends OnboardingProfile {
   betaStatus?: string | null;
@@ -65,7 +65,7 @@ export function decideAccess(input: AccessInput): AccessDecision {
       return { kind: "page", compactGate: { openLandingDocument: false }, nativeLanguagePrompt: false };
     }
     const intent = onBilling ? planIntentFrom(input.search) : null;
-    if (intent) return { kind: "redirect", to: onboardingUrlWithIntent(intent), keepFrom: false };
+    if (intent) return { kind: "redirect", to: planUrl(intent, { target: "billing", throughOnboarding: true, onboardingIntent: true }), keepFrom: false };
     return { kind: "redirect", to: "/onboarding", keepFrom: true };
   }
   if (needs && input.compact && !exempt) {

@@ -7,8 +7,10 @@ import { useRuntimeConfig } from "../../core/flags/hooks.ts";
 import { signOutCompletely } from "../../core/flags/sessionLink.ts";
 import type { ThemeMode } from "../../core/brand/theme.ts";
 import { useT } from "../../core/i18n/useT.ts";
+import { useDialogAvailable } from "../../core/ui/dialogs.ts";
 import { isApplePlatform } from "../../core/ui/hotkeys.ts";
-import { uiStore } from "../../core/ui/uiStore.ts";
+import { interfaceStore } from "../../core/ui/interfaceStore.ts";
+import { settingsDialog } from "../../account/index.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from "../../ui/overlays.tsx";
 
@@ -24,9 +26,9 @@ const THEMES: readonly { mode: ThemeMode; key: string; icon: typeof Sun }[] = [
  */
 function ThemeMenuItem() {
   const t = useT();
-  const theme = uiStore((s) => s.theme);
+  const theme = interfaceStore((s) => s.theme);
   const index = Math.max(0, THEMES.findIndex((x) => x.mode === theme));
-  const pick = (i: number) => uiStore.getState().setTheme(THEMES[(i + THEMES.length) % THEMES.length]!.mode);
+  const pick = (i: number) => interfaceStore.getState().setTheme(THEMES[(i + THEMES.length) % THEMES.length]!.mode);
   const current = t(THEMES[index]!.key);
   // A pointer on one segment picks that segment; any other activation advances.
   const segment = useRef<number | null>(null);
@@ -79,6 +81,8 @@ export function AccountMenu({ compact = false }: { compact?: boolean }) {
   const t = useT();
   const navigate = useNavigate();
   const runtime = useRuntimeConfig();
+  const settingsBuilt = useDialogAvailable(settingsDialog);
+  const settingsMissing = settingsBuilt ? undefined : t("layout.not_built_control", { control: t("layout.account.settings") });
   const { name, email, betaStatus } = authStore(
     useShallow((s) => ({ name: s.user?.name || t("layout.account.default_name"), email: s.user?.email ?? "", betaStatus: s.user?.betaStatus })),
   );
@@ -96,7 +100,12 @@ export function AccountMenu({ compact = false }: { compact?: boolean }) {
         </button>
       </MenuTrigger>
       <MenuContent side="top" align="start">
-        <MenuItem icon={<Settings size={15} />} hint={isApplePlatform() ? "⌘," : "Ctrl+,"} onSelect={() => uiStore.getState().openSettingsModal("general")}>
+        <MenuItem
+          icon={<Settings size={15} />}
+          hint={isApplePlatform() ? "⌘," : "Ctrl+,"}
+          unavailable={settingsMissing}
+          onSelect={() => settingsDialog.open({ section: "general" })}
+        >
           {t("layout.account.settings")}
         </MenuItem>
         <ThemeMenuItem />
@@ -109,7 +118,11 @@ export function AccountMenu({ compact = false }: { compact?: boolean }) {
           </MenuItem>
         ) : null}
         {runtime.betaInviteEnabled && betaStatus === "beta_active" ? (
-          <MenuItem icon={<UserPlus size={15} />} onSelect={() => uiStore.getState().openSettingsModal("invite")}>
+          <MenuItem
+            icon={<UserPlus size={15} />}
+            unavailable={settingsBuilt ? undefined : t("layout.not_built_control", { control: t("layout.account.invite_beta") })}
+            onSelect={() => settingsDialog.open({ section: "invite" })}
+          >
             {t("layout.account.invite_beta")}
           </MenuItem>
         ) : null}

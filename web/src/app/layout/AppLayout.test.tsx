@@ -1,11 +1,16 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 // The first render loads the whole layout; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
+import { useDialogMounted } from "../../core/ui/dialogs.ts";
+import { interfaceStore } from "../../core/ui/interfaceStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
+import { feedbackDialog, settingsDialog } from "../../account/index.ts";
+import { commandPalette } from "./commandPalette.ts";
 import type { LayoutFlags } from "./layoutFlags.ts";
 
 const flags: LayoutFlags = {
@@ -23,6 +28,7 @@ vi.mock("../../core/flags/hooks.ts", () => ({
 vi.mock("../../core/flags/sessionLink.ts", () => ({ signOutCompletely: vi.fn() }));
 
 const { AppLayout } = await import("./AppLayout.tsx");
+const parts = await (await import("./featureLayouts.ts")).loadFeatureLayouts();
 
 class NoResizeObserver {
   observe() {}
@@ -36,14 +42,17 @@ function setWidth(px: number) {
 }
 
 function renderLayout(path = "/documents") {
+  // The features' layout parts read the query cache, as under the app's root.
   return render(
-    <MemoryRouter initialEntries={[path]}>
-      <Routes>
-        <Route element={<AppLayout />}>
-          <Route path="*" element={<p>page body</p>} />
-        </Route>
-      </Routes>
-    </MemoryRouter>,
+    <QueryClientProvider client={new QueryClient()}>
+      <MemoryRouter initialEntries={[path]}>
+        <Routes>
+          <Route element={<AppLayout parts={parts} />}>
+            <Route path="*" element={<p>page body</p>} />
+          </Route>
+        </Routes>
+      </MemoryRouter>
+    </QueryClientProvider>,
   );
 }
 
@@ -64,9 +73,9 @@ beforeEach(() => {
       rightPanelWidthPreset: "default",
       panelSide: "right",
       activeSurface: { kind: "document", documentId: "d1" },
-      isFeedbackModalOpen: false,
-      isCommandPaletteOpen: false,
     });
+    commandPalette.close();
+    feedbackDialog.close();
     activeModuleStore.setState({ activeId: "cowriter" });
   });
 });
@@ -137,40 +146,85 @@ describe("responsive sidebar", () => {
   });
 });
 
+/** Stand-ins for dialogs that are built: each declares itself mounted. */
+function BuiltDialogs() {
+  useDialogMounted(commandPalette);
+  useDialogMounted(feedbackDialog);
+  useDialogMounted(settingsDialog);
+  return null;
+}
+
+function pressPaletteAndBugChord() {
+  fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true });
+  fireEvent.keyDown(document.body, { key: "?", code: "Slash", shiftKey: true });
+  fireEvent.keyDown(document.body, { key: "b", code: "KeyB" });
+}
+
 describe("global shortcuts", () => {
   it("opens the palette with its hotkey and the bug report with ? then b outside text fields", () => {
     renderLayout();
+    render(<BuiltDialogs />);
     fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true });
-    expect(uiStore.getState().isCommandPaletteOpen).toBe(true);
+    expect(commandPalette.store.getState()).toMatchObject({ open: true, props: { mode: "commands" } });
 
     const input = document.body.appendChild(document.createElement("input"));
     fireEvent.keyDown(input, { key: "?", code: "Slash", shiftKey: true });
     fireEvent.keyDown(input, { key: "b", code: "KeyB" });
-    expect(uiStore.getState().isFeedbackModalOpen).toBe(false);
+    expect(feedbackDialog.store.getState().open).toBe(false);
     input.remove();
 
     fireEvent.keyDown(document.body, { key: "?", code: "Slash", shiftKey: true });
     fireEvent.keyDown(document.body, { key: "b", code: "KeyB" });
-    expect(uiStore.getState().isFeedbackModalOpen).toBe(true);
-    expect(uiStore.getState().feedbackModalMode).toBe("bug");
+    expect(feedbackDialog.store.getState()).toMatchObject({ open: true, props: { mode: "bug" } });
+  });
+});
+
+describe("controls whose dialog is not built", () => {
+  it("leave their flags alone, and are shown disabled with what is missing", async () => {
+    renderLayout();
+    pressPaletteAndBugChord();
+    expect([commandPalette.store.getState().open, feedbackDialog.store.getState().open]).toEqual([false, false]);
+
+    const commands = screen.getByRole("button", { name: "Commands" });
+    expect(commands.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(commands);
+    expect(commandPalette.store.getState().open).toBe(false);
+    fireEvent.focus(commands);
+    expect((await screen.findByRole("tooltip")).textContent).toBe("Commands: not built yet");
+
+    const trigger = screen.getByRole("button", { name: "Account" });
+    trigger.focus();
+    fireEvent.keyDown(trigger, { key: "Enter" });
+    const settings = await screen.findByRole("menuitem", { name: /Settings/ });
+    expect(settings.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(settings);
+    expect(settingsDialog.store.getState().open).toBe(false);
+  });
+
+  it("come alive once their dialog is mounted", () => {
+    renderLayout();
+    render(<BuiltDialogs />);
+    expect(screen.getByRole("button", { name: "Commands" }).getAttribute("aria-disabled")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Commands" }));
+    expect(commandPalette.store.getState().open).toBe(true);
   });
 });
 
 describe("account menu", () => {
   it("cycles the theme with the arrow keys and advances it with Enter, keeping the menu open", async () => {
-    act(() => uiStore.getState().setTheme("light"));
+    act(() => interfaceStore.getState().setTheme("light"));
     renderLayout();
     const trigger = screen.getByRole("button", { name: "Account" });
     trigger.focus();
     fireEvent.keyDown(trigger, { key: "Enter" });
     const item = await screen.findByRole("menuitem", { name: "Theme: Light" });
     fireEvent.keyDown(item, { key: "ArrowRight" });
-    expect(uiStore.getState().theme).toBe("dark");
+    expect(interfaceStore.getState().theme).toBe("dark");
     fireEvent.keyDown(item, { key: "ArrowLeft" });
     fireEvent.keyDown(item, { key: "ArrowLeft" });
-    expect(uiStore.getState().theme).toBe("system");
+    expect(interfaceStore.getState().theme).toBe("system");
     fireEvent.keyDown(item, { key: "Enter" });
-    expect(uiStore.getState().theme).toBe("light");
+    expect(interfaceStore.getState().theme).toBe("light");
     expect(screen.getByRole("menu")).toBeTruthy();
   });
 });

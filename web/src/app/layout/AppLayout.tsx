@@ -10,13 +10,15 @@ import { useT } from "../../core/i18n/useT.ts";
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { TooltipProvider } from "../../ui/overlays.tsx";
-import { whenIdle } from "./idle.ts";
+import { whenIdle } from "../../core/ui/idle.ts";
 import "./layout.css";
 import { useLayoutFlags } from "./layoutFlags.ts";
-import { effectiveSurfaceKind, railModules, shownModule, type ModuleState } from "./moduleRules.ts";
+import type { LayoutParts } from "./featureLayouts.ts";
+import { effectiveSurfaceKind, railModules, shownModule, toolFlagKeys, type ModuleState } from "./moduleRules.ts";
 import { PANEL_MAX, PANEL_MIN, PANEL_WIDTH, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_WIDTH, overlayPanelWidth } from "./responsive.ts";
 import { OverlayResizeHandle, RightPanelHost } from "./RightPanel.tsx";
 import { NavRail, SidebarContent } from "./Sidebar.tsx";
+import { LayoutPartsProvider, Mounts, Slot } from "./Slot.tsx";
 import { ToolRail } from "./ToolRail.tsx";
 import { TopBar } from "./TopBar.tsx";
 import { LayoutPopover } from "./LayoutPopover.tsx";
@@ -61,11 +63,12 @@ function CompactSidebar({ pages }: { pages: Record<string, ModuleState> }) {
   );
 }
 
-export function AppLayout() {
+export function AppLayout({ parts }: { parts: LayoutParts }) {
   const t = useT();
   const brand = useBrand();
   const location = useLocation();
-  const flags = useLayoutFlags();
+  const { modules } = parts;
+  const flags = useLayoutFlags(toolFlagKeys(modules));
   const viewportWidth = useResponsiveLayout();
   useGlobalShortcuts(flags.pages.search_surface === "off");
   useIdleStart();
@@ -85,8 +88,9 @@ export function AppLayout() {
   );
   const activeId = activeModuleStore((st) => st.activeId);
   const kind = effectiveSurfaceKind(s.surfaceKind, location.pathname);
-  const shown = shownModule(activeId, kind, flags.tools, brand.bilingual);
-  const rail = railModules(kind, flags.tools, flags.reviewEnabled);
+  const shown = shownModule(modules, activeId, kind, flags.tools, brand.bilingual);
+  const shownDefinition = modules.find((m) => m.id === shown.id);
+  const rail = railModules(modules, kind, { flags: flags.tools, reviewEnabled: flags.reviewEnabled });
   const popover = flags.pages.layout_popover === "on";
 
   // Every route change closes the compact drawer.
@@ -125,6 +129,8 @@ export function AppLayout() {
   const overlayWidth = previewWidth ?? overlayPanelWidth(s.storedWidth, s.preset, viewportWidth);
   const dockedDefault = s.preset === "half" ? "50%" : (s.storedWidth ?? PANEL_WIDTH);
 
+  const panelHost = shownDefinition ? <RightPanelHost module={shownDefinition} placeholder={shown.placeholder} /> : null;
+
   const sidebarToggleWrap = popover ? (node: React.ReactElement) => <LayoutPopover>{node}</LayoutPopover> : undefined;
 
   const sidebarPart = dockedSidebar
@@ -139,6 +145,7 @@ export function AppLayout() {
     <Panel key="main" id="main" minSize={320} className="kl-panel kl-main-panel">
       <TopBar layoutPopover={popover} />
       <main id="main-content" className="kl-main" tabIndex={-1}>
+        <Slot name="banner" />
         <Outlet />
       </main>
     </Panel>
@@ -156,13 +163,14 @@ export function AppLayout() {
           groupResizeBehavior="preserve-pixel-size"
           className="kl-panel kl-right-panel"
         >
-          <RightPanelHost shown={shown} />
+          {panelHost}
         </Panel>,
       ]
     : [];
   const rowChildren = [...sidebarPart, mainPart, ...panelPart];
 
   return (
+    <LayoutPartsProvider parts={parts}>
     <TooltipProvider>
       <div className="kl-app" data-panel-side={s.side}>
         <a className="kl-skip" href="#main-content">
@@ -188,12 +196,14 @@ export function AppLayout() {
             <div className="kl-panel-backdrop" aria-hidden="true" onClick={() => uiStore.getState().setRightPanelOpen(false)} />
             <aside className="kl-overlay-panel" style={{ width: overlayWidth }}>
               <OverlayResizeHandle width={overlayWidth} onPreview={onPreview} viewportWidth={viewportWidth} side={s.side} />
-              <RightPanelHost shown={shown} />
+              {panelHost}
             </aside>
           </>
         ) : null}
+        <Mounts />
       </div>
     </TooltipProvider>
+    </LayoutPartsProvider>
   );
 }
 

@@ -8,8 +8,7 @@ import { EmptyState } from "../../ui/EmptyState.tsx";
 import { ErrorBoundary } from "../ErrorBoundary.tsx";
 import { lazyWithRetry } from "../lazyWithRetry.ts";
 import { Loader } from "../../ui/Loader.tsx";
-import { MODULE_ICONS } from "./moduleIcons.ts";
-import { MODULE_TITLE_KEYS, type ModuleId, type ShownModule } from "./moduleRules.ts";
+import type { ModuleDefinition } from "../../core/features/defineModule.ts";
 import { handleKeyWidth, overlayPanelBounds } from "./responsive.ts";
 
 /** The frame every tool panel sits in: a header with title and actions, then the body. */
@@ -50,18 +49,26 @@ export function ModulePanelFrame({
   );
 }
 
-/** The tool panels built so far; every other module says it is not built yet. */
-const MODULE_PANELS: Partial<Record<ModuleId, ComponentType>> = {
-  inspector: lazyWithRetry(() => import("../../documents/inspector/InspectorPanel.tsx"), (m) => m.InspectorPanel),
-};
+// One lazy component per module, made when its panel first shows.
+const panels = new WeakMap<ModuleDefinition, ComponentType>();
 
-/** The module shown in the right panel. */
-export function RightPanelHost({ shown }: { shown: ShownModule }) {
+function panelOf(module: ModuleDefinition): ComponentType | null {
+  if (!module.panel) return null;
+  let panel = panels.get(module);
+  if (!panel) {
+    panel = lazyWithRetry(module.panel, (c) => c);
+    panels.set(module, panel);
+  }
+  return panel;
+}
+
+/** The module shown in the right panel; a module without a panel says it is not built yet. */
+export function RightPanelHost({ module, placeholder }: { module: ModuleDefinition; placeholder: boolean }) {
   const t = useT();
-  const title = t(MODULE_TITLE_KEYS[shown.id]);
-  const Icon = MODULE_ICONS[shown.id];
+  const title = t(module.titleKey);
+  const Icon = module.icon;
   const [attempt, setAttempt] = useState(0);
-  const Panel = MODULE_PANELS[shown.id];
+  const Panel = panelOf(module);
   return (
     <ModulePanelFrame
       title={title}
@@ -78,7 +85,7 @@ export function RightPanelHost({ shown }: { shown: ShownModule }) {
     >
       <ErrorBoundary
         scope="module-panel"
-        resetKeys={[shown.id, attempt]}
+        resetKeys={[module.id, attempt]}
         fallback={
           <EmptyState
             size="sm"
@@ -87,7 +94,7 @@ export function RightPanelHost({ shown }: { shown: ShownModule }) {
           />
         }
       >
-        {shown.placeholder ? (
+        {placeholder ? (
           <UnderConstruction />
         ) : Panel ? (
           <Suspense fallback={<Loader size="sm" />}>

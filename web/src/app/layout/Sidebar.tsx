@@ -2,23 +2,36 @@ import { Command, PanelLeftClose, Plus } from "lucide-react";
 import { NavLink, useNavigate } from "react-router";
 import { useBrand, BrandLogo } from "../../core/brand/BrandContext.tsx";
 import { useT } from "../../core/i18n/useT.ts";
+import { useDialogAvailable } from "../../core/ui/dialogs.ts";
 import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { KbdGroup } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
+import { Unavailable } from "../../ui/Unavailable.tsx";
+import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
-import { NAV_ITEMS, NEW_ITEMS, type NavItem } from "./navItems.ts";
+import { commandPalette } from "./commandPalette.ts";
+import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
+import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
+
+/** "New document" leads to the plans instead once the documents quota is used up. */
+function newItemTarget(item: NewItem): string {
+  return item.id === "document" && !canUse("documents") ? "/billing" : item.to;
+}
 
 function visibleNav(pages: Record<string, ModuleState>): NavItem[] {
   return NAV_ITEMS.filter((item) => pages[item.flag] !== "off");
 }
 
 function useHotkeyTokens() {
-  const hotkeys = uiStore((s) => s.hotkeys);
-  return (action?: string) =>
-    action && action in hotkeys ? hotkeyDisplayTokens(hotkeys[action as keyof typeof hotkeys]) : [];
+  const hotkeys = hotkeyStore((s) => s.hotkeys);
+  return (action?: string) => {
+    const hotkey = action ? hotkeys[action] : undefined;
+    return hotkey ? hotkeyDisplayTokens(hotkey) : [];
+  };
 }
 
 /** The sidebar's content, docked or in the compact drawer. */
@@ -27,6 +40,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
   const brand = useBrand();
   const navigate = useNavigate();
   const keys = useHotkeyTokens();
+  const paletteBuilt = useDialogAvailable(commandPalette);
   const collapse = (
     <Button
       variant="ghost"
@@ -44,11 +58,19 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
           <BrandLogo size="sm" />
           <span>{brand.name}</span>
         </span>
-        <Tooltip label={t("layout.commands")} shortcut={keys("commandPalette")}>
-          <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")} onClick={() => uiStore.getState().openCommandPalette()}>
-            <Command size={16} aria-hidden="true" />
-          </Button>
-        </Tooltip>
+        {paletteBuilt ? (
+          <Tooltip label={t("layout.commands")} shortcut={keys("commandPalette")}>
+            <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")} onClick={() => commandPalette.open({ mode: "commands" })}>
+              <Command size={16} aria-hidden="true" />
+            </Button>
+          </Tooltip>
+        ) : (
+          <Unavailable reason={t("layout.not_built_control", { control: t("layout.commands") })}>
+            <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")}>
+              <Command size={16} aria-hidden="true" />
+            </Button>
+          </Unavailable>
+        )}
         {layoutToggle ? layoutToggle(collapse) : collapse}
       </div>
       <nav className="kl-sidebar__body" aria-label={t("layout.navigation")}>
@@ -64,7 +86,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
                   type="button"
                   className="kl-sidebar__row"
                   title={tokens.length ? `${hint} (${tokens.join("+")})` : hint}
-                  onClick={() => navigate(item.to)}
+                  onClick={() => navigate(newItemTarget(item))}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span>{t(item.labelKey)}</span>
@@ -88,6 +110,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
         </ul>
       </nav>
       <div className="kl-sidebar__footer">
+        <Slot name="sidebarFooter" />
         <AccountMenu />
       </div>
     </div>
@@ -114,6 +137,7 @@ export function NavRail({ pages }: { pages: Record<string, ModuleState> }) {
         );
       })}
       <span className="kl-navrail__spacer" />
+      <Slot name="navRail" />
       <AccountMenu compact />
     </nav>
   );
@@ -135,7 +159,7 @@ export function NewMenu() {
         {NEW_ITEMS.map((item) => {
           const Icon = item.icon;
           return (
-            <MenuItem key={item.id} icon={<Icon size={15} />} hint={<KbdGroup keys={keys(item.hotkey)} />} onSelect={() => navigate(item.to)}>
+            <MenuItem key={item.id} icon={<Icon size={15} />} hint={<KbdGroup keys={keys(item.hotkey)} />} onSelect={() => navigate(newItemTarget(item))}>
               <span className="kl-menu-two-line">
                 <span>{t(item.labelKey)}</span>
                 <span className="kl-menu-two-line__hint">{t(item.hintKey)}</span>

@@ -3,17 +3,16 @@ import { useShallow } from "zustand/react/shallow";
 import { useT } from "../../core/i18n/useT.ts";
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Tooltip } from "../../ui/overlays.tsx";
-import { MODULE_ICONS } from "./moduleIcons.ts";
-import { MODULE_HOTKEYS, MODULE_TITLE_KEYS, type ModuleId } from "./moduleRules.ts";
+import type { ModuleDefinition } from "../../core/features/defineModule.ts";
 
 /** The vertical tool rail beside the right panel. */
-export function ToolRail({ modules, shownId }: { modules: readonly (ModuleId | null)[]; shownId: ModuleId }) {
+export function ToolRail({ modules, shownId }: { modules: readonly (ModuleDefinition | null)[]; shownId: string }) {
   const t = useT();
-  const { open, side, hotkeys } = uiStore(
-    useShallow((s) => ({ open: s.isRightPanelOpen, side: s.panelSide, hotkeys: s.hotkeys })),
-  );
+  const { open, side } = uiStore(useShallow((s) => ({ open: s.isRightPanelOpen, side: s.panelSide })));
+  const hotkeys = hotkeyStore((s) => s.hotkeys);
   const tooltipSide = side === "right" ? "left" : "right";
   const toggleLabel = open ? t("editor.rail.close_panel") : t("editor.rail.open_panel");
   const ToggleIcon = open === (side === "right") ? PanelRightClose : PanelRightOpen;
@@ -36,18 +35,18 @@ export function ToolRail({ modules, shownId }: { modules: readonly (ModuleId | n
         </button>
       </Tooltip>
       <div className="kl-rail__divider" role="separator" />
-      {modules.map((id, i) => {
-        if (id === null) return <div key={`divider-${i}`} className="kl-rail__divider" role="separator" data-tour="rail-divider" />;
-        const Icon = MODULE_ICONS[id];
-        const label = t(MODULE_TITLE_KEYS[id]);
-        const action = MODULE_HOTKEYS[id] as keyof typeof hotkeys | undefined;
+      {modules.map((module, i) => {
+        if (module === null) return <div key={`divider-${i}`} className="kl-rail__divider" role="separator" data-tour="rail-divider" />;
+        const { id, icon: Icon, hotkey } = module;
+        const label = t(module.titleKey);
         const active = open && shownId === id;
+        const keys = hotkey ? ((hotkeys as Partial<Record<string, string>>)[hotkey.action] ?? hotkey.keys) : null;
         return (
           <Tooltip
             key={id}
             label={label}
             side={tooltipSide}
-            shortcut={action ? hotkeyDisplayTokens(hotkeys[action], { symbols: true }) : undefined}
+            shortcut={keys ? hotkeyDisplayTokens(keys, { symbols: true }) : undefined}
           >
             <button
               type="button"

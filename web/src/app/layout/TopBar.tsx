@@ -3,20 +3,25 @@ import { useNavigate } from "react-router";
 import { useShallow } from "zustand/react/shallow";
 import { isDesktop } from "../../core/desktop/nativeBridge.ts";
 import { useT } from "../../core/i18n/useT.ts";
+import { useDialogAvailable } from "../../core/ui/dialogs.ts";
 import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Tooltip } from "../../ui/overlays.tsx";
+import { Unavailable } from "../../ui/Unavailable.tsx";
+import { commandPalette } from "./commandPalette.ts";
 import { LayoutPopover } from "./LayoutPopover.tsx";
 import { NewMenu } from "./Sidebar.tsx";
+import { Slot } from "./Slot.tsx";
 
 /** Top bar: left group, the middle slot (tab strip) and the right slot (page actions). */
 export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
   const t = useT();
   const navigate = useNavigate();
-  const { sidebarOpen, compact, paletteKey } = uiStore(
-    useShallow((s) => ({ sidebarOpen: s.isSidebarOpen, compact: s.isSidebarCompactMode, paletteKey: s.hotkeys.commandPalette })),
-  );
+  const { sidebarOpen, compact } = uiStore(useShallow((s) => ({ sidebarOpen: s.isSidebarOpen, compact: s.isSidebarCompactMode })));
+  const paletteKey = hotkeyStore((s) => s.hotkeys.commandPalette);
+  const paletteBuilt = useDialogAvailable(commandPalette);
   const inShell = isDesktop();
   const expand = (
     <Button variant="ghost" size="iconXs" aria-label={t("layout.expandSidebar")} onClick={() => uiStore.getState().setSidebarOpen(true)}>
@@ -43,15 +48,23 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
         ) : null}
         {!sidebarOpen && !compact ? (
           <>
-            <Button
-              variant="ghost"
-              size="sm"
-              leadingIcon={<Command size={15} />}
-              title={`${t("layout.commands")} (${hotkeyDisplayTokens(paletteKey).join("")})`}
-              onClick={() => uiStore.getState().openCommandPalette()}
-            >
-              {t("layout.commands")}
-            </Button>
+            {paletteBuilt ? (
+              <Button
+                variant="ghost"
+                size="sm"
+                leadingIcon={<Command size={15} />}
+                title={`${t("layout.commands")} (${hotkeyDisplayTokens(paletteKey).join("")})`}
+                onClick={() => commandPalette.open({ mode: "commands" })}
+              >
+                {t("layout.commands")}
+              </Button>
+            ) : (
+              <Unavailable reason={t("layout.not_built_control", { control: t("layout.commands") })}>
+                <Button variant="ghost" size="sm" leadingIcon={<Command size={15} />}>
+                  {t("layout.commands")}
+                </Button>
+              </Unavailable>
+            )}
             <NewMenu />
           </>
         ) : null}
@@ -67,7 +80,9 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
         ) : null}
       </div>
       <div id="global-header-middle-slot" className="kl-topbar__middle" />
-      <div id="global-header-right-slot" className="kl-topbar__right" />
+      <div id="global-header-right-slot" className="kl-topbar__right">
+        <Slot name="topBar" />
+      </div>
     </header>
   );
 }

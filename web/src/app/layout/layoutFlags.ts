@@ -12,9 +12,10 @@ export interface LayoutFlags {
   betaInviteEnabled: boolean;
 }
 
-export function useLayoutFlags(): LayoutFlags {
+/** `toolKeys`: the tool flags the right-panel modules read. */
+export function useLayoutFlags(toolKeys: readonly string[]): LayoutFlags {
   const pages = useModuleFlags();
-  const { flags: tools } = useToolFlags();
+  const { flags: tools } = useToolFlags(toolKeys);
   const runtime = useRuntimeConfig();
   return {
     pages,

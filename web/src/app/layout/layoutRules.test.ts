@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { whenIdle } from "./idle.ts";
-import { railModules, shownModule, type ModuleState } from "./moduleRules.ts";
+import { whenIdle } from "../../core/ui/idle.ts";
+import { features } from "../features.ts";
+import { gatherLayoutParts } from "./featureLayouts.ts";
+import { railModules, shownModule, toolFlagKeys, type ModuleState } from "./moduleRules.ts";
 import {
   currentLayoutMode,
   handleKeyWidth,
@@ -66,6 +68,10 @@ describe("responsive rules", () => {
   });
 });
 
+const { modules } = await gatherLayoutParts(features);
+const rail = (kind: string | null, flags: Partial<Record<string, ModuleState>>, reviewEnabled: boolean) =>
+  railModules(modules, kind, { flags, reviewEnabled }).map((m) => (m ? m.id : null));
+
 describe("module rules", () => {
   const on: Partial<Record<string, ModuleState>> = {};
   it.each([
@@ -80,23 +86,38 @@ describe("module rules", () => {
     ["plagiarism", "document", { plagiarism: "off", aidetect: "on" }, "plagiarism", false],
     ["plagiarism", "document", { plagiarism: "off", aidetect: "off" }, "cowriter", false],
   ] as const)("active %s on surface %s with flags %j shows %s (placeholder %s)", (active, kind, flags, id, placeholder) => {
-    expect(shownModule(active, kind, flags, true)).toEqual({ id, placeholder });
+    expect(shownModule(modules, active, kind, flags, true)).toEqual({ id, placeholder });
   });
 
   it("uses paraphrase as the assistant page's default on a brand that is not bilingual", () => {
-    expect(shownModule("cowriter", "cowriter", {}, false).id).toBe("paraphrase");
+    expect(shownModule(modules, "cowriter", "cowriter", {}, false).id).toBe("paraphrase");
   });
 
   it("offers on a graph page only the assistant, graph settings, notes and tags", () => {
-    expect(railModules("graph", {}, true).filter(Boolean)).toEqual(["settings", "notes", "tags", "cowriter"]);
+    expect(rail("graph", {}, true).filter(Boolean)).toEqual(["settings", "notes", "tags", "cowriter"]);
   });
 
   it("drops comments while notes are on, review without its switch, and modules that are off", () => {
-    const rail = railModules("document", { notes: "on", grammar: "off" }, false);
-    expect(rail).not.toContain("comments");
-    expect(rail).not.toContain("review");
-    expect(rail).not.toContain("grammar");
-    expect(railModules("document", { notes: "off" }, true)).toEqual(expect.arrayContaining(["comments", "review"]));
+    const shown = rail("document", { notes: "on", grammar: "off" }, false);
+    expect(shown).not.toContain("comments");
+    expect(shown).not.toContain("review");
+    expect(shown).not.toContain("grammar");
+    expect(rail("document", { notes: "off" }, true)).toEqual(expect.arrayContaining(["comments", "review"]));
+  });
+
+  it("orders the rail as the writing tools, a divider, then the document's own tools", () => {
+    expect(rail("document", {}, true)).toEqual([
+      "translate", "paraphrase", "grammar", "citations", "comments", "plagiarism", "templates", "notes", "tags",
+      null, "review", "authorship", "inspector", "cowriter",
+    ]);
+    expect(rail(null, {}, true)).toEqual(["translate", "paraphrase", "notes", "tags", null, "info", "cowriter"]);
+    expect(rail("assistant", {}, true)).toEqual(["translate", "paraphrase", "notes", "tags", null, "cowriter"]);
+  });
+
+  it("reads the fifteen tool flags the modules name, and none for review", () => {
+    expect(toolFlagKeys(modules).sort()).toEqual(
+      ["authorship", "citations", "comments", "cowriter", "grammar", "info", "inspector", "notes", "paraphrase", "plagiarism", "research", "settings", "tags", "templates", "translate"],
+    );
   });
 });
 

@@ -1,64 +1,33 @@
-// Which right-panel modules a surface allows, which one opens by default, and which
-// one is finally shown once the module flags are taken into account.
+// Which right-panel modules a surface offers, which one opens by default, and which
+// one is finally shown once the module flags are taken into account. The modules
+// describe themselves (core/features/defineModule.ts); these rules only read them.
+import { moduleState, type ModuleContext, type ModuleDefinition, type ModuleState, type SurfaceKind } from "../../core/features/defineModule.ts";
 
-export type ModuleId =
-  | "cowriter"
-  | "info"
-  | "translate"
-  | "paraphrase"
-  | "grammar"
-  | "citations"
-  | "comments"
-  | "plagiarism"
-  | "templates"
-  | "notes"
-  | "tags"
-  | "review"
-  | "authorship"
-  | "inspector"
-  | "research"
-  | "settings";
+export type { ModuleState };
 
-export type ModuleState = "on" | "off" | "under_construction";
-export type SurfaceKind = "document" | "pdf" | "graph" | "search" | "certificates" | "cowriter" | string;
+type Flags = Partial<Record<string, ModuleState>>;
 
-const ALLOWED: Record<string, readonly ModuleId[]> = {
-  none: ["cowriter", "info", "translate", "paraphrase", "tags", "notes"],
-  document: [
-    "cowriter",
-    "translate",
-    "paraphrase",
-    "grammar",
-    "citations",
-    "comments",
-    "plagiarism",
-    "templates",
-    "notes",
-    "tags",
-    "review",
-    "authorship",
-    "inspector",
-  ],
-  pdf: ["cowriter", "info", "translate", "research", "notes", "tags"],
-  search: ["cowriter", "info", "translate", "paraphrase"],
-  graph: ["cowriter", "settings", "notes", "tags"],
-  certificates: ["cowriter", "authorship", "notes", "tags"],
-  cowriter: ["translate", "paraphrase", "research", "notes", "tags"],
-  other: ["cowriter", "translate", "paraphrase", "notes", "tags"],
-};
+/** The surfaces modules name; any other declared surface counts as "other". */
+const NAMED_SURFACES: ReadonlySet<string> = new Set<SurfaceKind>(["document", "pdf", "search", "graph", "certificates", "cowriter"]);
 
 /** The surface kind that counts: under "/cowriter" the assistant page, whatever was declared. */
-export function effectiveSurfaceKind(declared: SurfaceKind | null, pathname: string): SurfaceKind | null {
+export function effectiveSurfaceKind(declared: string | null, pathname: string): string | null {
   if (pathname === "/cowriter" || pathname.startsWith("/cowriter/")) return "cowriter";
   return declared;
 }
 
-export function allowedModules(kind: SurfaceKind | null): readonly ModuleId[] {
-  if (kind === null) return ALLOWED.none!;
-  return ALLOWED[kind] ?? ALLOWED.other!;
+function surfaceOf(kind: string | null): SurfaceKind {
+  if (kind === null) return "none";
+  return NAMED_SURFACES.has(kind) ? (kind as SurfaceKind) : "other";
 }
 
-export function defaultModule(kind: SurfaceKind | null, bilingualBrand: boolean): ModuleId {
+export function allowedModules(modules: readonly ModuleDefinition[], kind: string | null): ModuleDefinition[] {
+  const surface = surfaceOf(kind);
+  return modules.filter((m) => m.surfaces.includes(surface));
+}
+
+/** The module a surface opens with when the active one is not offered there. */
+export function defaultModuleId(kind: string | null, bilingualBrand: boolean): string {
   switch (kind) {
     case "cowriter":
       return bilingualBrand ? "translate" : "paraphrase";
@@ -73,105 +42,45 @@ export function defaultModule(kind: SurfaceKind | null, bilingualBrand: boolean)
   }
 }
 
-/**
- * A module's state from the flags: the similarity module is off only when both its
- * flags are off and on when either is on; a module without a flag counts as on.
- */
-export function moduleState(id: ModuleId, flags: Partial<Record<string, ModuleState>>): ModuleState {
-  if (id === "plagiarism") {
-    const a = flags.plagiarism ?? "on";
-    const b = flags.aidetect ?? "off";
-    if (a === "on" || b === "on") return "on";
-    if (a === "off" && b === "off") return "off";
-    return "under_construction";
-  }
-  return flags[id] ?? "on";
+function stateOf(modules: readonly ModuleDefinition[], id: string, flags: Flags): ModuleState {
+  const module = modules.find((m) => m.id === id);
+  return module ? moduleState(module, flags) : (flags[id] ?? "on");
 }
 
 export interface ShownModule {
-  id: ModuleId;
+  id: string;
   /** Not "on": the panel shows the under-construction placeholder. */
   placeholder: boolean;
 }
 
 export function shownModule(
+  modules: readonly ModuleDefinition[],
   activeId: string,
-  kind: SurfaceKind | null,
-  flags: Partial<Record<string, ModuleState>>,
+  kind: string | null,
+  flags: Flags,
   bilingualBrand: boolean,
 ): ShownModule {
-  const allowed = allowedModules(kind);
-  const fallback = defaultModule(kind, bilingualBrand);
-  let id: ModuleId = (allowed as readonly string[]).includes(activeId) ? (activeId as ModuleId) : fallback;
-  if (moduleState(id, flags) === "off") {
-    id = moduleState(fallback, flags) === "off" && kind !== "cowriter" ? "cowriter" : fallback;
+  const allowed = allowedModules(modules, kind);
+  const fallback = defaultModuleId(kind, bilingualBrand);
+  let id = allowed.some((m) => m.id === activeId) ? activeId : fallback;
+  if (stateOf(modules, id, flags) === "off") {
+    id = stateOf(modules, fallback, flags) === "off" && kind !== "cowriter" ? "cowriter" : fallback;
   }
-  return { id, placeholder: moduleState(id, flags) !== "on" };
+  return { id, placeholder: stateOf(modules, id, flags) !== "on" };
 }
 
-/** The rail's module buttons, in order; `null` marks the divider. */
-export const RAIL_ORDER: readonly (ModuleId | null)[] = [
-  "translate",
-  "paraphrase",
-  "grammar",
-  "citations",
-  "comments",
-  "plagiarism",
-  "templates",
-  "research",
-  "settings",
-  "notes",
-  "tags",
-  null,
-  "review",
-  "authorship",
-  "inspector",
-  "info",
-  "cowriter",
-];
+/** The rail's module buttons: the writing tools, `null` for the divider, then the document's own. */
+export function railModules(modules: readonly ModuleDefinition[], kind: string | null, context: ModuleContext): (ModuleDefinition | null)[] {
+  const offered = allowedModules(modules, kind)
+    .filter((m) => moduleState(m, context.flags) !== "off" && (m.onRail?.(context) ?? true))
+    .sort((a, b) => a.rail.order - b.rail.order);
+  return [...offered.filter((m) => m.rail.group === "tools"), null, ...offered.filter((m) => m.rail.group === "document")];
+}
 
-export function railModules(
-  kind: SurfaceKind | null,
-  flags: Partial<Record<string, ModuleState>>,
-  reviewEnabled: boolean,
-): (ModuleId | null)[] {
-  const allowed = allowedModules(kind);
-  return RAIL_ORDER.filter((id) => {
-    if (id === null) return true;
-    if (!allowed.includes(id) || moduleState(id, flags) === "off") return false;
-    if (id === "comments" && flags.notes === "on") return false;
-    if (id === "review" && !reviewEnabled) return false;
-    return true;
+/** The flag keys the modules read from the module answer. */
+export function toolFlagKeys(modules: readonly ModuleDefinition[]): string[] {
+  return modules.flatMap((m) => {
+    const flag = m.flag === undefined ? m.id : m.flag;
+    return flag === null ? [] : [flag];
   });
 }
-
-/** Module -> title key. */
-export const MODULE_TITLE_KEYS: Record<ModuleId, string> = {
-  cowriter: "module.cowriter",
-  translate: "module.translate",
-  paraphrase: "module.paraphrase",
-  grammar: "module.grammar",
-  plagiarism: "module.plagiarism",
-  templates: "module.templates",
-  notes: "module.notes",
-  comments: "module.comments",
-  research: "module.research",
-  authorship: "module.authorship",
-  settings: "module.settings",
-  inspector: "module.inspector",
-  tags: "module.tags",
-  citations: "module.citations",
-  review: "review.panel_title",
-  info: "module.info",
-};
-
-/** Module -> the hotkey action shown in its rail tooltip. */
-export const MODULE_HOTKEYS: Partial<Record<ModuleId, string>> = {
-  translate: "openTranslator",
-  paraphrase: "openParaphrase",
-  grammar: "runGrammarCheck",
-  plagiarism: "openAiCheck",
-  citations: "openReferences",
-  cowriter: "openCowriter",
-  authorship: "openAuthorship",
-};

@@ -1,23 +1,18 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { hotkeyFromEvent, normalizeHotkey } from "../../core/ui/hotkeys.ts";
-import { uiStore } from "../../core/ui/uiStore.ts";
+import { hotkeyFromEvent, normalizeHotkey, type HotkeyActionId } from "../../core/ui/hotkeys.ts";
+import { feedbackDialog } from "../../account/index.ts";
+import { isDialogAvailable } from "../../core/ui/dialogs.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
+import { isTypingTarget } from "../../core/ui/typingTarget.ts";
+import { commandPalette } from "./commandPalette.ts";
 
 const FEEDBACK_CHORD_MS = 1500;
 
-function isTextTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (target.isContentEditable) return true;
-  const tag = target.tagName;
-  if (tag === "TEXTAREA" || tag === "SELECT") return true;
-  if (tag !== "INPUT") return false;
-  const type = (target as HTMLInputElement).type;
-  return !["button", "checkbox", "radio", "submit", "reset", "range", "color", "file"].includes(type);
-}
-
 /**
  * Window-level shortcuts of the signed-in app, matched against the current hotkey
- * table; "?" then "b" outside text opens the bug-report dialog.
+ * table; "?" then "b" outside text opens the bug-report dialog. A shortcut whose
+ * dialog is not built does nothing (the browser keeps the keys).
  */
 export function useGlobalShortcuts(searchSurfaceOff: boolean) {
   const navigate = useNavigate();
@@ -27,25 +22,25 @@ export function useGlobalShortcuts(searchSurfaceOff: boolean) {
       if (event.defaultPrevented) return;
       const pressed = hotkeyFromEvent(event);
       if (pressed === "") return;
-      const { hotkeys, openCommandPalette, openFeedbackModal } = uiStore.getState();
-      const is = (action: keyof typeof hotkeys) => normalizeHotkey(hotkeys[action]) === pressed;
+      const { hotkeys } = hotkeyStore.getState();
+      const is = (action: HotkeyActionId) => normalizeHotkey(hotkeys[action]) === pressed;
       const act = (run: () => void) => {
         event.preventDefault();
         run();
       };
-      if (is("commandPalette")) return act(() => openCommandPalette());
+      if (is("commandPalette") && isDialogAvailable(commandPalette)) return act(() => commandPalette.open({ mode: "commands" }));
       if (is("openSearch") && !searchSurfaceOff) return act(() => navigate("/search"));
       if (is("newDocument")) return act(() => navigate("/documents/new"));
       if (is("newChat")) return act(() => navigate("/cowriter"));
       if (is("uploadPdf")) return act(() => navigate("/library?upload=true"));
-      if (isTextTarget(event.target) || event.metaKey || event.ctrlKey || event.altKey) return;
+      if (isTypingTarget(event.target) || event.metaKey || event.ctrlKey || event.altKey) return;
       if (event.key === "?") {
         questionAt = event.timeStamp;
         return;
       }
       if (event.key.toLowerCase() === "b" && event.timeStamp - questionAt <= FEEDBACK_CHORD_MS) {
         questionAt = -Infinity;
-        openFeedbackModal("bug");
+        if (isDialogAvailable(feedbackDialog)) feedbackDialog.open({ mode: "bug" });
       }
     };
     window.addEventListener("keydown", onKeyDown);

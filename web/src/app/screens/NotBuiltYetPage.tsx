@@ -1,7 +1,7 @@
 // Shown under the route of a page whose own code has not been written yet.
 import { t } from "../../core/i18n/t.ts";
 import { useBrandInfo } from "../deps.ts";
-import { usePageTitle } from "../usePageTitle.ts";
+import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import "./screens.css";
 
 export function NotBuiltYetPage({ page }: { page: string }) {

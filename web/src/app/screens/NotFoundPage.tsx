@@ -1,6 +1,6 @@
 import { Link } from "react-router";
 import { t } from "../../core/i18n/t.ts";
-import { usePageTitle } from "../usePageTitle.ts";
+import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import "./screens.css";
 
 export function NotFoundPage() {

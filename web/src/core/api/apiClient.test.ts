@@ -4,7 +4,14 @@ import { createApiClient, type ApiClientDeps, type SessionView } from "./apiClie
 import { createApiHealthStore } from "./apiHealthStore.ts";
 import { ApiError, apiErrorCode, isRetryable } from "./apiError.ts";
 import { createFailureReporter, type FailedCall } from "./failureReports.ts";
+import { pathRules } from "./pathRules.ts";
 import { queryKeys } from "./queryKeys.ts";
+
+// What the language and documents areas register about their paths.
+const paths = pathRules(() => [
+  { metered: ["/v1/translate", "/v1/grammar/scan"] },
+  { shareAuth: [{ path: /\/share\/[0-9a-f]{64}\/review-threads(?:\/|$)/i, codes: ["SHARE_PASSWORD_REQUIRED", "SHARE_SESSION_INVALID"] }] },
+]);
 
 type Reply = { status: number; body?: unknown; headers?: Record<string, string> } | "drop" | ((init: RequestInit) => Reply | Promise<Reply>);
 
@@ -41,6 +48,7 @@ function setup(overrides: Partial<ApiClientDeps> = {}) {
     sessionRefresh: async () => null,
     report: (call) => reports.push(call),
     now: () => Date.now(),
+    paths,
     ...overrides,
   };
   const client = createApiClient(deps);
@@ -187,7 +195,11 @@ describe("failures", () => {
     expect(spy.mock.calls.map((c) => c[0]?.queryKey)).toEqual([queryKeys.user.quota, queryKeys.billing.wordPacks]);
     spy.mockClear();
     await client.post("/v1/translate-other", {});
+    await client.get("/v1/translate");
     expect(spy).not.toHaveBeenCalled();
+    await client.post("grammar/scan/2?x=1", {});
+    expect(spy).toHaveBeenCalledTimes(2);
+    spy.mockClear();
     replies.push({ status: 429, body: { code: "QUOTA_EXCEEDED" } });
     await client.get("/v1/quota").catch(() => {});
     expect(spy.mock.calls.map((c) => c[0]?.queryKey)).toEqual([queryKeys.user.quota]);

@@ -11,6 +11,7 @@ import { tokenTimeLeft } from "./jwt.ts";
 import { queryKeys } from "./queryKeys.ts";
 import { queryClient as defaultQueryClient } from "./queryClient.ts";
 import { createFailureReporter, type FailedCall } from "./failureReports.ts";
+import { registeredPathRules, type PathRules } from "./pathRules.ts";
 import { analyticsSessionId, gaFunnel } from "../analytics/analytics.ts";
 import { captureException } from "../analytics/errorReporting.ts";
 import { authStore } from "../session/authStore.ts";
@@ -59,11 +60,10 @@ export interface ApiClientDeps {
   sessionRefresh(): Promise<string | null>;
   report(call: FailedCall): void;
   now(): number;
+  /** What the features said about their paths: metered POSTs, share password answers. */
+  paths: PathRules;
 }
 
-const QUOTA_PATHS = ["/v1/translate", "/v1/paraphrase", "/v1/rewrite", "/v1/grammar/scan"];
-const SHARE_THREADS = /\/share\/[0-9a-f]{64}\/review-threads(?:\/|\?|$)/i;
-const SHARE_CODES = ["SHARE_PASSWORD_REQUIRED", "SHARE_SESSION_INVALID", "SHARE_CHANGED"];
 export const DEFAULT_TIMEOUT_MS = 30_000;
 export const REFRESH_MARGIN_S = 60;
 
@@ -76,22 +76,6 @@ interface Call {
   authRetried: boolean;
   /** Bearer token forced by the 401 retry. */
   bearer?: string;
-}
-
-function pathOnly(path: string): string {
-  const q = path.search(/[?#]/);
-  return q < 0 ? path : path.slice(0, q);
-}
-
-function withV1(path: string): string {
-  const clean = pathOnly(path.replace(/^https?:\/\/[^/]+/i, ""));
-  return clean.startsWith("/v1/") ? clean : "/v1" + (clean.startsWith("/") ? clean : "/" + clean);
-}
-
-function isMeteredPost(method: Method, path: string): boolean {
-  if (method !== "POST") return false;
-  const clean = withV1(path);
-  return QUOTA_PATHS.some((p) => clean === p || clean.startsWith(p + "/"));
 }
 
 function buildUrl(base: string, path: string, params?: QueryParams): string {
@@ -215,7 +199,7 @@ export function createApiClient(deps: ApiClientDeps) {
     const cancelled = !timedOut && (options.signal?.aborted ?? false);
 
     if (response && response.ok) {
-      if (isMeteredPost(method, path)) {
+      if (deps.paths.isMeteredPost(method, path)) {
         void deps.queryClient.invalidateQueries({ queryKey: queryKeys.user.quota });
         void deps.queryClient.invalidateQueries({ queryKey: queryKeys.billing.wordPacks });
       }
@@ -249,7 +233,7 @@ export function createApiClient(deps: ApiClientDeps) {
     }
 
     // 3. One session refresh after a 401.
-    if (status === 401 && !call.authRetried && !isShareAuthFailure(path, responseBody)) {
+    if (status === 401 && !call.authRetried && !deps.paths.isShareAuthFailure(path, responseBody)) {
       const now = deps.session();
       if (now.userId === sentAs.userId) {
         call.authRetried = true;
@@ -318,13 +302,6 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null;
 }
 
-function isShareAuthFailure(path: string, body: unknown): boolean {
-  if (!SHARE_THREADS.test(path)) return false;
-  const inner = isObject(body) ? body.error : null;
-  const code = isObject(inner) ? inner.code : null;
-  return typeof code === "string" && SHARE_CODES.includes(code);
-}
-
 export type ApiClient = ReturnType<typeof createApiClient>;
 
 export const apiClient = createApiClient({
@@ -346,4 +323,5 @@ export const apiClient = createApiClient({
     setTimer: (fn, ms) => setTimeout(fn, ms),
   }),
   now: () => Date.now(),
+  paths: registeredPathRules,
 });

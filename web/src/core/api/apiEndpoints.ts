@@ -158,6 +158,7 @@ export const apiEndpoints = {
     deadlinePassCheckout: "/v1/billing/deadline-pass/checkout",
     trialAnswer: "/v1/billing/trial/answer",
     purchases: "/v1/billing/purchases",
+    offerView: "/v1/analytics/offer-view",
   },
   beta: {
     waitlistStatus: "/v1/beta/waitlist-status",

@@ -1,5 +1,5 @@
 // Toasts raised by the API and session layers (failed mutations, sign-in failures).
-import { addNotification } from "../ui/uiStore.ts";
+import { addNotification } from "../ui/toastStore.ts";
 
 export interface ErrorToast {
   type?: "error" | "info" | "success";

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { uiStore } from "../ui/uiStore.ts";
+import { interfaceStore } from "../ui/interfaceStore.ts";
 import { applyAppearance, isThemeMode, storeThemeChoice, THEME_STORAGE_KEY } from "./theme.ts";
 
 /**
@@ -9,7 +9,7 @@ import { applyAppearance, isThemeMode, storeThemeChoice, THEME_STORAGE_KEY } fro
  * scheme while the theme is "system", and takes a theme chosen in another tab.
  */
 export function ThemeSync() {
-  const appearance = uiStore(
+  const appearance = interfaceStore(
     useShallow((s) => ({
       theme: s.theme,
       interfaceFont: s.interfaceFont,
@@ -33,7 +33,7 @@ export function ThemeSync() {
   useEffect(() => {
     const onStorage = (event: StorageEvent) => {
       if (event.key !== THEME_STORAGE_KEY || !isThemeMode(event.newValue)) return;
-      if (event.newValue !== uiStore.getState().theme) uiStore.getState().setTheme(event.newValue);
+      if (event.newValue !== interfaceStore.getState().theme) interfaceStore.getState().setTheme(event.newValue);
     };
     window.addEventListener("storage", onStorage);
     return () => window.removeEventListener("storage", onStorage);

@@ -5,7 +5,7 @@ import { applyBrandToDocument, brandPlaceholders } from "./currentBrand.ts";
 import { brandForHost, normalizeHost } from "./hostMap.ts";
 import { themeCookie } from "./theme.ts";
 import { ThemeSync } from "./ThemeSync.tsx";
-import { uiStore } from "../ui/uiStore.ts";
+import { interfaceStore } from "../ui/interfaceStore.ts";
 
 describe("brand by host", () => {
   it.each([
@@ -58,12 +58,12 @@ describe("theme sharing", () => {
   });
 
   afterEach(() => {
-    act(() => uiStore.getState().setTheme("system"));
+    act(() => interfaceStore.getState().setTheme("system"));
   });
 
   it("applies a theme chosen here and takes one chosen in another tab", () => {
     render(<ThemeSync />);
-    act(() => uiStore.getState().setTheme("dark"));
+    act(() => interfaceStore.getState().setTheme("dark"));
     expect(document.documentElement.dataset.theme).toBe("dark");
     expect(document.documentElement.classList.contains("dark")).toBe(true);
     expect(localStorage.getItem("kestro-theme")).toBe("dark");
@@ -72,20 +72,20 @@ describe("theme sharing", () => {
     act(() => {
       window.dispatchEvent(new StorageEvent("storage", { key: "kestro-theme", newValue: "light" }));
     });
-    expect(uiStore.getState().theme).toBe("light");
+    expect(interfaceStore.getState().theme).toBe("light");
     expect(document.documentElement.dataset.theme).toBe("light");
     act(() => {
       window.dispatchEvent(new StorageEvent("storage", { key: "kestro-theme", newValue: "purple" }));
     });
-    expect(uiStore.getState().theme).toBe("light");
+    expect(interfaceStore.getState().theme).toBe("light");
   });
 
   it("sets fonts and the root size from the preferences", () => {
     render(<ThemeSync />);
     act(() => {
-      uiStore.getState().setUiScale("lg");
-      uiStore.getState().setTextFont("georgia");
-      uiStore.getState().setMonoFont("fira-code");
+      interfaceStore.getState().setUiScale("lg");
+      interfaceStore.getState().setTextFont("georgia");
+      interfaceStore.getState().setMonoFont("fira-code");
     });
     const style = document.documentElement.style;
     expect(style.fontSize).toBe("18px");

@@ -12,7 +12,6 @@ import {
   type ModuleState,
   type PageFlags,
   type Plan,
-  type ToolFlag,
   type ToolFlags,
 } from "./moduleFlags.ts";
 import { moduleFlagsKey, moduleFlagsQuery, runtimeConfigQuery } from "./queries.ts";
@@ -40,8 +39,8 @@ export interface ToolFlagsView {
   settled: boolean;
 }
 
-/** Tool-rail flags; also watches the revision cookie so operator changes show at once. */
-export function useToolFlags(): ToolFlagsView {
+/** The tool flags `keys`; also watches the revision cookie so operator changes show at once. */
+export function useToolFlags(keys: readonly string[]): ToolFlagsView {
   const query = useModuleFlagsAnswer(useCurrentPlan());
   const queryClient = useQueryClient();
   useEffect(
@@ -49,19 +48,19 @@ export function useToolFlags(): ToolFlagsView {
     [queryClient],
   );
   return {
-    flags: toolFlagsFrom(query.data),
+    flags: toolFlagsFrom(query.data, keys),
     settled: query.isSuccess || query.isError || query.data !== undefined,
   };
 }
 
-export function useToolState(tool: ToolFlag): ModuleState {
-  return useToolFlags().flags[tool];
+export function useToolState(tool: string): ModuleState {
+  return useToolFlags([tool]).flags[tool] ?? "on";
 }
 
 export type ToolAvailability = "pending" | "available" | "unavailable";
 
-export function useToolAvailability(tool: ToolFlag): ToolAvailability {
-  const { flags, settled } = useToolFlags();
+export function useToolAvailability(tool: string): ToolAvailability {
+  const { flags, settled } = useToolFlags([tool]);
   if (!settled) return "pending";
   return flags[tool] === "on" ? "available" : "unavailable";
 }

@@ -28,28 +28,8 @@ export const PAGE_FLAG_DEFAULTS = {
 export type PageFlag = keyof typeof PAGE_FLAG_DEFAULTS;
 export type PageFlags = Record<PageFlag, ModuleState>;
 
-/** Tools of the editor's rail whose state the server may set. */
-export const TOOL_FLAG_KEYS = [
-  "cowriter",
-  "translate",
-  "paraphrase",
-  "grammar",
-  "plagiarism",
-  "templates",
-  "authorship",
-  "settings",
-  "notes",
-  "comments",
-  "inspector",
-  "tags",
-  "research",
-  "citations",
-  "info",
-] as const;
-
-/** `review` is governed by the runtime switch `reviewEnabled`, never by the module answer. */
-export type ToolFlag = (typeof TOOL_FLAG_KEYS)[number] | "review";
-export type ToolFlags = Record<ToolFlag, ModuleState>;
+/** Tool flags by key; `review` is governed by the runtime switch `reviewEnabled`, never by the module answer. */
+export type ToolFlags = Record<string, ModuleState>;
 
 export type Plan = "free" | "spark" | "pro" | "max";
 
@@ -76,10 +56,12 @@ export function pageFlagsFrom(answer: unknown): PageFlags {
   return flags;
 }
 
-export function toolFlagsFrom(answer: unknown): ToolFlags {
+/** The states of the tool flags `keys` (the right-panel modules name theirs); a key the answer lacks is on. */
+export function toolFlagsFrom(answer: unknown, keys: readonly string[]): ToolFlags {
   const record = asRecord(answer);
-  const flags = { review: "on" } as ToolFlags;
-  for (const key of TOOL_FLAG_KEYS) {
+  const flags: ToolFlags = { review: "on" };
+  for (const key of keys) {
+    if (key === "review") continue;
     flags[key] = Object.prototype.hasOwnProperty.call(record, key) ? normalizeModuleState(record[key]) : "on";
   }
   return flags;

@@ -18,9 +18,10 @@ describe("module flag answers", () => {
   });
 
   it("never lets the answer switch the review tool, which follows the runtime switch", () => {
-    const tools = toolFlagsFrom({ review: "off", grammar: "under_construction", unknown_tool: "off" });
+    const tools = toolFlagsFrom({ review: "off", grammar: "under_construction", unknown_tool: "off" }, ["review", "grammar", "translate"]);
     expect(tools.review).toBe("on");
     expect(tools.grammar).toBe("under_construction");
+    expect(tools.translate).toBe("on");
     expect(tools).not.toHaveProperty("unknown_tool");
   });
 

@@ -1,18 +1,15 @@
 // Mounted once at the root: restores the session, follows the identity client's
-// session events, listens for other tabs' sign-out and for the desktop hand-off, and
-// shows a full-screen alert when the profile could not be loaded.
+// session events, listens for other tabs' sign-out, and shows a full-screen alert when
+// the profile could not be loaded.
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { deleteMirroredTokens, isDesktop, listenAuthCallback, mirrorTokens } from "../desktop/nativeBridge.ts";
+import { deleteMirroredTokens, mirrorTokens } from "../desktop/nativeBridge.ts";
 import { useT } from "../i18n/useT.ts";
 import { applySignOutFromOtherTab, authStore } from "./authStore.ts";
 import { installCrossTabSignOutListener } from "./crossTab.ts";
-import { receiveDesktopCode } from "./desktopSignIn.ts";
 import { identityClient, identityLocalSignOut } from "./identityClient.ts";
 import { runAuthBootstrap } from "./runAuthBootstrap.ts";
 import { loadProfile } from "./sessionCalls.ts";
-import { normalizeWritingLanguage } from "../i18n/languages.ts";
-import { editorStore } from "../../editor/editorStore.ts";
 import "./session.css";
 
 let subscribed = false;
@@ -47,18 +44,6 @@ function followIdentityEvents(): void {
 }
 
 let restoreStarted = false;
-let languageFollowing = false;
-
-/** When a user signs in (or another account does), the translation target follows the profile. */
-function followProfileLanguage(): void {
-  if (languageFollowing) return;
-  languageFollowing = true;
-  authStore.subscribe((state, previous) => {
-    const user = state.user;
-    if (!user || user.id === previous.user?.id) return;
-    editorStore.getState().setTargetTranslationLanguage(normalizeWritingLanguage(user.targetLanguage));
-  });
-}
 
 export function AuthBootstrap() {
   const onCallbackPage = window.location.pathname === "/auth/callback";
@@ -67,9 +52,6 @@ export function AuthBootstrap() {
   useEffect(() => {
     installCrossTabSignOutListener(applySignOutFromOtherTab);
     followIdentityEvents();
-    followProfileLanguage();
-    if (!isDesktop()) return;
-    return listenAuthCallback((callback) => void receiveDesktopCode(callback));
   }, []);
 
   useEffect(() => {

@@ -1,7 +1,7 @@
 import { useShallow } from "zustand/react/shallow";
 import { useT } from "../i18n/useT.ts";
 import "./toaster.css";
-import { uiStore } from "./uiStore.ts";
+import { toastStore } from "./toastStore.ts";
 
 /** How many toasts are on screen at once; the rest wait in the queue by priority. */
 const VISIBLE = 5;
@@ -9,8 +9,8 @@ const VISIBLE = 5;
 /** The one toast surface, bottom-left; renders the head of the store's queue. */
 export function Toaster() {
   const t = useT();
-  const toasts = uiStore(useShallow((s) => s.notifications.slice(0, VISIBLE)));
-  const remove = uiStore((s) => s.removeNotification);
+  const toasts = toastStore(useShallow((s) => s.notifications.slice(0, VISIBLE)));
+  const remove = toastStore((s) => s.removeNotification);
   return (
     <section className="kestro-toaster" aria-label={t("toast.region")}>
       <ol>

@@ -2,6 +2,7 @@
 // "Mod", "Shift", "Alt", then exactly one key ("Mod" is Command on Apple platforms,
 // Control elsewhere). A "+" or "-" key is an ordinary key: "Mod+-" and "Mod++" parse.
 
+/** The frame's and the editor's actions; each right-panel module declares its own. */
 export type HotkeyActionId =
   | "save"
   | "commandPalette"
@@ -13,19 +14,12 @@ export type HotkeyActionId =
   | "toggleSidebar"
   | "toggleRightPanel"
   | "toggleZenMode"
-  | "openCowriter"
   | "focusCowriter"
   | "addToChat"
   | "continueExpand"
-  | "openTranslator"
-  | "openParaphrase"
   | "openSynonyms"
   | "shortenSelection"
-  | "runGrammarCheck"
-  | "openAiCheck"
   | "openCitationPicker"
-  | "openReferences"
-  | "openAuthorship"
   | "inlineComposer"
   | "treatAsMyLanguage";
 
@@ -40,19 +34,12 @@ export const defaultHotkeys: Readonly<Record<HotkeyActionId, string>> = {
   toggleSidebar: "Mod+Shift+[",
   toggleRightPanel: "Mod+Shift+\\",
   toggleZenMode: "Mod+Shift+]",
-  openCowriter: "Mod+Shift+A",
   focusCowriter: "Mod+J",
   addToChat: "Mod+Shift+L",
   continueExpand: "Mod+Shift+X",
-  openTranslator: "Mod+Shift+E",
-  openParaphrase: "Mod+Shift+P",
   openSynonyms: "Mod+Shift+Y",
   shortenSelection: "Mod+Shift+S",
-  runGrammarCheck: "Mod+Shift+G",
-  openAiCheck: "Mod+Shift+U",
   openCitationPicker: "Mod+Shift+C",
-  openReferences: "Mod+Shift+B",
-  openAuthorship: "Mod+Shift+H",
   inlineComposer: "Mod+Shift+K",
   treatAsMyLanguage: "Mod+Shift+1",
 };

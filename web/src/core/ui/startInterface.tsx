@@ -9,7 +9,7 @@ import { applyBrandToDocument, brandPlaceholders, currentBrand } from "../brand/
 import { ThemeSync } from "../brand/ThemeSync.tsx";
 import { catalogues, setInterfaceLanguage } from "../i18n/t.ts";
 import { Toaster } from "./Toaster.tsx";
-import { uiStore } from "./uiStore.ts";
+import { interfaceStore } from "./interfaceStore.ts";
 
 let started: Promise<BrandConfig> | null = null;
 
@@ -18,9 +18,9 @@ export function startInterface(): Promise<BrandConfig> {
   started ??= (async () => {
     applyBrandToDocument(currentBrand);
     catalogues.setBrand(currentBrand.key, brandPlaceholders(currentBrand));
-    await setInterfaceLanguage(uiStore.getState().locale);
-    document.documentElement.lang = uiStore.getState().locale;
-    uiStore.subscribe((state, previous) => {
+    await setInterfaceLanguage(interfaceStore.getState().locale);
+    document.documentElement.lang = interfaceStore.getState().locale;
+    interfaceStore.subscribe((state, previous) => {
       if (state.locale !== previous.locale) void setInterfaceLanguage(state.locale);
     });
     return currentBrand;

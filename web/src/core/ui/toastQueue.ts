@@ -1,6 +1,7 @@
 // The toast queue's rules: priorities, durations, the cap of 50 and the throttle of
 // low-priority toasts. Timers live outside the store state; the store only holds the
 // records so any surface can render them.
+import { randomHex } from "../randomId.ts";
 
 export type ToastType = "success" | "error" | "warning" | "info";
 export type ToastPriority = "critical" | "high" | "normal" | "low";
@@ -39,10 +40,7 @@ export function toastDuration(toast: Pick<ToastInput, "durationMs"> & { priority
 }
 
 function toastId(now: number): string {
-  const random = Math.floor(Math.random() * 0xffffffff)
-    .toString(16)
-    .padStart(8, "0");
-  return `n-${now}-${random}`;
+  return `n-${now}-${randomHex(4)}`;
 }
 
 export function createToastQueue(store: { get: () => Toast[]; set: (queue: Toast[]) => void }) {

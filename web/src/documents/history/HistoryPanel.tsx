@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { MoreHorizontal, Pin } from "lucide-react";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
 import { useAuthStore } from "../../core/session/authStore.ts";
 import { compareVersionWithCurrent } from "../../editor/autosave/versionDiff.ts";
@@ -14,7 +14,7 @@ import { Input } from "../../ui/Input.tsx";
 import { Loader, Spinner } from "../../ui/Loader.tsx";
 import { Badge } from "../../ui/basics.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/overlays.tsx";
-import type { DocumentVersion } from "../documentTypes.ts";
+import type { DocumentVersion } from "../../core/documents/documentTypes.ts";
 import { MAX_VERSION_LABEL, useVersionChange, useVersionDetail, useVersionList, type VersionChange } from "./historyQueries.ts";
 import { RestoreRefused, restoreDocumentVersion } from "./restoreVersion.ts";
 import "./history.css";

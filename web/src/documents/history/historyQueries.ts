@@ -4,8 +4,8 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { authStore } from "../../core/session/authStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
-import { deleteVersion, getVersion, listVersions, patchVersion, saveVersion } from "../documentsApi.ts";
-import { documentVersionsKey, type DocumentVersion } from "../documentTypes.ts";
+import { deleteVersion, getVersion, listVersions, patchVersion, saveVersion } from "../../core/documents/documentsApi.ts";
+import { documentVersionsKey, type DocumentVersion } from "../../core/documents/documentTypes.ts";
 
 export const MAX_VERSION_LABEL = 120;
 

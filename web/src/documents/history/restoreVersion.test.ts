@@ -5,17 +5,17 @@ import { createEditorExtensions, PARSE_OPTIONS } from "../../editor/schema/index
 import { editorStore } from "../../editor/editorStore.ts";
 import { DocumentEditorController } from "../../editor/core/documentEditorController.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { documentDetailKey, type KestroDocument } from "../documentTypes.ts";
-import { restoreVersion } from "../documentsApi.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
+import { restoreVersion } from "../../core/documents/documentsApi.ts";
 import { restoreDocumentVersion } from "./restoreVersion.ts";
 
-vi.mock("../documentsApi.ts", () => ({ restoreVersion: vi.fn() }));
+vi.mock("../../core/documents/documentsApi.ts", () => ({ restoreVersion: vi.fn() }));
 const restoreCall = vi.mocked(restoreVersion);
 
 const CURRENT = "<p>Current text</p>";
 const RESTORED = "<p>Older text</p>";
 
-function doc(content: string, revision: number, title = "Essay"): KestroDocument {
+function doc(content: string, revision: number, title = "Essay"): DocumentRecord {
   return {
     id: "d1", title, content, revision, createdAt: "2026-01-01T00:00:00Z", updatedAt: `2026-01-0${Math.min(revision, 9)}T00:00:00Z`,
     authorshipEnabled: false, isSample: false, brief: "", folderId: null, isFavorite: false, wordCount: 2,
@@ -59,7 +59,7 @@ const deferred = <T,>() => {
 describe("restoring a version", () => {
   it("sends the cached revision, keeps the editor read-only meanwhile and then shows the restored text as saved", async () => {
     expect(editor.isEditable).toBe(true);
-    const answer = deferred<KestroDocument>();
+    const answer = deferred<DocumentRecord>();
     restoreCall.mockReturnValue(answer.promise);
     const done = restoreDocumentVersion(queryClient, "d1", "v1", "u1");
     expect(restoreCall).toHaveBeenCalledWith("d1", "v1", 4);
@@ -72,7 +72,7 @@ describe("restoring a version", () => {
     expect(state.persistedDocumentHtml).toBe(RESTORED);
     expect(state.isDirty).toBe(false);
     expect(editor.isEditable).toBe(true);
-    expect(queryClient.getQueryData<KestroDocument>(documentDetailKey("d1"))).toMatchObject({ content: RESTORED, revision: 5 });
+    expect(queryClient.getQueryData<DocumentRecord>(documentDetailKey("d1"))).toMatchObject({ content: RESTORED, revision: 5 });
   });
 
   it.each([
@@ -93,7 +93,7 @@ describe("restoring a version", () => {
   });
 
   it("applies nothing when a newer copy reached the cache during the call", async () => {
-    const answer = deferred<KestroDocument>();
+    const answer = deferred<DocumentRecord>();
     restoreCall.mockReturnValue(answer.promise);
     const done = restoreDocumentVersion(queryClient, "d1", "v1", "u1");
     queryClient.setQueryData(documentDetailKey("d1"), doc(CURRENT, 9));
@@ -104,7 +104,7 @@ describe("restoring a version", () => {
   });
 
   it("releases the editor at once when the writer switches document, and applies nothing", async () => {
-    const answer = deferred<KestroDocument>();
+    const answer = deferred<DocumentRecord>();
     restoreCall.mockReturnValue(answer.promise);
     const done = restoreDocumentVersion(queryClient, "d1", "v1", "u1");
     expect(editor.isEditable).toBe(false);

@@ -7,9 +7,9 @@ import { authStore } from "../../core/session/authStore.ts";
 import { t } from "../../core/i18n/t.ts";
 import { editorEventBus } from "../../editor/editorEventBus.ts";
 import { editorStore } from "../../editor/editorStore.ts";
-import { documentCache } from "../documentCache.ts";
-import { restoreVersion } from "../documentsApi.ts";
-import { documentDetailKey, type KestroDocument } from "../documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { restoreVersion } from "../../core/documents/documentsApi.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { signedInUserId } from "./historyQueries.ts";
 
 export class RestoreRefused extends Error {}
@@ -19,8 +19,8 @@ export async function restoreDocumentVersion(
   documentId: string,
   versionId: string,
   userId: string | null,
-): Promise<KestroDocument> {
-  const cached = queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+): Promise<DocumentRecord> {
+  const cached = queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
   if (!cached || !Number.isInteger(cached.revision)) throw new RestoreRefused(t("history.error.revision_unavailable"));
   const store = editorStore.getState();
   const editor = store.editorInstance;

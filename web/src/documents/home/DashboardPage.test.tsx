@@ -2,14 +2,14 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DocumentListItem } from "../documentTypes.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({
   listDocuments: vi.fn(),
   patchDocument: vi.fn(),
 }));
-vi.mock("../documentsApi.ts", () => api);
+vi.mock("../../core/documents/documentsApi.ts", () => api);
 
 const { DashboardPage } = await import("./DashboardPage.tsx");
 

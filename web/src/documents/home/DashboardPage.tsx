@@ -7,15 +7,16 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useSearchParams } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
-import { PageSkeleton } from "../../app/screens/FullscreenLoader.tsx";
-import { usePageTitle } from "../../app/usePageTitle.ts";
+import { isTypingTarget } from "../../core/ui/typingTarget.ts";
+import { PageSkeleton } from "../../ui/PageSkeleton.tsx";
+import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
 import { Spinner } from "../../ui/Loader.tsx";
 import { ConfirmDialog, Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx";
-import { listDocuments } from "../documentsApi.ts";
-import type { DocumentListItem } from "../documentTypes.ts";
+import { listDocuments } from "../../core/documents/documentsApi.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { DocumentRow } from "./DocumentRow.tsx";
 import {
   listParamsOf,
@@ -29,11 +30,6 @@ import {
 } from "./homeState.ts";
 import { useDocumentActions } from "./useDocumentActions.ts";
 import "./home.css";
-
-function isTyping(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName);
-}
 
 /** The search field: it writes the URL once typing pauses and follows the URL when it changes elsewhere. */
 function SearchField({ value, onCommit }: { value: string; onCommit: (text: string) => void }) {
@@ -53,7 +49,7 @@ function SearchField({ value, onCommit }: { value: string; onCommit: (text: stri
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "/" || e.ctrlKey || e.metaKey || e.altKey || isTyping(e.target)) return;
+      if (e.key !== "/" || e.ctrlKey || e.metaKey || e.altKey || isTypingTarget(e.target)) return;
       e.preventDefault();
       field.current?.focus();
       field.current?.select();

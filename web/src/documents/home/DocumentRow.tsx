@@ -4,7 +4,7 @@ import { DropdownMenu } from "radix-ui";
 import { useRef, useState } from "react";
 import { Link } from "react-router";
 import { useT } from "../../core/i18n/useT.ts";
-import type { DocumentListItem } from "../documentTypes.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { rowMeta } from "./homeState.ts";
 
 export interface DocumentRowProps {

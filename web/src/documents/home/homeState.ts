@@ -1,6 +1,6 @@
 // Page state of the documents home that lives in the URL, and the texts of a row's
 // meta line.
-import type { ListParams } from "../documentsApi.ts";
+import type { ListParams } from "../../core/documents/documentsApi.ts";
 
 export const PAGE_SIZE = 50;
 export const SEARCH_DEBOUNCE_MS = 250;

@@ -3,13 +3,13 @@ import { renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { uiStore } from "../../core/ui/uiStore.ts";
+import { toastStore } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
-import type { DocumentListItem } from "../documentTypes.ts";
+import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { testListItem } from "../testDocuments.ts";
 
 const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
-vi.mock("../documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));
+vi.mock("../../core/documents/documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));
 
 let pathname = "";
 function Where() {
@@ -44,7 +44,7 @@ function setup() {
 beforeEach(() => {
   api.patchDocument.mockReset();
   api.bulkDeleteDocuments.mockReset();
-  uiStore.getState().clearNotifications();
+  toastStore.getState().clearNotifications();
   editorStore.getState().setDocumentContext(null);
 });
 
@@ -70,7 +70,7 @@ describe("rename from the home", () => {
     const { actions, titles } = setup();
     await actions.rename(doc, "New");
     expect(titles()).toEqual([["Thesis", false], ["Other", false]]);
-    expect(uiStore.getState().notifications.map((n) => [n.type, n.title, n.message])).toEqual([
+    expect(toastStore.getState().notifications.map((n) => [n.type, n.title, n.message])).toEqual([
       ["error", "Could not rename the document", "Title too long"],
     ]);
   });
@@ -83,7 +83,7 @@ describe("favourites from the home", () => {
     await first.actions.toggleFavorite(doc);
     expect(api.patchDocument).toHaveBeenCalledWith("d1", { isFavorite: true });
     expect(first.titles()).toEqual([["Thesis", true], ["Other", false]]);
-    expect(uiStore.getState().notifications.map((n) => n.title)).toEqual(["Added to favorites"]);
+    expect(toastStore.getState().notifications.map((n) => n.title)).toEqual(["Added to favorites"]);
 
     api.patchDocument.mockRejectedValueOnce(new Error("offline"));
     const second = setup();
@@ -102,7 +102,7 @@ describe("delete from the home", () => {
     expect(titles()).toEqual([["Other", false]]);
     expect(editorStore.getState().documentId).toBeNull();
     await waitFor(() => expect(pathname).toBe("/documents"));
-    expect(uiStore.getState().notifications.map((n) => n.title)).toEqual(["Document deleted"]);
+    expect(toastStore.getState().notifications.map((n) => n.title)).toEqual(["Document deleted"]);
   });
 
   it("puts the row back and names the failure when the server refuses", async () => {
@@ -113,7 +113,7 @@ describe("delete from the home", () => {
     expect(titles()).toEqual([["Thesis", false], ["Other", false]]);
     expect(editorStore.getState().documentId).toBe("d1");
     expect(pathname).toBe("/documents/d1");
-    expect(uiStore.getState().notifications.map((n) => [n.title, n.message])).toEqual([
+    expect(toastStore.getState().notifications.map((n) => [n.title, n.message])).toEqual([
       ["Could not delete the document", "Server unavailable"],
     ]);
   });

@@ -5,11 +5,11 @@ import { useCallback } from "react";
 import { useNavigate } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { t } from "../../core/i18n/t.ts";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
-import { documentCache } from "../documentCache.ts";
-import { bulkDeleteDocuments, patchDocument, type ListPage } from "../documentsApi.ts";
-import { documentLibraryTreeKey, documentListsKey, type DocumentListItem } from "../documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { bulkDeleteDocuments, patchDocument, type ListPage } from "../../core/documents/documentsApi.ts";
+import { documentLibraryTreeKey, documentListsKey, type DocumentListItem } from "../../core/documents/documentTypes.ts";
 
 type Lists = InfiniteData<ListPage, string | undefined>;
 type Snapshot = Array<[readonly unknown[], Lists | undefined]>;

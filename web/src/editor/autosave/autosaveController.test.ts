@@ -4,7 +4,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore } from "../editorStore.ts";
 import { DocumentEditorController } from "../core/documentEditorController.ts";
-import { documentDetailKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { AutosaveController, type AutosaveDeps, type AutosaveToast, type SaveError } from "./autosaveController.ts";
 
 class FakeApiError extends Error implements SaveError {
@@ -15,7 +15,7 @@ class FakeApiError extends Error implements SaveError {
 
 /** A server with one document that answers like the real one, with scripted faults. */
 class FakeServer {
-  doc: KestroDocument;
+  doc: DocumentRecord;
   faults: Array<(body: Record<string, unknown>) => never | void> = [];
   /** Reads that fail (the app's reachability gate refuses calls right after a transport failure). */
   readFaults: Array<() => never> = [];
@@ -34,7 +34,7 @@ class FakeServer {
     }
     if (typeof body.title === "string") this.doc = { ...this.doc, title: body.title };
   }
-  async patch(body: Record<string, unknown>): Promise<KestroDocument> {
+  async patch(body: Record<string, unknown>): Promise<DocumentRecord> {
     this.patches.push({ at: Date.now(), body });
     const fault = this.faults.shift();
     if (fault) fault(body);
@@ -226,7 +226,7 @@ describe("conflicts", () => {
       return answer;
     };
     await vi.advanceTimersByTimeAsync(2000);
-    expect(queryClient.getQueryData<KestroDocument>(documentDetailKey("d1"))?.revision).toBe(server.doc.revision + 5);
+    expect(queryClient.getQueryData<DocumentRecord>(documentDetailKey("d1"))?.revision).toBe(server.doc.revision + 5);
     expect(editor.getHTML()).toBe("<p>newer elsewhere</p>");
   });
 });

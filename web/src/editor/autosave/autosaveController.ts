@@ -6,8 +6,8 @@ import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
-import { documentCache } from "../../documents/documentCache.ts";
-import { documentDetailKey, documentListsKey, documentRecentKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { documentDetailKey, documentListsKey, documentRecentKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentPlainText } from "../core/plainText.ts";
 import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetrySchedulerDeps } from "./retryScheduler.ts";
@@ -36,11 +36,11 @@ export interface AutosaveToast {
 
 export interface AutosaveDeps {
   queryClient: QueryClient;
-  patch(documentId: string, body: Record<string, unknown>): Promise<KestroDocument>;
-  get(documentId: string): Promise<KestroDocument>;
+  patch(documentId: string, body: Record<string, unknown>): Promise<DocumentRecord>;
+  get(documentId: string): Promise<DocumentRecord>;
   saveConflictCopy(documentId: string, content: string): Promise<unknown>;
   /** A save that must survive the page's end (keep-alive request); resolves with the stored copy or null. */
-  flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<KestroDocument | null>;
+  flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<DocumentRecord | null>;
   userId(): string | null;
   hasAccessToken(): boolean;
   isApiError(error: unknown): error is SaveError;
@@ -237,7 +237,7 @@ export class AutosaveController {
     const title = session.pendingTitle;
     if (!cycle.expectedTaken) {
       cycle.expectedTaken = true;
-      const cached = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+      const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
       cycle.expectedRevision = documentCache.getKnownRevision(this.editor, documentId, cached?.revision ?? null);
     }
     const expected = cycle.expectedRevision;
@@ -250,9 +250,9 @@ export class AutosaveController {
     if (title !== null) body.title = title;
     if (expected !== null) body.expectedRevision = expected;
 
-    let stored: KestroDocument | null = null;
+    let stored: DocumentRecord | null = null;
     let error: unknown = null;
-    let kept: KestroDocument | null = null;
+    let kept: DocumentRecord | null = null;
     try {
       stored = await this.deps.patch(documentId, body);
     } catch (e) {
@@ -318,14 +318,14 @@ export class AutosaveController {
     if (title !== null && this.controller.session.pendingTitle === title) this.controller.session.pendingTitle = null;
   }
 
-  private async onSaved(cycle: Cycle, userAtStart: string | null, stored: KestroDocument, html: string, sentDoc: PMNode, title: string | null) {
+  private async onSaved(cycle: Cycle, userAtStart: string | null, stored: DocumentRecord, html: string, sentDoc: PMNode, title: string | null) {
     if (this.deps.userId() !== userAtStart) return;
     const merged = await documentCache.merge(this.deps.queryClient, stored);
     this.invalidateLists();
     this.dropPendingTitle(title);
     if (!this.stillCurrent(cycle, userAtStart)) return;
     if (!merged) {
-      const cached = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(cycle.documentId));
+      const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(cycle.documentId));
       const applied = cached ? await this.resolveConflict(cycle, userAtStart, cached, title) : false;
       if (!applied) this.rearm(cycle, userAtStart);
       return;
@@ -347,7 +347,7 @@ export class AutosaveController {
     }
   }
 
-  private async onFailed(cycle: Cycle, userAtStart: string | null, firstError: unknown, kept: KestroDocument | null, title: string | null) {
+  private async onFailed(cycle: Cycle, userAtStart: string | null, firstError: unknown, kept: DocumentRecord | null, title: string | null) {
     let error = firstError;
     let conflictUnresolved = false;
     const isConflict = this.deps.isApiError(error) && isRevisionConflict(error);
@@ -357,7 +357,7 @@ export class AutosaveController {
         if (this.deps.userId() !== userAtStart) return;
         const merged = await documentCache.merge(this.deps.queryClient, copy);
         this.invalidateLists();
-        const against = merged ? copy : (this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(cycle.documentId)) ?? copy);
+        const against = merged ? copy : (this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(cycle.documentId)) ?? copy);
         if (await this.resolveConflict(cycle, userAtStart, against, title)) return;
         if (isConflict) conflictUnresolved = true;
       } catch (e) {
@@ -397,7 +397,7 @@ export class AutosaveController {
   }
 
   /** Answers whether the server copy was taken (or there was nothing left to do). */
-  private async resolveConflict(cycle: Cycle, userAtStart: string | null, server: KestroDocument, title: string | null): Promise<boolean> {
+  private async resolveConflict(cycle: Cycle, userAtStart: string | null, server: DocumentRecord, title: string | null): Promise<boolean> {
     if (!this.stillCurrent(cycle, userAtStart)) return true;
     const store = editorStore.getState();
     const documentId = cycle.documentId;
@@ -405,7 +405,7 @@ export class AutosaveController {
       documentCache.isOwnWrite(this.editor, documentId, server.content) ||
       cycle.unknownOutcomes.includes(server.content) ||
       server.content === store.persistedDocumentHtml;
-    const cachedRevision = this.deps.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId))?.revision ?? null;
+    const cachedRevision = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId))?.revision ?? null;
     const expected = cycle.expectedRevision;
     const newer = expected !== null && server.revision > expected && cachedRevision !== null && cachedRevision > expected;
     if (sameContent && newer) {

@@ -7,14 +7,14 @@ import { isApiError } from "../../core/api/apiError.ts";
 import { apiHealthStore } from "../../core/api/apiHealthStore.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { analyticsSessionId } from "../../core/analytics/analytics.ts";
-import { addNotification } from "../../core/ui/uiStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
 import { t } from "../../core/i18n/t.ts";
-import { getDocument, patchDocument, saveConflictCopy } from "../../documents/documentsApi.ts";
-import { documentSchema, documentVersionsKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
+import { documentSchema, documentVersionsKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import type { AutosaveDeps } from "./autosaveController.ts";
 
 /** A save sent with the platform's fetch so that it survives the page's end; never throws. */
-async function flushDocument(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<KestroDocument | null> {
+async function flushDocument(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<DocumentRecord | null> {
   const token = authStore.getState().accessToken;
   if (!token) return null;
   const headers: Record<string, string> = { "Content-Type": "application/json", Authorization: `Bearer ${token}` };

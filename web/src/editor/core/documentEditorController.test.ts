@@ -4,8 +4,8 @@ import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus } from "../editorEventBus.ts";
-import { documentCache } from "../../documents/documentCache.ts";
-import { documentDetailKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
 import { AUTHORSHIP_SUPPRESS } from "./transactionMeta.ts";
@@ -17,7 +17,7 @@ let controller: DocumentEditorController;
 let queryClient: QueryClient;
 let element: HTMLElement;
 
-function serverDoc(content: string, revision: number, extra: Partial<KestroDocument> = {}): KestroDocument {
+function serverDoc(content: string, revision: number, extra: Partial<DocumentRecord> = {}): DocumentRecord {
   return {
     id: "d1", title: "T", content, revision, createdAt: "2026-01-01T00:00:00Z", updatedAt: `2026-01-0${revision}T00:00:00Z`,
     authorshipEnabled: false, isSample: false, brief: "", folderId: null, isFavorite: false, wordCount: 0, ...extra,
@@ -230,7 +230,7 @@ describe("remote documents", () => {
     await flush();
     const s = editorStore.getState();
     expect([editor.getHTML(), s.isDirty, s.documentTitle, s.lastSavedAt]).toEqual(["<p>restored</p>", false, "R", "2026-02-02T00:00:00Z"]);
-    expect(queryClient.getQueryData<KestroDocument>(documentDetailKey("d1"))?.content).toBe("<p>restored</p>");
+    expect(queryClient.getQueryData<DocumentRecord>(documentDetailKey("d1"))?.content).toBe("<p>restored</p>");
     editor.commands.undo();
     expect(editor.getHTML()).toBe("<p>restored</p>");
     expect(editor.isEditable).toBe(true);

@@ -7,8 +7,8 @@ import { parseDocumentHtml } from "../schema/index.ts";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
-import { documentCache } from "../../documents/documentCache.ts";
-import { documentDetailKey, type KestroDocument } from "../../documents/documentTypes.ts";
+import { documentCache } from "../../core/documents/documentCache.ts";
+import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { applyContentWithoutHistory } from "./loadContent.ts";
 import { createCountDebouncer, publishCounts } from "./counts.ts";
 import { documentSessionOf, type DocumentSession } from "./documentSession.ts";
@@ -190,7 +190,7 @@ export class DocumentEditorController {
     store.setSaveError(null);
     store.setDocumentMeta({ title: remote.title, lastSavedAt: remote.updatedAt });
     const key = documentDetailKey(documentId);
-    const cached = this.options.queryClient.getQueryData<KestroDocument>(key);
+    const cached = this.options.queryClient.getQueryData<DocumentRecord>(key);
     if (cached) {
       this.options.queryClient.setQueryData(key, {
         ...cached,
@@ -239,7 +239,7 @@ export class DocumentEditorController {
   trackKnownRevision(): void {
     const documentId = this.session.documentId;
     if (!documentId || this.editor.isDestroyed) return;
-    const cached = this.options.queryClient.getQueryData<KestroDocument>(documentDetailKey(documentId));
+    const cached = this.options.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
     if (!cached) return;
     const store = editorStore.getState();
     const own = documentCache.isOwnWrite(this.editor, documentId, cached.content);

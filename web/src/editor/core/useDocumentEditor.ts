@@ -5,35 +5,28 @@ import { useEditor, type Editor } from "@tiptap/react";
 import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore, useEditorStore } from "../editorStore.ts";
-import { uiStore } from "../../core/ui/uiStore.ts";
+import { isAnyDialogShown } from "../../core/ui/dialogs.ts";
+import { isBlockingOverlayOpen } from "../../ui/blockingOverlays.ts";
 import { t } from "../../core/i18n/t.ts";
 import { DocumentEditorController } from "./documentEditorController.ts";
 import { SelectionTracker } from "./selectionTracker.ts";
 import { InternalClipboard } from "./internalClipboard.ts";
 import { AutosaveController } from "../autosave/autosaveController.ts";
 import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
-import { documentDetailKey } from "../../documents/documentTypes.ts";
-import { kestroCowriterDiff } from "../batches/cowriterDiff.ts";
+import { documentDetailKey } from "../../core/documents/documentTypes.ts";
+import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-/** The caret stays out of the document while a dialog, menu or the draft wizard has the writer's attention. */
-export function mayPlaceCaret(documentId: string): boolean {
-  const ui = uiStore.getState();
-  if (ui.draftWizardRequested && ui.draftWizardDocumentId === documentId) return false;
-  if (
-    ui.isCommandPaletteOpen ||
-    ui.isExportDialogOpen ||
-    ui.isNewDocumentModalOpen ||
-    ui.isShareModalOpen ||
-    ui.isUpgradeModalOpen ||
-    ui.isSettingsModalOpen ||
-    ui.isFeedbackModalOpen
-  ) {
-    return false;
-  }
+/**
+ * The caret stays out of the document while a dialog, menu or the draft wizard has the
+ * writer's attention. Only a dialog on screen counts: an open flag whose dialog is not
+ * mounted holds nothing the writer could be looking at.
+ */
+export function mayPlaceCaret(): boolean {
+  if (isAnyDialogShown() || isBlockingOverlayOpen()) return false;
   const active = typeof document === "undefined" ? null : document.activeElement;
   return !active?.closest('[role="dialog"], [role="menu"], [role="alertdialog"], [aria-modal="true"], [data-draft-wizard]');
 }

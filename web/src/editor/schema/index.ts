@@ -22,7 +22,7 @@ import { KestroTextAlign, XrefId, RowHeight } from "./globalAttributes.ts";
 import { Indent } from "./indent.ts";
 import { AutoH1 } from "./autoH1.ts";
 import { highlightLayerExtensions } from "./highlights/layers.ts";
-import { isFollowableUrl } from "./links.ts";
+import { isFollowableUrl } from "../../core/links/followableUrl.ts";
 
 /** The document node: blocks, optionally ending in one footnote list. */
 export const KestroDocument = Node.create({

@@ -1,15 +1,13 @@
-// The language of the current keyboard input source, as a two-letter code, and a
-// watch that reports every change of source. In a GNOME session whose input-source
-// settings list sources, the source is the one GNOME selected (an XKB layout or an
-// IBus input method); otherwise it is XKB's active group and the layout names of the
-// keyboard rules on X11. The language of a layout comes from the system's layout
-// registry (xkb-data) and ISO 639 tables (iso-codes).
+// The language of a keyboard input source, as a two-letter code: what an XKB layout
+// name, an XKB group of the keyboard rules or a GNOME input-source entry means, with
+// no display or settings store involved (those are read in platform/x11 and
+// platform/gnome). The language of a layout comes from the system's layout registry
+// (xkb-data) and ISO 639 tables (iso-codes).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +43,6 @@ struct ActiveLayout {
 };
 std::optional<ActiveLayout> layoutOfGroup(std::string_view layouts, std::string_view variants, int group);
 
-// The active layout of the X display named by DISPLAY, read once over a connection
-// of its own (so safe from any thread); none without a display or layout names.
-std::optional<ActiveLayout> currentX11Layout();
-
 // One entry of GNOME's input-source lists: type "xkb" with id "layout" or
 // "layout+variant", or type "ibus" with the IBus engine name as id.
 struct InputSourceEntry {
@@ -78,15 +72,8 @@ std::optional<std::string> languageOfInputSource(const InputSourceEntry& source,
 // "GNOME-Flashback:GNOME"...).
 bool isGnomeDesktop(const char* xdgCurrentDesktop);
 
-// GNOME's current input source and its language, read once; none unless the session
-// is GNOME, the input-source settings schema is installed and it lists sources. Safe
-// from any thread.
-struct GnomeInputSource {
-    InputSourceEntry source;
-    std::optional<std::string> language;
-};
-std::optional<GnomeInputSource> currentGnomeInputSource();
-
+// The current source's language and every change of it (platform/keyboard_language_watch.h
+// opens the one a session has).
 class KeyboardLanguageWatch {
   public:
     virtual ~KeyboardLanguageWatch() = default;
@@ -95,14 +82,5 @@ class KeyboardLanguageWatch {
     // Called on the GLib main loop on every change of layout or group.
     virtual void onChange(std::function<void(std::optional<std::string>)> callback) = 0;
 };
-
-// The X11 watch on the display named by DISPLAY; null without an X display.
-std::unique_ptr<KeyboardLanguageWatch> openX11KeyboardLanguageWatch();
-
-// The watch the shell uses: GNOME's input-source settings while they list sources,
-// XKB otherwise. It announces a change of GNOME's current source, and XKB group
-// changes while XKB gives the answer. Call on the thread whose GLib main context
-// runs the callbacks. Null when neither an X display nor GNOME's settings exist.
-std::unique_ptr<KeyboardLanguageWatch> openKeyboardLanguageWatch();
 
 }  // namespace kestro::native

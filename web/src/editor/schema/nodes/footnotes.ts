@@ -3,7 +3,7 @@
 import { Node } from "@tiptap/core";
 import type { DOMOutputSpec } from "@tiptap/pm/model";
 import { safeMergeAttributes } from "../safeMergeAttributes.ts";
-import { randomUuid } from "../../randomId.ts";
+import { randomUuid } from "../../../core/randomId.ts";
 
 export const Footnotes = Node.create({
   name: "footnotes",

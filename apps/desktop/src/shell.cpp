@@ -1,0 +1,187 @@
+#include "shell.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/checkout.h"
+#include "commands/dispatcher.h"
+#include "commands/external.h"
+#include "commands/files.h"
+#include "commands/keyboard.h"
+#include "commands/keychain.h"
+#include "commands/overlay.h"
+#include "commands/system.h"
+#include "deep_links.h"
+#include "kestro/native/platform/keyboard_language_watch.h"
+#include "kestro/native/secret_store.h"
+#include "shell_state.h"
+#include "webview/app.h"
+#include "webview/navigation_handlers.h"
+#include "webview/titlebar_pin.h"
+#include "webview/web_context.h"
+#include "webview/window.h"
+
+namespace kestro::desktop {
+
+namespace {
+
+using Job = std::function<void()>;
+
+void runJob(gpointer data, gpointer) {
+    std::unique_ptr<Job> job(static_cast<Job*>(data));
+    (*job)();
+}
+
+void postToMain(Job job) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<Job*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new Job(std::move(job)), +[](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+struct Shell {
+    AppConfig config;
+    AssetTable assets;
+    ShellOptions options;
+    webview::Application app;
+    GThreadPool* pool = nullptr;
+    ShellState state;
+    webview::WindowRegistry windows;
+    commands::Dispatcher dispatcher;
+    std::unique_ptr<webview::WebContext> context;
+    std::unique_ptr<webview::AppWindow> mainWindow;
+    commands::OverlayLauncher overlay = commands::systemOverlayLauncher();
+    std::unique_ptr<webview::NavigationHandlers> navigation;
+    std::unique_ptr<native::KeyboardLanguageWatch> keyboard;
+    bool setUp = false;
+
+    Shell(const AppConfig& c, AssetTable a, ShellOptions o)
+        : config(c),
+          assets(a),
+          options(o),
+          app(c.identifier),
+          pool(g_thread_pool_new(runJob, nullptr, 4, FALSE, nullptr)),
+          dispatcher(commands::Executor{
+              [this](Job job) { g_thread_pool_push(pool, new Job(std::move(job)), nullptr); },
+              postToMain,
+          }) {
+        commands::registerCheckoutCommands(dispatcher, state, closeInlineCheckout);
+        commands::registerExternalCommands(dispatcher, webview::openWithDefaultHandler);
+        commands::registerKeychainCommands(dispatcher, native::makeSecretServiceStore());
+        commands::registerFileCommands(dispatcher,
+                                       commands::DraftFile(commands::userDataDir, config.identifier));
+        commands::registerSystemCommands(dispatcher, config);
+        commands::registerOverlayCommands(dispatcher, overlay);
+        commands::registerKeyboardCommands(dispatcher, [this]() -> std::optional<std::string> {
+            return keyboard ? keyboard->currentLanguage() : std::nullopt;
+        });
+
+        app.onCommandLine([this](const std::vector<std::string>& arguments,
+                                 const webview::Application::PrintError& printError) {
+            return onCommandLine(arguments, printError);
+        });
+        app.addAction("quit", [this] { app.quit(); });
+    }
+
+    // The inline checkout view is not part of this build; there is nothing to close.
+    static void closeInlineCheckout() {}
+
+    ~Shell() {
+        navigation.reset();
+        mainWindow.reset();
+        g_thread_pool_free(pool, FALSE, TRUE);
+    }
+
+    // Runs once, on the window thread, when the primary instance starts.
+    std::string setup() {
+        context =
+            std::make_unique<webview::WebContext>(config, assets, webview::defaultWebContextOptions(config));
+        webview::WindowOptions windowOptions;
+        windowOptions.testLog = options.testLog;
+        windowOptions.reportFirstPaint = options.reportFirstPaint;
+        mainWindow = std::make_unique<webview::AppWindow>(
+            *context, config,
+            [this](const std::string& command, const commands::Json& args,
+                   std::function<void(Result<commands::Json>)> reply) {
+                dispatcher.dispatch(command, args, std::move(reply));
+            },
+            windowOptions);
+        if (!mainWindow->window()) return "the main window could not be created";
+        windows.add(mainWindow.get());
+        app.hold();
+        mainWindow->onClosed([this] {
+            windows.remove(mainWindow.get());
+            app.release();
+        });
+
+        navigation = std::make_unique<webview::NavigationHandlers>(
+            NavigationPolicy(), state, windows, webview::openWithDefaultHandler, closeInlineCheckout);
+        navigation->install(*mainWindow);
+
+        webview::installTitlebarPin(mainWindow->window());
+
+        keyboard = native::openKeyboardLanguageWatch();
+        if (keyboard) {
+            keyboard->onChange([this](std::optional<std::string> language) {
+                windows.emitToAll("keyboard-language-changed",
+                                  language ? nlohmann::json(*language) : nlohmann::json());
+            });
+        }
+
+        // Starting the overlay is best effort: it never keeps the window from opening.
+        try {
+            (void)overlay.ensureRunning();
+        } catch (...) {
+        }
+        setUp = true;
+        return {};
+    }
+
+    void forwardDeepLinks(const std::vector<std::string>& arguments) {
+        for (const auto& link : deepLinksFromArguments(arguments, config.deepLinkScheme)) {
+            windows.emitToAll("auth-callback", link);
+        }
+    }
+
+    int onCommandLine(const std::vector<std::string>& arguments,
+                      const webview::Application::PrintError& printError) {
+        if (!setUp) {
+            // The primary instance's own launch.
+            if (!app.displayOpened()) {
+                printError("error while running Kestro Desktop: cannot open display");
+                return 1;
+            }
+            std::string failure = setup();
+            if (!failure.empty()) {
+                printError("kestro-desktop: setup failed: " + failure);
+                return 1;
+            }
+        } else if (mainWindow) {
+            mainWindow->present();
+        }
+        forwardDeepLinks(arguments);
+        return 0;
+    }
+};
+
+}  // namespace
+
+int runShell(const AppConfig& config, AssetTable assets, ShellOptions options, int argc, char** argv) {
+    Shell shell(config, assets, options);
+    auto status = shell.app.run(argc, argv);
+    if (!status) {
+        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", status.error().c_str());
+        return 1;
+    }
+    return status.value();
+}
+
+}  // namespace kestro::desktop

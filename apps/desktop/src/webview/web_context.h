@@ -1,0 +1,45 @@
+#pragma once
+// The one web engine context of the process: persistent website data and the
+// app's own scheme, answered from the embedded front end.
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "../assets.h"
+#include "../config.h"
+#include "kestro/native/glib_ptr.h"
+
+namespace kestro::desktop::webview {
+
+// The content security policy sent with every page of the app's own scheme: the
+// app's own files, plus the network it needs (https APIs and the loopback
+// stand-in); frames only from the app itself.
+std::string defaultContentSecurityPolicy();
+
+struct WebContextOptions {
+    std::string dataDir;  // website data (local storage, IndexedDB)
+    std::string cacheDir;
+    std::string contentSecurityPolicy = defaultContentSecurityPolicy();  // empty: none
+};
+
+// $XDG_DATA_HOME/<identifier>/webkit and $XDG_CACHE_HOME/<identifier>/webkit.
+WebContextOptions defaultWebContextOptions(const AppConfig& config);
+
+class WebContext {
+  public:
+    WebContext(const AppConfig& config, AssetTable assets, WebContextOptions options);
+    ~WebContext();
+    WebContext(const WebContext&) = delete;
+    WebContext& operator=(const WebContext&) = delete;
+
+    WebKitWebContext* get() const { return context_.get(); }
+
+  private:
+    struct SchemeHandler;
+    std::unique_ptr<SchemeHandler> scheme_;
+    native::GObjectPtr<WebKitWebsiteDataManager> dataManager_;
+    native::GObjectPtr<WebKitWebContext> context_;
+};
+
+}  // namespace kestro::desktop::webview

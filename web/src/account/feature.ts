@@ -1,0 +1,14 @@
+// The account: settings, referrals, the beta and onboarding.
+import { defineFeature } from "../core/features/defineFeature.ts";
+
+export const accountFeature = defineFeature({
+  id: "account",
+  routes: [
+    { path: "/referral-program", place: "dashboard", notBuilt: "referral-program" },
+    { path: "/settings", place: "app", notBuilt: "settings" },
+    { path: "/referral", place: "app", notBuilt: "referral" },
+    { path: "/beta", place: "signed-in", notBuilt: "beta" },
+    { path: "/beta/apply", place: "signed-in", notBuilt: "beta-apply" },
+    { path: "/onboarding", place: "signed-in", notBuilt: "onboarding" },
+  ],
+});

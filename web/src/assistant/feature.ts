@@ -1,0 +1,14 @@
+// The assistant area's routes; its right-panel module loads with the signed-in layout.
+import { defineFeature } from "../core/features/defineFeature.ts";
+
+const chatList = { variant: "list" } as const;
+
+export const assistantFeature = defineFeature({
+  id: "assistant",
+  routes: [
+    { path: "/cowriter", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
+    { path: "/cowriter/:sessionId", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
+    { path: "/assistant-lab", place: "app", page: () => import("./AssistantLabPage.tsx").then((m) => m.AssistantLabPage) },
+  ],
+  layout: () => import("./layout.ts"),
+});

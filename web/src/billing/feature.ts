@@ -1,0 +1,14 @@
+// Plans and payment: the billing routes and the meters, prompts and dialogs of the
+// signed-in layout.
+import { defineFeature } from "../core/features/defineFeature.ts";
+
+export const billingFeature = defineFeature({
+  id: "billing",
+  routes: [
+    { path: "/pricing", place: "public", redirectTo: "/billing", fragment: "keep" },
+    { path: "/checkout", place: "public", notBuilt: "checkout" },
+    { path: "/billing", place: "app", notBuilt: "billing" },
+    { path: "/offer/launch", place: "signed-in", notBuilt: "launch-offer" },
+  ],
+  layout: () => import("./layout.ts"),
+});

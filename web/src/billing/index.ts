@@ -1,0 +1,41 @@
+// What other areas may use of plans and quotas. Kept light: the entry chunk imports
+// it, so components come in through `lazy` and load when first shown.
+import { lazy } from "react";
+
+export { canUse, useQuota, type QuotaView } from "./useQuota.ts";
+export { openUpgradeModal, closeUpgradeModal, upgradeModalStore, type UpgradeContext } from "./upgradeStore.ts";
+export { reportOfferView } from "./offerView.ts";
+export {
+  PLAN_LADDER,
+  checkoutEligibility,
+  effectiveTier,
+  hasFutureDate,
+  nextPlanUp,
+  planAllowsTier,
+  planInfo,
+  planNameKey,
+  tierNameKey,
+  upgradeCtaKey,
+  type CheckoutEligibility,
+  type PaidPlan,
+} from "./plans.ts";
+export {
+  QUOTA_FEATURES,
+  WORD_METERED,
+  canUseIn,
+  featureState,
+  mostConstrained,
+  shareTone,
+  urgencyLevel,
+  usageRatio,
+  wordCredits,
+  type FeatureUsage,
+  type QuotaFeature,
+  type QuotaOverview,
+  type Urgency,
+} from "./quota.ts";
+export { packIdFrom, packUrl, planIntentFrom, planUrl, type PackId, type PlanIntent } from "./purchaseIntent.ts";
+export { useDeadlinePassOffer, useOneDayPass, type PassOffer } from "./deadlinePass.ts";
+
+/** The inline "limit reached" panel for tool panels. */
+export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));

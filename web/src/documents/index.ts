@@ -1,0 +1,2 @@
+// What other areas may use of the documents area.
+export { DocumentLoader } from "./DocumentPage.tsx";

@@ -1,0 +1,53 @@
+import { BookMarked, LayoutTemplate, MessageSquareText, NotebookPen, Tags } from "lucide-react";
+import { defineLayout } from "../core/features/defineFeature.ts";
+import { defineModule } from "../core/features/defineModule.ts";
+import { inspectorModule } from "./inspector/module.ts";
+
+const commentsModule = defineModule({
+  id: "comments",
+  titleKey: "module.comments",
+  icon: MessageSquareText,
+  surfaces: ["document"],
+  rail: { group: "tools", order: 50 },
+  // Notes take the comments' place on the rail while they are on.
+  onRail: ({ flags }) => flags.notes !== "on",
+});
+
+const templatesModule = defineModule({
+  id: "templates",
+  titleKey: "module.templates",
+  icon: LayoutTemplate,
+  surfaces: ["document"],
+  rail: { group: "tools", order: 70 },
+});
+
+const notesModule = defineModule({
+  id: "notes",
+  titleKey: "module.notes",
+  icon: NotebookPen,
+  surfaces: ["none", "document", "pdf", "graph", "certificates", "cowriter", "other"],
+  rail: { group: "tools", order: 100 },
+});
+
+const tagsModule = defineModule({
+  id: "tags",
+  titleKey: "module.tags",
+  icon: Tags,
+  surfaces: ["none", "document", "pdf", "graph", "certificates", "cowriter", "other"],
+  rail: { group: "tools", order: 110 },
+});
+
+const reviewModule = defineModule({
+  id: "review",
+  titleKey: "review.panel_title",
+  icon: BookMarked,
+  surfaces: ["document"],
+  rail: { group: "document", order: 10 },
+  // The runtime switch governs it, never the module flags.
+  flag: null,
+  onRail: ({ reviewEnabled }) => reviewEnabled,
+});
+
+export default defineLayout({
+  modules: [commentsModule, templatesModule, notesModule, tagsModule, reviewModule, inspectorModule],
+});

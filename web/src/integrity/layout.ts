@@ -1,0 +1,32 @@
+import { BadgeCheck, ScanSearch } from "lucide-react";
+import { defineLayout } from "../core/features/defineFeature.ts";
+import { defineModule, type ModuleState } from "../core/features/defineModule.ts";
+
+const plagiarismModule = defineModule({
+  id: "plagiarism",
+  titleKey: "module.plagiarism",
+  icon: ScanSearch,
+  highlightLayer: "scan",
+  hotkey: { action: "openAiCheck", keys: "Mod+Shift+U" },
+  surfaces: ["document"],
+  rail: { group: "tools", order: 60 },
+  // The similarity check and the AI check share the module: off only when both are off.
+  state: (flags): ModuleState => {
+    const similarity = flags.plagiarism ?? "on";
+    const aiCheck = flags.aidetect ?? "off";
+    if (similarity === "on" || aiCheck === "on") return "on";
+    if (similarity === "off" && aiCheck === "off") return "off";
+    return "under_construction";
+  },
+});
+
+const authorshipModule = defineModule({
+  id: "authorship",
+  titleKey: "module.authorship",
+  icon: BadgeCheck,
+  hotkey: { action: "openAuthorship", keys: "Mod+Shift+H" },
+  surfaces: ["document", "certificates"],
+  rail: { group: "document", order: 20 },
+});
+
+export default defineLayout({ modules: [plagiarismModule, authorshipModule] });

@@ -1,0 +1,35 @@
+import { Languages, PenLine, SpellCheck } from "lucide-react";
+import { defineLayout } from "../core/features/defineFeature.ts";
+import { defineModule } from "../core/features/defineModule.ts";
+
+const translateModule = defineModule({
+  id: "translate",
+  titleKey: "module.translate",
+  icon: Languages,
+  highlightLayer: "translate",
+  hotkey: { action: "openTranslator", keys: "Mod+Shift+E" },
+  surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
+  rail: { group: "tools", order: 10 },
+});
+
+const paraphraseModule = defineModule({
+  id: "paraphrase",
+  titleKey: "module.paraphrase",
+  icon: PenLine,
+  highlightLayer: "style",
+  hotkey: { action: "openParaphrase", keys: "Mod+Shift+P" },
+  surfaces: ["none", "document", "search", "cowriter", "other"],
+  rail: { group: "tools", order: 20 },
+});
+
+const grammarModule = defineModule({
+  id: "grammar",
+  titleKey: "module.grammar",
+  icon: SpellCheck,
+  highlightLayer: "grammar",
+  hotkey: { action: "runGrammarCheck", keys: "Mod+Shift+G" },
+  surfaces: ["document"],
+  rail: { group: "tools", order: 30 },
+});
+
+export default defineLayout({ modules: [translateModule, paraphraseModule, grammarModule] });
