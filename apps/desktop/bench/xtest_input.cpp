@@ -13,16 +13,16 @@
 //     until ended, prints "damage <µs since the epoch> <x> <y> <width> <height>" each
 //     time the window's pixels change on the X server: when a frame is on screen
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
-#include <csignal>
+#include <X11/extensions/Xdamage.h>
+#include <sys/select.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/select.h>
 #include <thread>
 #include <vector>
 
@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long epoch_us() {
+long long epochMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -49,12 +49,13 @@ struct Sent {
     char character;
 };
 
-int type(Display* display, int interval_ms, long keys, const std::string& text) {
+int type(Display* display, int intervalMs, long keys, const std::string& text) {
     KeyCode codes[128] = {};
     for (char c : text) {
         const bool allowed = (c >= 'a' && c <= 'z') || c == ' ' || c == '\n';
         if (!allowed) {
-            std::fprintf(stderr, "kestro-xtest-input: only lowercase letters, spaces and newlines can be typed\n");
+            std::fprintf(stderr,
+                         "kestro-xtest-input: only lowercase letters, spaces and newlines can be typed\n");
             return 2;
         }
         const std::string name = c == ' ' ? "space" : c == '\n' ? "Return" : std::string(1, c);
@@ -66,7 +67,7 @@ int type(Display* display, int interval_ms, long keys, const std::string& text) 
     }
     std::vector<Sent> sent;
     sent.reserve(static_cast<size_t>(keys));
-    const auto interval = std::chrono::milliseconds(interval_ms);
+    const auto interval = std::chrono::milliseconds(intervalMs);
     // Held for a short, human-like moment; never longer than the gap to the next key.
     const auto hold = std::min(std::chrono::milliseconds(20), interval / 2);
     auto next = Clock::now();
@@ -74,7 +75,7 @@ int type(Display* display, int interval_ms, long keys, const std::string& text) 
         const char c = text[static_cast<size_t>(i) % text.size()];
         const KeyCode code = codes[static_cast<unsigned char>(c)];
         std::this_thread::sleep_until(next);
-        sent.push_back({epoch_us(), c});
+        sent.push_back({epochMicros(), c});
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XFlush(display);
         std::this_thread::sleep_for(hold);
@@ -95,7 +96,7 @@ int click(Display* display, int x, int y) {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const long long at = epoch_us();
+    const long long at = epochMicros();
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XFlush(display);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -105,22 +106,22 @@ int click(Display* display, int x, int y) {
     return 0;
 }
 
-volatile std::sig_atomic_t stop_watching = 0;
+volatile std::sig_atomic_t stopWatching = 0;
 
 int watch(Display* display, Window window) {
-    int damage_event = 0, damage_error = 0;
-    if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
         std::fprintf(stderr, "kestro-xtest-input: the X server has no DAMAGE\n");
         return 1;
     }
-    std::signal(SIGTERM, [](int) { stop_watching = 1; });
-    std::signal(SIGINT, [](int) { stop_watching = 1; });
+    std::signal(SIGTERM, [](int) { stopWatching = 1; });
+    std::signal(SIGINT, [](int) { stopWatching = 1; });
     Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
     XSync(display, False);
     std::printf("watching %lu\n", window);
     std::fflush(stdout);
     const int fd = ConnectionNumber(display);
-    while (!stop_watching) {
+    while (!stopWatching) {
         if (XPending(display) == 0) {
             // Wait for the next event, but look at the stop flag at least every 100 ms.
             fd_set read;
@@ -132,8 +133,8 @@ int watch(Display* display, Window window) {
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != damage_event + XDamageNotify) continue;
-        const long long at = epoch_us();
+        if (event.type != damageEvent + XDamageNotify) continue;
+        const long long at = epochMicros();
         const auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
         // Mark the damage as seen, so the next change reports again.
         XDamageSubtract(display, damage, None, None);
@@ -150,7 +151,8 @@ int watch(Display* display, Window window) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (!((command == "type" && argc == 5) || (command == "click" && argc == 4) || (command == "watch" && argc == 3))) {
+    if (!((command == "type" && argc == 5) || (command == "click" && argc == 4) ||
+          (command == "watch" && argc == 3))) {
         return usage();
     }
     Display* display = XOpenDisplay(nullptr);
@@ -158,19 +160,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestro-xtest-input: cannot open display\n");
         return 1;
     }
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "kestro-xtest-input: the X server has no XTest\n");
         XCloseDisplay(display);
         return 1;
     }
     int rc = 0;
     if (command == "type") {
-        const int interval_ms = std::atoi(argv[2]);
+        const int intervalMs = std::atoi(argv[2]);
         const long keys = std::atol(argv[3]);
         const std::string text = argv[4];
-        if (interval_ms <= 0 || keys <= 0 || text.empty()) rc = usage();
-        else rc = type(display, interval_ms, keys, text);
+        if (intervalMs <= 0 || keys <= 0 || text.empty())
+            rc = usage();
+        else
+            rc = type(display, intervalMs, keys, text);
     } else if (command == "click") {
         rc = click(display, std::atoi(argv[2]), std::atoi(argv[3]));
     } else {

@@ -140,6 +140,16 @@ interface ProbeReport {
   at: number;
 }
 
+/** KESTRO_BENCH_SHELL_ENV="NAME=value ...": extra environment for the shell alone, to try an engine setting. */
+function shellEnvironment(): Record<string, string> {
+  const extra: Record<string, string> = {};
+  for (const pair of (process.env.KESTRO_BENCH_SHELL_ENV ?? "").split(/\s+/).filter(Boolean)) {
+    const at = pair.indexOf("=");
+    if (at > 0) extra[pair.slice(0, at)] = pair.slice(at + 1);
+  }
+  return extra;
+}
+
 /** Watches a window's pixels on the X server (kestro-xtest-input watch). */
 class DamageWatch {
   /** When the window's pixels changed (ms since the epoch). */
@@ -215,7 +225,7 @@ class Shell {
 
   static start(settings: DriverSettings, overlayStub: string): Shell {
     const started = now();
-    const child = spawn(settings.shell, [], { env: { ...process.env, KESTRO_OVERLAY_APP: overlayStub, ...(process.env.EXP_NOCOMP ? { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } : {}) }, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(settings.shell, [], { env: { ...process.env, KESTRO_OVERLAY_APP: overlayStub, ...shellEnvironment() }, stdio: ["ignore", "pipe", "pipe"] });
     return new Shell(settings, child, started);
   }
 

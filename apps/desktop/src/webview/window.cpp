@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../bridge_protocol.h"
+#include "../rendering.h"
 
 namespace kestro::desktop::webview {
 
@@ -25,6 +26,11 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     manager_.reset(webkit_user_content_manager_new());
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                          "user-content-manager", manager_.get(), nullptr));
+    // No GPU: paint directly rather than composite each frame in software GL (rendering.h).
+    if (!gpuRenderNodePresent()) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     bridge_ = std::make_unique<Bridge>(view_, manager_.get(), std::move(onCall), originPrefix_);
     if (options_.testLog) installTestLog();
 
