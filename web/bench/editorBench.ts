@@ -1,5 +1,7 @@
 // Benchmark page: a real editor with the document controller, as the workspace runs
-// it, over generated documents. Driven by run-editor-bench.mjs in Chromium.
+// it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
+// desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
+// types into it through XTest, timed by the app's benchmark probe.
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -9,6 +11,7 @@ import { SelectionTracker } from "../src/editor/core/selectionTracker.ts";
 import { editorStore } from "../src/editor/editorStore.ts";
 import "../src/editor/editor.css";
 import { generateDocument } from "./generatedDocument.ts";
+import "../src/app/bench/writerBenchProbe.ts";
 
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
@@ -134,3 +137,6 @@ window.kestroBench = {
   fixturesRoundTrip,
   state: () => ({ isDirty: editorStore.getState().isDirty, wordCount: editorStore.getState().wordCount }),
 };
+
+const autoOpen = Number(new URLSearchParams(location.search).get("open"));
+if (autoOpen > 0) void open(autoOpen);

@@ -73,7 +73,8 @@ cat >"$out/settings.json" <<EOF
   "keys": $keys,
   "typingMinutes": $minutes,
   "keyIntervalMs": $interval,
-  "idleSeconds": $idle
+  "idleSeconds": $idle,
+  "editorPage": "$root/web/bench/dist"
 }
 EOF
 

@@ -28,6 +28,17 @@ export interface DriverSettings {
   typingMinutes: number;
   keyIntervalMs: number;
   idleSeconds: number;
+  /** The Chromium editor bench's built page (web/bench/dist). */
+  editorPage: string;
+}
+
+/** The shell's own rendering choice (apps/desktop/src/rendering.h). */
+function gpuRenderNodePresent(): boolean {
+  try {
+    return fs.readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+  } catch {
+    return false;
+  }
 }
 
 export interface KeyFigures extends KeyBreakdown {
@@ -58,6 +69,8 @@ export interface DesktopFigures {
     typing: Array<{ minute: number; kb: number }>;
   };
   typing: { small: KeyFigures | null; large: KeyFigures | null; sustained: KeyFigures | null };
+  /** The editor bench page (no app around the editor) in a bare WebKitGTK window. */
+  editorPage: { small: KeyFigures | null; large: KeyFigures | null };
   opening: { sendToPaint: number[]; sendToScreen: number[]; clickToPaint: number[]; words: number };
   screenshots: string[];
 }
@@ -205,6 +218,8 @@ class Shell {
     private readonly settings: DriverSettings,
     private readonly child: ChildProcess,
     started: number,
+    /** The bare window with the editor page, not the shell. */
+    private readonly bare = false,
   ) {
     this.started = started;
     child.on("exit", () => (this.exited = true));
@@ -229,6 +244,13 @@ class Shell {
     return new Shell(settings, child, started);
   }
 
+  /** The editor bench page in a bare WebKitGTK window, rendering as the shell does here, reporting like it. */
+  static startEditorPage(settings: DriverSettings, words: number): Shell {
+    const args = [settings.editorPage, `/?open=${words}`, "--test-log", ...(gpuRenderNodePresent() ? [] : ["--paint-directly"])];
+    const child = spawn(settings.bare, args, { stdio: ["ignore", "pipe", "pipe"] });
+    return new Shell(settings, child, now(), true);
+  }
+
   private async watch(): Promise<void> {
     this.damage = await DamageWatch.start(this.settings, this.window);
   }
@@ -250,8 +272,9 @@ class Shell {
   }
 
   private async findWindow(): Promise<void> {
-    this.window = await poll("the Kestro Desktop window", 30_000, async () => {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", "^Kestro Desktop$"]).catch(() => ({ stdout: "" }));
+    const search = this.bare ? ["--pid", String(this.child.pid)] : ["--name", "^Kestro Desktop$"];
+    this.window = await poll("the program's window", 30_000, async () => {
+      const { stdout } = await run("xdotool", ["search", "--onlyvisible", ...search]).catch(() => ({ stdout: "" }));
       return stdout.trim().split("\n")[0] || null;
     }, 25);
     const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", this.window]);
@@ -269,6 +292,7 @@ class Shell {
 
   /** Asks the probe where the links are (and starts a new count of keys). */
   async targets(): Promise<any> {
+    await this.focus();
     const asked = now();
     await this.key("ctrl+alt+shift+F9");
     return (await this.report("targets", "the page's answer to the benchmark key", 10_000, () => true, asked)).data;
@@ -277,7 +301,8 @@ class Shell {
   async quit(): Promise<void> {
     this.damage?.stop();
     if (this.exited) return;
-    await run("gdbus", ["call", "--session", "--dest", "app.kestro.desktop", "--object-path", "/app/kestro/desktop", "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"]).catch(() => undefined);
+    if (this.bare) this.child.kill("SIGTERM");
+    else await run("gdbus", ["call", "--session", "--dest", "app.kestro.desktop", "--object-path", "/app/kestro/desktop", "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"]).catch(() => undefined);
     try {
       await poll("kestro-desktop to quit", 10_000, () => (this.exited ? true : null));
     } catch {
@@ -378,12 +403,13 @@ async function bareRun(settings: DriverSettings, idle: boolean): Promise<{ ms: n
 }
 
 /** Types `count` keys into the open document at its end and collects what the page saw. */
-async function typeInto(settings: DriverSettings, shell: Shell, text: string, count: number, duringTyping?: () => Promise<void>): Promise<KeyFigures> {
+async function typeInto(settings: DriverSettings, shell: Shell, label: string, text: string, count: number, duringTyping?: () => Promise<void>): Promise<KeyFigures> {
   await shell.focus();
   await shell.key("ctrl+End");
   await sleep(500);
   const targets = await shell.targets();
-  if (!targets.document) throw new BenchError(`no open, editable document to type into (page ${targets.path})`);
+  const open = targets.document ?? targets.editor;
+  if (!open) throw new BenchError(`no open, editable document to type into (page ${targets.path})`);
   const since = now();
   const typing = xinput(settings, ["type", String(settings.keyIntervalMs), String(count), text]);
   if (duringTyping) await duringTyping();
@@ -393,9 +419,14 @@ async function typeInto(settings: DriverSettings, shell: Shell, text: string, co
     for (const r of shell.reports) if (r.kind === "keys" && r.at >= since) for (const k of r.data) records.set(k.n, k);
     return records.size >= sent.length ? true : null;
   }, 200).catch(() => undefined);
+  // Every key as sent and as the page saw it, for a closer look than the summary.
+  fs.writeFileSync(
+    path.join(settings.out, `keys-${label}.json`),
+    JSON.stringify(sent.map((key) => ({ sent: key.at, ...records.get(key.n) }))),
+  );
   const figures: KeyFigures = {
     ...emptyBreakdown(),
-    words: targets.document.words,
+    words: open.words,
     sent: sent.length,
     matched: 0,
     withoutTransaction: 0,
@@ -438,6 +469,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
     startup: { signedOut: [], signedIn: [], bare: [], signedOutOnScreen: [], signedInOnScreen: [], bareOnScreen: [] },
     memoryKb: { bareIdle: [], idleSignedIn: [], afterOpening: [], typing: [] },
     typing: { small: null, large: null, sustained: null },
+    editorPage: { small: null, large: null },
     opening: { sendToPaint: [], sendToScreen: [], clickToPaint: [], words: 0 },
     screenshots: [],
   };
@@ -504,7 +536,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         figures.memoryKb.idleSignedIn.push(pssKb(shell.pid));
 
         if (i === 1) {
-          figures.typing.small = await typeInto(settings, shell, TYPED, settings.keys);
+          figures.typing.small = await typeInto(settings, shell, "app-5000", TYPED, settings.keys);
           log(`typed ${settings.keys} keys into the 5,000-word document`);
         }
 
@@ -522,14 +554,14 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         figures.memoryKb.afterOpening.push(pssKb(shell.pid));
 
         if (i === settings.runs) {
-          figures.typing.large = await typeInto(settings, shell, TYPED, settings.keys);
+          figures.typing.large = await typeInto(settings, shell, "app-50000", TYPED, settings.keys);
           log(`typed ${settings.keys} keys into the 50,000-word document`);
           const minutes = settings.typingMinutes;
           const keys = Math.round((minutes * 60_000) / settings.keyIntervalMs);
           const sampleMs = minutes >= 2 ? 60_000 : (minutes * 60_000) / 4;
           const begun = now();
           figures.memoryKb.typing.push({ minute: 0, kb: pssKb(shell.pid) });
-          figures.typing.sustained = await typeInto(settings, shell, SUSTAINED, keys, async () => {
+          figures.typing.sustained = await typeInto(settings, shell, "app-sustained", SUSTAINED, keys, async () => {
             for (let k = 1; k * sampleMs <= minutes * 60_000; k++) {
               await sleep(begun + k * sampleMs - now());
               figures.memoryKb.typing.push({ minute: (now() - begun) / 60_000, kb: pssKb(shell.pid) });
@@ -550,6 +582,21 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         // already gone
       }
     }
+  }
+  // The editor alone in the same engine: what of the shell's typing figures is the app's.
+  for (const [words, slot] of [[SMALL_WORDS, "small"], [LARGE_WORDS, "large"]] as const) {
+    const page = Shell.startEditorPage(settings, words);
+    try {
+      await page.report("loaded", "the editor page", 30_000);
+      await poll("the editor page's document", 60_000, async () => {
+        const targets = await page.targets().catch(() => null);
+        return (targets?.editor?.words ?? 0) > 0 || null;
+      }, 500);
+      figures.editorPage[slot] = await typeInto(settings, page, `page-${words}`, TYPED, settings.keys);
+    } finally {
+      await page.quit();
+    }
+    log(`typed ${settings.keys} keys into the editor page, ${words} words`);
   }
   figures.load.end = loadAverage();
   return figures;

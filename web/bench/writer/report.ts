@@ -95,8 +95,19 @@ export function buildReport(
     row("  then waiting for a frame", spread(figures.workToFrame), "", spread(inApp?.workToFrame));
     row("  the frame's rendering update", spread(figures.frameToPaint), "", spread(inApp?.frameToPaint));
   };
+  const editorPage = (figures: KeyFigures | null | undefined, words: number) => {
+    if (!figures) return;
+    const c = page(words);
+    row("the editor page alone, bare WebKitGTK window:", "");
+    row("  keydown event to the frame", spread(figures.downToPaint), "", "", c ? `${ms(c.p50)} / ${ms(c.p95)}` : "");
+    row("  editor's own work per key", spread(figures.work), "", "", c ? `${ms(c.workP50)} / ${ms(c.workP95)}` : "");
+    row("  then waiting for a frame", spread(figures.workToFrame));
+    row("  the frame's rendering update", spread(figures.frameToPaint));
+  };
   typing("typing, 5,000 words", desktop.typing.small, 5_000, 16, app?.typing.small);
+  editorPage(desktop.editorPage?.small, 5_000);
   typing("typing, 50,000 words", desktop.typing.large, 50_000, 50, app?.typing.large);
+  editorPage(desktop.editorPage?.large, 50_000);
   typing(`sustained typing for ${settings.typingMinutes} min, 50,000 words`, desktop.typing.sustained, 50_000, 50, null);
 
   lines.push(`opening from the documents list (${desktop.opening.words} words)`);

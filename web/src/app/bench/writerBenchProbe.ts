@@ -153,7 +153,9 @@ function watchEditor(editor: Editor | null): void {
     if (!key) return;
     void (view.dom as HTMLElement).getBoundingClientRect();
     const dispatched = now();
-    void nextFrame().then(({ frame, painted }) => record({ ...key, dispatched: start, work: dispatched - start, frame, painted }));
+    let taskEnd = 0;
+    setTimeout(() => (taskEnd = now()), 0);
+    void nextFrame().then(({ frame, painted }) => record({ ...key, dispatched: start, work: dispatched - start, frame, painted, taskEnd } as KeyRecord));
   };
 }
 watchEditor(editorStore.getState().editorInstance);
@@ -183,7 +185,9 @@ function reportTargets(): void {
       const target = (a.effect as KeyframeEffect | null)?.target;
       return `${(a as CSSAnimation).animationName ?? "animation"} on ${target ? `${target.tagName.toLowerCase()}.${String(target.className).split(" ").join(".")}` : "?"}`;
     });
-  report("targets", { path: location.pathname, document: openDocument(), keysSeen, links, animations });
+  const editor = editorStore.getState().editorInstance;
+  const editing = editor && !editor.isDestroyed && editor.isEditable ? { words: editorStore.getState().wordCount } : null;
+  report("targets", { path: location.pathname, document: openDocument(), editor: editing, keysSeen, links, animations });
 }
 
 window.addEventListener(
