@@ -18,13 +18,16 @@ export interface BundleFigures {
   documentRoute: FileSet;
   /** The document route's files that the entry does not already load. */
   workspace: FileSet;
-  /** Entry chunks with feature code in them, and the first of those modules. */
-  featureInEntry: Array<{ file: string; modules: string[] }>;
+  /** Entry chunks with feature code in them: how many such modules, and the first of them. */
+  featureInEntry: Array<{ file: string; count: number; modules: string[] }>;
   probeTraces: string[];
 }
 
-/** Areas whose code belongs to a route or tool, never to the entry. */
-const FEATURE = /^src\/(?!app\/|core\/|ui\/|locales\/|main\.tsx)[^/]+\/|node_modules\/(@tiptap|prosemirror-|pdfjs-dist|katex|mathlive|react-force-graph)/;
+/**
+ * Areas whose code belongs to a route or tool, not to the entry; an area's
+ * registration (its feature.ts) is meant to be there.
+ */
+const FEATURE = /^src\/(?!app\/|core\/|ui\/|locales\/|main\.tsx)[^/]+\/(?!feature\.ts$)|node_modules\/(@tiptap|prosemirror-|pdfjs-dist|katex|mathlive|react-force-graph)/;
 
 function brotli(file: string): number {
   return zlib.brotliCompressSync(fs.readFileSync(file), { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
@@ -69,7 +72,7 @@ export function bundleFigures(dist: string, report: Record<string, ChunkReportEn
     .filter((f) => report[f])
     .map((file) => ({ file, modules: report[file]!.modules.filter((m) => FEATURE.test(m)) }))
     .filter((f) => f.modules.length > 0)
-    .map((f) => ({ file: f.file, modules: f.modules.slice(0, 8) }));
+    .map((f) => ({ file: f.file, count: f.modules.length, modules: f.modules.slice(0, 12) }));
 
   const probeTraces: string[] = [];
   for (const file of fs.readdirSync(path.join(dist, "assets"))) {

@@ -135,7 +135,9 @@ export function buildReport(
   row("document route JS (+ CSS)", `${kbText(bundle.documentRoute.js)} (+ ${kbText(bundle.documentRoute.css)})`);
   row("  of it beyond the entry (workspace)", kbText(bundle.workspace.js), `<= 300 KB ${check("workspace JS <= 300 KB", bundle.workspace.js <= 300 * 1024)}`);
   if (bundle.featureInEntry.length === 0) lines.push("  feature code in the entry chunk: none");
-  for (const f of bundle.featureInEntry) lines.push(`  feature code in the entry chunk ${f.file}: ${f.modules.join(", ")}`);
+  for (const f of bundle.featureInEntry) {
+    lines.push(`  feature code in the entry chunk ${f.file}: ${f.count} modules: ${f.modules.join(", ")}${f.count > f.modules.length ? ", ..." : ""}`);
+  }
   lines.push(`  benchmark probe in the release build: ${bundle.probeTraces.length === 0 ? "none" : bundle.probeTraces.join(", ")}`);
   return { lines, checks };
 }

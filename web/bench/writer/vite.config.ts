@@ -27,23 +27,27 @@ function chunkReport(file: string | undefined): Plugin {
   return {
     name: "kestro-chunk-report",
     apply: "build",
-    generateBundle(_options, bundle) {
-      if (!file) return;
-      const report: Record<string, ChunkReportEntry> = {};
-      for (const [name, output] of Object.entries(bundle)) {
-        if (output.type !== "chunk") continue;
-        report[name] = {
-          isEntry: output.isEntry,
-          isDynamicEntry: output.isDynamicEntry,
-          facade: output.facadeModuleId ? relative(output.facadeModuleId) : null,
-          imports: output.imports,
-          dynamicImports: output.dynamicImports,
-          css: [...(output.viteMetadata?.importedCss ?? [])],
-          modules: output.moduleIds.map(relative),
-        };
-      }
-      fs.mkdirSync(path.dirname(file), { recursive: true });
-      fs.writeFileSync(file, JSON.stringify(report, null, 1));
+    // After Vite's own steps, which drop the JS chunks that only carried CSS.
+    generateBundle: {
+      order: "post",
+      handler(_options, bundle) {
+        if (!file) return;
+        const report: Record<string, ChunkReportEntry> = {};
+        for (const [name, output] of Object.entries(bundle)) {
+          if (output.type !== "chunk") continue;
+          report[name] = {
+            isEntry: output.isEntry,
+            isDynamicEntry: output.isDynamicEntry,
+            facade: output.facadeModuleId ? relative(output.facadeModuleId) : null,
+            imports: output.imports,
+            dynamicImports: output.dynamicImports,
+            css: [...(output.viteMetadata?.importedCss ?? [])],
+            modules: output.moduleIds.map(relative),
+          };
+        }
+        fs.mkdirSync(path.dirname(file), { recursive: true });
+        fs.writeFileSync(file, JSON.stringify(report, null, 1));
+      },
     },
   };
 }
