@@ -14,6 +14,7 @@ import { addKey, emptyBreakdown, type KeyBreakdown, type ProbeKey } from "./keys
 export interface ChromiumAppKeys extends KeyBreakdown {
   words: number;
   sent: number;
+  serialisedMs: number[];
 }
 
 export interface ChromiumAppFigures {
@@ -77,7 +78,8 @@ async function type(page: Page, reports: Report[], count: number, intervalMs: nu
     for (const r of reports.slice(before)) if (r.kind === "keys") for (const k of r.data) records.set(k.n, k);
     return records.size >= count ? true : null;
   }).catch(() => undefined);
-  const figures: ChromiumAppKeys = { ...emptyBreakdown(), words: targets.data.document.words, sent: count };
+  const serialisedMs = reports.slice(before).filter((r) => r.kind === "serialised").flatMap((r) => r.data.map((e: { ms: number }) => e.ms));
+  const figures: ChromiumAppKeys = { ...emptyBreakdown(), words: targets.data.document.words, sent: count, serialisedMs };
   for (const k of records.values()) addKey(figures, k);
   return figures;
 }

@@ -54,6 +54,8 @@ export interface KeyFigures extends KeyBreakdown {
   sendToDown: number[];
   /** Animations running on the page as typing began. */
   animations: string[];
+  /** How long each serialisation of the document took while typing (autosave). */
+  serialisedMs: number[];
 }
 
 export interface DesktopFigures {
@@ -434,6 +436,7 @@ async function typeInto(settings: DriverSettings, shell: Shell, label: string, t
     sendToScreen: [],
     sendToDown: [],
     animations: targets.animations ?? [],
+    serialisedMs: shell.reports.filter((r) => r.kind === "serialised" && r.at >= since).flatMap((r) => r.data.map((e: { ms: number }) => e.ms)),
   };
   for (const key of sent) {
     const seen = records.get(key.n);

@@ -94,6 +94,9 @@ export function buildReport(
     row("  editor's own work per key", spread(figures.work), "(reported)", spread(inApp?.work), c ? `${ms(c.workP50)} / ${ms(c.workP95)}` : "");
     row("  then waiting for a frame", spread(figures.workToFrame), "", spread(inApp?.workToFrame));
     row("  the frame's rendering update", spread(figures.frameToPaint), "", spread(inApp?.frameToPaint));
+    if (figures.serialisedMs?.length || inApp?.serialisedMs?.length) {
+      row(`document serialised (autosave), ${figures.serialisedMs?.length ?? 0}x`, spread(figures.serialisedMs), "", `${spread(inApp?.serialisedMs)}, ${inApp?.serialisedMs?.length ?? 0}x`);
+    }
   };
   const editorPage = (figures: KeyFigures | null | undefined, words: number) => {
     if (!figures) return;

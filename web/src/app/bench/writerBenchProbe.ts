@@ -111,6 +111,7 @@ interface KeyRecord {
 let keysSeen = 0;
 const pending: Array<{ n: number; key: string; down: number }> = [];
 let results: KeyRecord[] = [];
+const serialisations: Array<{ at: number; ms: number; chars: number }> = [];
 let quietTimer: ReturnType<typeof setTimeout> | null = null;
 
 function flush(): void {
@@ -119,6 +120,7 @@ function flush(): void {
   if (results.length === 0) return;
   report("keys", results);
   results = [];
+  if (serialisations.length > 0) report("serialised", serialisations.splice(0));
 }
 
 function record(entry: KeyRecord): void {
@@ -142,6 +144,14 @@ const watched = new WeakSet<Editor>();
 function watchEditor(editor: Editor | null): void {
   if (!editor || editor.isDestroyed || watched.has(editor)) return;
   watched.add(editor);
+  // Serialising a long document is a long task (autosave does it while the writer types).
+  const getHTML = editor.getHTML.bind(editor);
+  editor.getHTML = () => {
+    const start = now();
+    const html = getHTML();
+    serialisations.push({ at: start, ms: now() - start, chars: html.length });
+    return html;
+  };
   const view = editor.view;
   const dispatch = view.dispatch.bind(view);
   // The editor's own work for a key: the transaction, its listeners and the DOM update,
