@@ -58,12 +58,27 @@ export interface KeyFigures extends KeyBreakdown {
   serialisedMs: number[];
 }
 
+export interface StartSteps {
+  navigation: number;
+  script: number;
+}
+
 export interface DesktopFigures {
   runs: number;
   /** The machine's load average (1 min) as the desktop part began and ended. */
   load: { start: number; end: number };
   /** Process start to the page's frame, and to that frame on screen. */
-  startup: { signedOut: number[]; signedIn: number[]; bare: number[]; signedOutOnScreen: number[]; signedInOnScreen: number[]; bareOnScreen: number[] };
+  startup: {
+    signedOut: number[];
+    signedIn: number[];
+    bare: number[];
+    signedOutOnScreen: number[];
+    signedInOnScreen: number[];
+    bareOnScreen: number[];
+    /** Where the time goes, from process start: the page's navigation begins, its code runs. */
+    signedOutSteps: StartSteps[];
+    signedInSteps: StartSteps[];
+  };
   memoryKb: {
     bareIdle: number[];
     idleSignedIn: number[];
@@ -260,6 +275,12 @@ class Shell {
   /** The page's frame on screen (see DamageWatch.presented). */
   presented(painted: number): Promise<number> {
     return this.damage ? this.damage.presented(painted) : Promise.resolve(NaN);
+  }
+
+  /** From process start to the page's navigation start, and to its code running (the probe loading). */
+  startSteps(): StartSteps {
+    const loaded = this.reports.find((r) => r.kind === "loaded");
+    return loaded ? { navigation: loaded.data.timeOrigin - this.started, script: loaded.data.at - this.started } : { navigation: NaN, script: NaN };
   }
 
   get pid(): number {
@@ -469,7 +490,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
   const figures: DesktopFigures = {
     runs: settings.runs,
     load: { start: loadAverage(), end: NaN },
-    startup: { signedOut: [], signedIn: [], bare: [], signedOutOnScreen: [], signedInOnScreen: [], bareOnScreen: [] },
+    startup: { signedOut: [], signedIn: [], bare: [], signedOutOnScreen: [], signedInOnScreen: [], bareOnScreen: [], signedOutSteps: [], signedInSteps: [] },
     memoryKb: { bareIdle: [], idleSignedIn: [], afterOpening: [], typing: [] },
     typing: { small: null, large: null, sustained: null },
     editorPage: { small: null, large: null },
@@ -505,6 +526,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         await shell.watched;
         if (i > 0) {
           figures.startup.signedOut.push(usable.data.painted - shell.started);
+          figures.startup.signedOutSteps.push(shell.startSteps());
           figures.startup.signedOutOnScreen.push((await shell.presented(usable.data.painted)) - shell.started);
         }
         if (i === 1) await screenshot(shell, "signed-out");
@@ -533,6 +555,16 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         await shell.watched;
         if (i === 0) continue;
         figures.startup.signedIn.push(usable.data.painted - shell.started);
+        figures.startup.signedInSteps.push(shell.startSteps());
+        // The requests of this start, for a look at its waterfall.
+        const { entries } = await http<{ entries: Array<{ at: number; method: string; path: string; query: string }> }>("GET", "/__control/log");
+        fs.writeFileSync(
+          path.join(settings.out, `start-requests-${i}.txt`),
+          entries
+            .filter((e) => e.at >= shell.started && e.at <= usable.data.painted)
+            .map((e) => `${String(Math.round(e.at - shell.started)).padStart(6)} ms  ${e.method} ${e.path}${e.query}`)
+            .join("\n") + `\n${String(Math.round(usable.data.painted - shell.started)).padStart(6)} ms  document editable and painted\n`,
+        );
         figures.startup.signedInOnScreen.push((await shell.presented(usable.data.painted)) - shell.started);
         if (i === 1) await screenshot(shell, "signed-in");
         await sleep(settings.idleSeconds * 1000);

@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import type { BundleFigures } from "./bundle.ts";
 import type { ChromiumAppFigures, ChromiumAppKeys } from "./chromiumApp.ts";
-import type { DesktopFigures, KeyFigures } from "./desktopDriver.ts";
+import type { DesktopFigures, KeyFigures, StartSteps } from "./desktopDriver.ts";
 
 interface ChromiumResult {
   words: number;
@@ -75,8 +75,15 @@ export function buildReport(
     row(`${what}, page frame`, spread(values), `(${(med(values) / med(s.bare)).toFixed(2)}x bare)`, spread(inApp));
     row(`${what}, on screen`, spread(onScreen), `<= ${factor}x bare: ${ratio.toFixed(2)}x ${check(`${what}: within ${factor}x of the bare window`, ratio <= factor)}`);
   };
+  const steps = (list: StartSteps[] | undefined) => {
+    if (!list?.length) return;
+    row("  of which: to the page's navigation start", spread(list.map((x) => x.navigation)));
+    row("  of which: to the app's code running", spread(list.map((x) => x.script)));
+  };
   startup("signed out: sign-in form", s.signedOut, s.signedOutOnScreen, 1.3, app?.loadToSignIn);
+  steps(s.signedOutSteps);
   startup("signed in: last document editable", s.signedIn, s.signedInOnScreen, 1.6, app?.loadToDocument);
+  steps(s.signedInSteps);
   row("bare WebKitGTK window, page frame", spread(s.bare), "(same entry page)");
   row("bare WebKitGTK window, on screen", spread(s.bareOnScreen));
 
