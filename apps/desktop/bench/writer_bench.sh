@@ -14,7 +14,10 @@
 # KESTRO_BENCH_KEYS (200; short 40) keys typed per document, one every
 # KESTRO_BENCH_KEY_INTERVAL_MS (70); KESTRO_BENCH_TYPING_MINUTES (10; short 0.25) of
 # sustained typing for the memory growth; KESTRO_BENCH_IDLE (5; short 3) seconds of
-# idle before each memory reading.
+# idle before each memory reading; KESTRO_BENCH_SHELL_ENV="NAME=value ..." adds to the
+# shell's environment alone (to try an engine setting against the same run's figures).
+# On a shared machine, `nice -n -19` keeps other work out of the figures; the report
+# prints the load average it saw.
 # It takes /tmp/kestro-8787.lock while the shell runs (unless a caller holds it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)

@@ -149,6 +149,10 @@ export function buildReport(
     lines.push(`  feature code in the entry chunk ${f.file}: ${f.count} modules: ${f.modules.join(", ")}${f.count > f.modules.length ? ", ..." : ""}`);
   }
   lines.push(`  benchmark probe in the release build: ${bundle.probeTraces.length === 0 ? "none" : bundle.probeTraces.join(", ")}`);
+  lines.push("Chromium, same app: this app and probe against a stand-in, keys through the DevTools protocol, timed from the");
+  lines.push("  page's first keydown listener as in the shell. Chromium, editor page: web/bench/run-editor-bench.mjs, an editor");
+  lines.push("  without the app, timed from the key event's own timestamp. Page frame: the page has finished the frame (an");
+  lines.push("  animation frame, then a task queued from it); on screen: the window's pixels changed on the X server after it.");
   return { lines, checks };
 }
 
