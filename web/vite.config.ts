@@ -3,11 +3,12 @@ import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 import { brandHostsHtml } from "./src/core/brand/htmlPlugin.ts";
 import { hostingFiles } from "./src/app/hosting/hostingPlugin.ts";
+import { benchProbe } from "./src/app/bench/benchProbeGuard.ts";
 
 export default defineConfig(({ mode }) => {
   const env = loadEnv(mode, fileURLToPath(new URL(".", import.meta.url)), ["VITE_", "KESTRO_"]);
   return {
-  plugins: [react(), brandHostsHtml(env), hostingFiles(env)],
+  plugins: [react(), brandHostsHtml(env), hostingFiles(env), benchProbe(env.KESTRO_BENCH_PROBE === "1")],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -1,5 +1,7 @@
 // Benchmark page: a real editor with the document controller, as the workspace runs
-// it, over generated documents. Driven by run-editor-bench.mjs in Chromium.
+// it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
+// desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
+// types into it through XTest, timed by the app's benchmark probe.
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -11,27 +13,8 @@ import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/au
 import type { DocumentRecord } from "../src/core/documents/documentTypes.ts";
 import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
-
-const WORDS = "the of and to in language writers second research academic paper method results data analysis question clear argument evidence study shows that which".split(" ");
-
-function generateDocument(words: number): string {
-  let html = "<h1>Generated benchmark document</h1>";
-  let left = words;
-  let n = 0;
-  while (left > 0) {
-    n++;
-    if (n % 12 === 0) html += `<h2>Section ${n / 12}</h2>`;
-    const count = Math.min(left, 90);
-    const parts: string[] = [];
-    for (let i = 0; i < count; i++) {
-      const w = WORDS[(i * 7 + n * 13) % WORDS.length]!;
-      parts.push(i % 17 === 5 ? `<strong>${w}</strong>` : i % 23 === 3 ? `<em>${w}</em>` : w);
-    }
-    html += `<p>${parts.join(" ")}.</p>`;
-    left -= count;
-  }
-  return html;
-}
+import { generateDocument } from "./generatedDocument.ts";
+import "../src/app/bench/writerBenchProbe.ts";
 
 /** Words of the generated text that make about `bytes` bytes of stored HTML. */
 function wordsForBytes(bytes: number): number {
@@ -227,3 +210,6 @@ window.kestroBench = {
   fixturesRoundTrip,
   state: () => ({ isDirty: editorStore.getState().isDirty, wordCount: editorStore.getState().wordCount }),
 };
+
+const autoOpen = Number(new URLSearchParams(location.search).get("open"));
+if (autoOpen > 0) void open(autoOpen);

@@ -4,6 +4,9 @@
 //   node web/bench/run-editor-bench.mjs
 // KESTRO_BENCH_CASES picks cases, e.g. "5000,50000,1mb-paste" (the default), "1mb".
 // Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words (and on 1 MB).
+// KESTRO_BENCH_KEYS sets the keys typed per document (200); KESTRO_BENCH_JSON=<file>
+// also writes the figures there (the desktop writer bench prints them beside its own).
+import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
@@ -74,5 +77,6 @@ for (const r of results) {
     `${r.name} (${r.words} words, counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
   );
 }
+if (process.env.KESTRO_BENCH_JSON) fs.writeFileSync(process.env.KESTRO_BENCH_JSON, JSON.stringify({ keysPerDocument: KEYS, results }, null, 2));
 await browser.close();
 server.close();

@@ -15,6 +15,9 @@ import { authStore } from "./core/session/authStore.ts";
 import { startInterface } from "./core/ui/startInterface.tsx";
 import { interfaceStore } from "./core/ui/interfaceStore.ts";
 
+// 0. The desktop writer benchmark's own build only; compiled out of every other build.
+if (__KESTRO_BENCH_PROBE__) void import("./app/bench/writerBenchProbe.ts");
+
 // 1. Error reporting.
 initSentry();
 

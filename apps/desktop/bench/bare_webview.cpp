@@ -2,7 +2,12 @@
 // under its own scheme, with nothing else (no bridge, no compression, no single
 // instance). Prints "kestro-first-paint <microseconds since the epoch>" like the
 // shell does with KESTRO_REPORT_FIRST_PAINT.
-// usage: kestro-bare-webview <front-end dir>
+// usage: kestro-bare-webview <front-end dir> [<path and query to load>] [--test-log]
+//                            [--paint-directly]
+//   --test-log        prints the page's "kestro:testlog" events as the shell's test
+//                     builds do ("kestro-test-log: <text>")
+//   --paint-directly  no accelerated compositing, as the shell without a GPU
+// The writer bench loads its editor page this way, with the shell's rendering choice.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -49,24 +54,67 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
         nullptr);
 }
 
+const char* kTestLogScript = R"JS(window.addEventListener("kestro:testlog", (event) => {
+  window.webkit.messageHandlers.testlog.postMessage(String(event.detail));
+});)JS";
+
+void installTestLog(WebKitWebView* view) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, "testlog", "testlog");
+    g_signal_connect(manager, "script-message-received::testlog",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                         gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                         std::printf("kestro-test-log: %s\n", text);
+                         std::fflush(stdout);
+                         g_free(text);
+                     }),
+                     nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kTestLogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        "testlog", nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kestro-bare-webview <front-end dir>\n");
+    gtk_init(&argc, &argv);
+    std::string start = "/";
+    bool testLog = false;
+    bool paintDirectly = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--test-log")
+            testLog = true;
+        else if (arg == "--paint-directly")
+            paintDirectly = true;
+        else if (!arg.empty() && arg[0] == '/')
+            start = arg;
+        else
+            argc = 0;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: kestro-bare-webview <front-end dir> [<path and query>] [--test-log] "
+                     "[--paint-directly]\n");
         return 2;
     }
     root = argv[1];
-    gtk_init(&argc, &argv);
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
     GtkWidget* view = webkit_web_view_new_with_context(context);
+    if (testLog) installTestLog(WEBKIT_WEB_VIEW(view));
+    if (paintDirectly) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/");
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), ("bare://app" + start).c_str());
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "../bridge_protocol.h"
+#include "../rendering.h"
 
 namespace kestro::desktop::webview {
 
@@ -28,6 +29,11 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
                                          "user-content-manager", manager_.get(), nullptr));
     if (GdkRGBA color; !options_.background.empty() && gdk_rgba_parse(&color, options_.background.c_str()))
         webkit_web_view_set_background_color(view_, &color);
+    // No GPU: paint directly rather than composite each frame in software GL (rendering.h).
+    if (!gpuRenderNodePresent()) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     bridge_ = std::make_unique<Bridge>(view_, manager_.get(), std::move(onCall), originPrefix_);
     if (options_.testLog) installTestLog();
 

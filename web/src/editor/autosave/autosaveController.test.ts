@@ -176,6 +176,20 @@ describe("autosave cycle", () => {
     expect(server.patches.at(-1)!.body.expectedRevision).toBe(server.doc.revision - 1);
   });
 
+  it("never serialises the whole document while typing and saving, and the store's content is what was sent", async () => {
+    await setUp("<p>start</p>");
+    // Saves and the store's content come from the HTML kept per block.
+    const serialise = vi.spyOn(editor, "getHTML");
+    // Typing keeps the store's content waiting, so the save itself brings it up to date.
+    for (let i = 0; i < 25; i++) {
+      typeText("a");
+      await vi.advanceTimersByTimeAsync(80);
+    }
+    expect(server.patches).toHaveLength(1);
+    expect(serialise).not.toHaveBeenCalled();
+    expect(editorStore.getState().content).toBe(server.patches[0]!.body.content);
+  });
+
   it("sends the title from the first heading with the save and then stops sending it", async () => {
     await setUp("<h1>Old</h1><p>x</p>");
     editor.commands.setTextSelection({ from: 1, to: 4 });

@@ -396,8 +396,10 @@ export class AutosaveController {
     if (!this.stillCurrent(cycle, userAtStart)) return;
     const documentId = cycle.documentId;
     const session = this.controller.session;
-    session.flushContent();
+    // One serialisation serves the save and the store's content: on a long document it
+    // is the costliest step of a save, and the keys typed meanwhile wait for it.
     const html = documentHtml(this.editor.state.doc);
+    session.flushContent(html);
     const sentDoc = this.editor.state.doc;
     const title = session.pendingTitle;
     if (!cycle.expectedTaken) {

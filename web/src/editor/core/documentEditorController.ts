@@ -53,7 +53,7 @@ export class DocumentEditorController {
     this.session.markPersisted = (html, doc) => {
       this.persisted = { html, doc };
     };
-    this.session.flushContent = () => this.flushContent();
+    this.session.flushContent = (current) => this.flushContent(current);
     this.unsubscribers.push(editorEventBus.onApplyRemoteDocument((remote) => this.applyRemote(remote)));
     this.unsubscribers.push(
       options.queryClient.getQueryCache().subscribe((event) => {
@@ -155,12 +155,15 @@ export class DocumentEditorController {
     this.contentTimer = null;
   }
 
-  /** Brings `content` up to date now (before a save, or as the editor goes away). */
-  flushContent(): void {
+  /**
+   * Brings `content` up to date now (before a save, or as the editor goes away);
+   * `current` is the editor's HTML when the caller has just read it.
+   */
+  flushContent(current?: string): void {
     if (!this.contentTimer) return;
     this.cancelContent();
     if (this.session.loading) return;
-    const html = documentHtml(this.editor.state.doc);
+    const html = current ?? documentHtml(this.editor.state.doc);
     this.session.lastSeenHtml = html;
     const store = editorStore.getState();
     if (store.editorInstance === this.editor && store.documentId === this.session.documentId) store.setContent(html);

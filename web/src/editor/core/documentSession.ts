@@ -16,8 +16,8 @@ export class DocumentSession {
   loading = false;
   /** Tells the editor which stored HTML (and, when known, its tree) the server now holds. */
   markPersisted: (html: string, doc: import("@tiptap/pm/model").Node | null) => void = () => {};
-  /** Brings the store's `content` up to date with the editor now. */
-  flushContent: () => void = () => {};
+  /** Brings the store's `content` up to date with the editor now (`current`: its HTML, just read). */
+  flushContent: (current?: string) => void = () => {};
 
   constructor(readonly editor: Editor) {}
 }
