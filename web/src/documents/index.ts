@@ -1,2 +1,3 @@
 // What other areas may use of the documents area.
 export { DocumentLoader } from "./DocumentPage.tsx";
+export { WorkspaceRoutePage } from "./workspace/WorkspaceSlot.tsx";
