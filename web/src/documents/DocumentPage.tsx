@@ -9,6 +9,7 @@ import { t } from "../core/i18n/t.ts";
 import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
+import { DocumentChrome } from "../editor/chrome/DocumentChrome.tsx";
 import { getDocument } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
 import { documentDetailKey } from "../core/documents/documentTypes.ts";
@@ -79,13 +80,13 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
   return (
     <div className="kd-document" data-document-id={documentId}>
-      <div className="kd-document__scroll" data-scroll-container="true">
+      <DocumentChrome editor={editor} ready={Boolean(data)}>
         <h1 style={hidden}>{title || t("page.editor_title")}</h1>
         {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
         <div hidden={!data}>
           <EditorSurface editor={editor} documentId={documentId} />
         </div>
-      </div>
+      </DocumentChrome>
     </div>
   );
 }

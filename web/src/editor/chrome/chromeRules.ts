@@ -137,7 +137,7 @@ export function findInEditor(editor: Editor, query: string, backwards: boolean):
 }
 
 /** Marks that carry other people's threads or pending suggestions: clearing formatting keeps them. */
-const KEPT_MARKS = new Set(["comment", "trackedInsertion", "trackedDeletion"]);
+const KEPT_MARKS = new Set(["comment", "tcInsertion", "tcDeletion"]);
 
 /**
  * Removes formatting from the selection (the whole document without one): every mark
