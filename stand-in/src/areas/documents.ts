@@ -148,6 +148,8 @@ export function registerDocuments(app: StandIn): void {
       d.title = [...b.title].slice(0, 255).join("");
       changed = true;
     }
+    // No brief is stored as an empty one: the record always carries a string.
+    if (b.brief === null) b = { ...b, brief: "" };
     for (const key of ["brief", "isFavorite", "authorshipEnabled", "folderId"] as const) {
       if (b[key] !== undefined && b[key] !== d[key]) {
         (d as unknown as Record<string, unknown>)[key] = b[key];

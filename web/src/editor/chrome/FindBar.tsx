@@ -6,7 +6,7 @@ import type { Editor } from "@tiptap/core";
 import { ChevronDown, ChevronUp, X } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
 import { useWorkspacePane } from "../workspace/paneContext.ts";
-import { FIND_OPEN_EVENT, FIND_QUERY_LIMIT, findNext } from "./find.ts";
+import { clearMatchMark, FIND_OPEN_EVENT, FIND_QUERY_LIMIT, findNext } from "./find.ts";
 
 export function FindBar({ editor }: { editor: Editor | null }) {
   const t = useT();
@@ -38,6 +38,7 @@ export function FindBar({ editor }: { editor: Editor | null }) {
     setMissing(!findNext(editor, query, backwards));
   };
   const close = () => {
+    clearMatchMark();
     setOpen(false);
     editor.commands.focus();
   };
@@ -53,6 +54,7 @@ export function FindBar({ editor }: { editor: Editor | null }) {
         onChange={(e) => {
           setQuery(e.target.value);
           setMissing(false);
+          clearMatchMark();
         }}
         onKeyDown={(e) => {
           if (e.key === "Enter") {

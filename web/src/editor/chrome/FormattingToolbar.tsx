@@ -109,7 +109,20 @@ function ToolButton({ label, pressed, onClick, children }: { label: string; pres
   );
 }
 
-function ToolMenu({ label, icon, children, editor }: { label: string; icon: ReactNode; children: ReactNode; editor: Editor }) {
+function ToolMenu({
+  label,
+  icon,
+  children,
+  editor,
+  afterClose,
+}: {
+  label: string;
+  icon: ReactNode;
+  children: ReactNode;
+  editor: Editor;
+  /** Runs as the menu hands focus back; answers true when it placed the focus itself. */
+  afterClose?: () => boolean;
+}) {
   return (
     <DropdownMenu.Root modal={false}>
       <Tooltip label={label}>
@@ -127,7 +140,7 @@ function ToolMenu({ label, icon, children, editor }: { label: string; icon: Reac
           // The writer goes on typing where they were.
           onCloseAutoFocus={(event) => {
             event.preventDefault();
-            editor.commands.focus();
+            if (!afterClose?.()) editor.commands.focus();
           }}
         >
           {children}
@@ -231,6 +244,7 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
   const state = useEditorState({ editor, selector: ({ editor: e }) => (e ? readState(e) : null) });
   const [linkOpen, setLinkOpen] = useState(false);
   const linkState = useRef<string | null>(null);
+  const linkPending = useRef(false);
   if (!state) return null;
   const run = (fn: (chain: ReturnType<Editor["chain"]>) => ReturnType<Editor["chain"]>) => fn(editor.chain().focus()).run();
   const HeadingIcon = state.level ? HEADING_ICONS[state.level] : Pilcrow;
@@ -298,13 +312,23 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
               {t("editor.toolbar.indent")}
             </Item>
           </ToolMenu>
-          <ToolMenu editor={editor} label={t("editor.toolbar.insert_menu")} icon={<Plus size={16} aria-hidden="true" />}>
+          <ToolMenu
+            editor={editor}
+            label={t("editor.toolbar.insert_menu")}
+            icon={<Plus size={16} aria-hidden="true" />}
+            // The link form opens once the menu has closed, and takes the focus.
+            afterClose={() => {
+              if (!linkPending.current) return false;
+              linkPending.current = false;
+              setLinkOpen(true);
+              return true;
+            }}
+          >
             <Item
               icon={<Link size={14} />}
               onSelect={() => {
                 linkState.current = state.link;
-                // The form opens once the menu has closed and handed focus back.
-                setTimeout(() => setLinkOpen(true), 0);
+                linkPending.current = true;
               }}
             >
               {t("editor.toolbar.link")}

@@ -24,7 +24,38 @@ export function findNext(editor: Editor, query: string, backwards: boolean): boo
   const trimmed = query.trim();
   if (trimmed === "") return false;
   lastQuery = trimmed.slice(0, FIND_QUERY_LIMIT);
-  return findInEditor(editor, lastQuery, backwards);
+  const found = findInEditor(editor, lastQuery, backwards);
+  if (found) markMatch(editor);
+  else clearMatchMark();
+  return found;
+}
+
+const HIGHLIGHT = "kestro-find";
+
+/**
+ * Shows the selected match while the find field has the focus (an unfocused editor draws
+ * no selection): a highlight over the text, not a change of the document.
+ */
+function markMatch(editor: Editor): void {
+  const registry = typeof CSS !== "undefined" ? (CSS as unknown as { highlights?: Map<string, unknown> }).highlights : undefined;
+  const HighlightClass = (globalThis as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
+  if (!registry || !HighlightClass) return;
+  const { from, to } = editor.state.selection;
+  try {
+    const start = editor.view.domAtPos(from);
+    const end = editor.view.domAtPos(to);
+    const range = document.createRange();
+    range.setStart(start.node, start.offset);
+    range.setEnd(end.node, end.offset);
+    registry.set(HIGHLIGHT, new HighlightClass(range));
+  } catch {
+    clearMatchMark();
+  }
+}
+
+export function clearMatchMark(): void {
+  const registry = typeof CSS !== "undefined" ? (CSS as unknown as { highlights?: Map<string, unknown> }).highlights : undefined;
+  registry?.delete(HIGHLIGHT);
 }
 
 /** The selected text as find takes it: blocks joined by line breaks. */
