@@ -1,6 +1,8 @@
 // The only module that touches the desktop shell's command bridge. Outside the shell
 // every function does nothing (false, null or a no-op); inside it a failed command is
 // logged and swallowed, so the page always goes on as it would in a browser.
+import { randomUuid } from "../randomId.ts";
+
 type Unlisten = () => void;
 
 interface NativeBridgeObject {
@@ -110,14 +112,7 @@ export function openWebAppPath(path: string): Promise<boolean> {
 }
 
 /** A fresh sign-in state from the system's random source; never a clock value. */
-export function randomState(): string {
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  bytes[6] = (bytes[6]! & 0x0f) | 0x40;
-  bytes[8] = (bytes[8]! & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
+export const randomState = randomUuid;
 
 export async function startDesktopBrowserSignIn({ entry }: { entry?: "login" | "register" } = {}): Promise<boolean> {
   if (!isDesktop()) return false;
