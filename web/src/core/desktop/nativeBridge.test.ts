@@ -174,6 +174,10 @@ describe("links", () => {
     ["//evil.example/x", null, true],
     [`${window.location.origin}/billing?x=1#y`, "/billing?x=1#y", false],
     ["http://127.0.0.1:8787/documents", "/documents", false],
+    ["http://127.0.0.1:3000/documents", null, true],
+    ["http://localhost:8080/", null, true],
+    ["https://app.kestro.ai/documents/d1", "/documents/d1", false],
+    ["http://app.kestro.ai/documents/d1", null, true],
     ["https://elsewhere.example/page", null, true],
     ["kestro-app://app/settings", "/settings", false],
   ])("%s", (href, inApp, external) => {

@@ -1,6 +1,7 @@
 // The only module that touches the desktop shell's command bridge. Outside the shell
 // every function does nothing (false, null or a no-op); inside it a failed command is
 // logged and swallowed, so the page always goes on as it would in a browser.
+import { appHosts } from "../brand/brands.ts";
 import { randomUuid } from "../randomId.ts";
 
 type Unlisten = () => void;
@@ -270,16 +271,18 @@ export function desktopNavigate(path: string): void {
   window.dispatchEvent(new CustomEvent("kestro:desktop-navigate", { detail: path }));
 }
 
-function appHosts(): string[] {
-  const hosts = ["localhost", "127.0.0.1"];
+// Only the configured web app's own origins count as the app: another port on this
+// machine is another program (a local server the writer linked to), not us.
+function appOrigins(): string[] {
+  const origins = appHosts.map((host) => `https://${host.toLowerCase()}`);
   for (const base of [WEB_APP_BASE, SECOND_WEB_APP_BASE]) {
     try {
-      if (base) hosts.push(new URL(base).hostname.toLowerCase());
+      if (base) origins.push(new URL(base).origin);
     } catch {
       /* not a URL */
     }
   }
-  return hosts;
+  return origins;
 }
 
 export function toInAppPath(url: string): string | null {
@@ -296,7 +299,7 @@ export function toInAppPath(url: string): string | null {
   if (parsed.protocol === "kestro-app:") return rest || "/";
   if (parsed.protocol === "http:" || parsed.protocol === "https:") {
     const sameOrigin = typeof window !== "undefined" && parsed.origin === window.location.origin;
-    if (sameOrigin || appHosts().includes(parsed.hostname.toLowerCase())) return rest || "/";
+    if (sameOrigin || appOrigins().includes(parsed.origin)) return rest || "/";
   }
   return null;
 }
