@@ -24,7 +24,7 @@ async function signIn(email = `w-${Math.random().toString(36).slice(2)}@kestro.t
 
 const provider = () => `http://localhost:${app.port}`;
 
-async function startPlanCheckout(token: string, key = crypto.randomUUID()) {
+async function startPlanCheckout(token: string, key: string = crypto.randomUUID()) {
   const res = await post("/v1/billing/checkout", { plan: "pro", cycle: "monthly", clientRequestKey: key, locale: "en" }, token);
   expect(res.status).toBe(200);
   const answer = await data<{ checkoutUrl: string; checkoutId: string }>(res);
