@@ -105,6 +105,8 @@ export interface CreateDocumentBody {
 export interface CreateOptions {
   /** Waits between attempts; tests pass a fake. */
   sleep?: (ms: number) => Promise<void>;
+  /** A caller that may run twice for one intent (two tabs) passes a key derived from it. */
+  idempotencyKey?: string;
 }
 
 /**
@@ -112,7 +114,7 @@ export interface CreateOptions {
  * answer was lost on the network is not made twice when it is sent again.
  */
 export async function createDocument(body: CreateDocumentBody, options: CreateOptions = {}): Promise<DocumentRecord> {
-  const key = randomHexKey();
+  const key = options.idempotencyKey ?? randomHexKey();
   const sleep = options.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
   for (let attempt = 0; ; attempt++) {
     try {
