@@ -238,7 +238,7 @@ describe("the trash", () => {
 describe("Word import", () => {
   const upload = async (name: string, bytes: Uint8Array, type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document") => {
     const form = new FormData();
-    form.append("file", new Blob([bytes], { type }), name);
+    form.append("file", new Blob([bytes as Uint8Array<ArrayBuffer>], { type }), name);
     const res = await fetch(`${app.origin}/v1/documents/import`, { method: "POST", headers: { authorization: `Bearer ${tokens["user-a"]}` }, body: form });
     return { status: res.status, json: (await res.json()) as any };
   };
