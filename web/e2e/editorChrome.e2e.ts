@@ -133,7 +133,7 @@ describe("editor chrome", () => {
     const brief = page.getByRole("textbox", { name: "Brief" });
     await brief.fill("  A 2,000-word essay for Geography 101.  ");
     await page.getByRole("radio", { name: "Serif" }).click();
-    await expect.poll(async () => (await storedDocument(e2e, id)).document.brief, POLL).toBe("A 2,000-word essay for Geography 101.");
+    await expect.poll(async () => ((await storedDocument(e2e, id)).document as { brief?: string }).brief, POLL).toBe("A 2,000-word essay for Geography 101.");
     await expect.poll(() => page.locator(".kestro-editor-surface--serif").count(), POLL).toBe(1);
     if (shots) await page.screenshot({ path: path.join(shots, "chrome-inspector-1280.png") });
   });
