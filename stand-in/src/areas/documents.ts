@@ -376,6 +376,14 @@ export function registerDocuments(app: StandIn): void {
     if (d) ctx.ok(wire(d));
   });
 
+  // What the authorship recorder holds for a document, as the status popover reads it.
+  // The stand-in records no keystrokes: each stored revision while recording counts as one edit.
+  app.route("GET", "/v1/authorship/documents/:id/metrics", (ctx) => {
+    const user = signedIn(ctx);
+    const d = user && own(ctx, user);
+    if (d) ctx.ok({ documentId: d.id, recording: d.authorshipEnabled, eventCount: d.authorshipEnabled ? Math.max(0, d.revision - 1) : 0 });
+  });
+
   const save = (ctx: Ctx) => {
     const user = signedIn(ctx);
     const d = user && own(ctx, user);

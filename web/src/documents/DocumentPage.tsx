@@ -10,6 +10,9 @@ import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
 import { DocumentChrome } from "../editor/chrome/DocumentChrome.tsx";
+import { useWorkspacePane } from "../editor/workspace/paneContext.ts";
+import { DocumentHeader } from "./header/DocumentHeader.tsx";
+import { StartPanel } from "./header/StartPanel.tsx";
 import { getDocument } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
 import { documentDetailKey } from "../core/documents/documentTypes.ts";
@@ -75,15 +78,18 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   );
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
+  const { shown } = useWorkspacePane();
   const title = useEditorStore((s) => s.documentTitle);
 
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
   return (
     <div className="kd-document" data-document-id={documentId}>
+      {shown ? <DocumentHeader editor={data ? editor : null} documentId={documentId} doc={data} /> : null}
       <DocumentChrome editor={editor} ready={Boolean(data)}>
         <h1 style={hidden}>{title || t("page.editor_title")}</h1>
         {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
         <div hidden={!data}>
+          {data ? <StartPanel editor={editor} documentId={documentId} isSample={data.isSample} /> : null}
           <EditorSurface editor={editor} documentId={documentId} />
         </div>
       </DocumentChrome>
