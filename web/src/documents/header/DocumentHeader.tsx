@@ -1,6 +1,6 @@
 // The document's own controls at the right end of the top bar: the PDF preview toggle,
 // the save-and-authorship status button and the document menu.
-import { useLayoutEffect, useState, useSyncExternalStore } from "react";
+import { useLayoutEffect, useState } from "react";
 import { createPortal } from "react-dom";
 import { useNavigate } from "react-router";
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
@@ -37,7 +37,7 @@ import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
 import { isApplePlatform } from "../../core/ui/hotkeys.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
-import { ConfirmDialog, Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
+import { ConfirmDialog, MenuItem, Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
 import { mailtoLink } from "../../editor/chrome/chromeRules.ts";
 import { openFind, selectedText } from "../../editor/chrome/find.ts";
@@ -48,23 +48,11 @@ import { documentPlainText } from "../../editor/core/plainText.ts";
 import { documentHtml } from "../../editor/core/documentHtml.ts";
 import { tabIdOf, workspaceTabsStore } from "../../editor/workspace/workspaceTabsStore.ts";
 import { hasPrintableContent, printInFrame } from "./printDocument.ts";
+import { useOnline } from "../../editor/autosave/SaveStatus.tsx";
 import { SAVE_STATE_KEYS, saveStateOf, shortError, type SaveState } from "./saveState.ts";
 import "./header.css";
 
 const METRICS_FRESH_MS = 10_000;
-
-function subscribeOnline(onChange: () => void): () => void {
-  window.addEventListener("online", onChange);
-  window.addEventListener("offline", onChange);
-  return () => {
-    window.removeEventListener("online", onChange);
-    window.removeEventListener("offline", onChange);
-  };
-}
-
-export function useOnline(): boolean {
-  return useSyncExternalStore(subscribeOnline, () => navigator.onLine !== false, () => true);
-}
 
 /** The document's web address: the same link works in a browser, wherever it was copied from. */
 export function documentAddress(documentId: string): string {
@@ -191,43 +179,9 @@ function StatusButton({ documentId, createdAt }: { documentId: string; createdAt
   );
 }
 
-function MenuEntry({
-  icon,
-  label,
-  hint,
-  onSelect,
-  disabled,
-  unavailable,
-}: {
-  icon: React.ReactNode;
-  label: string;
-  hint?: string;
-  onSelect?: () => void;
-  disabled?: boolean;
-  unavailable?: string;
-}) {
-  const item = (
-    <DropdownMenu.Item
-      className="k-menu__item"
-      disabled={disabled}
-      aria-disabled={unavailable ? true : undefined}
-      data-unavailable={unavailable ? "" : undefined}
-      onSelect={unavailable ? (e) => e.preventDefault() : onSelect}
-    >
-      <span className="k-menu__icon" aria-hidden="true">
-        {icon}
-      </span>
-      <span className="k-menu__label">{label}</span>
-      {hint ? <span className="k-menu__hint">{hint}</span> : null}
-    </DropdownMenu.Item>
-  );
-  return unavailable ? (
-    <Tooltip label={unavailable} side="left">
-      {item}
-    </Tooltip>
-  ) : (
-    item
-  );
+/** One entry of the document menu: the kit's menu item, labelled. */
+function MenuEntry({ label, ...rest }: Omit<React.ComponentProps<typeof MenuItem>, "children"> & { label: string }) {
+  return <MenuItem {...rest}>{label}</MenuItem>;
 }
 
 function refreshAfterChange(queryClient: QueryClient, documentId: string): void {
