@@ -112,6 +112,13 @@ describe("editor chrome", () => {
       return event.defaultPrevented;
     });
     expect(prevented).toBe(true);
+
+    // The translator's keys open its panel, never the editor's own binding of them (centring).
+    await prose(page).getByText("We measured").click();
+    await page.keyboard.press("Control+Shift+E");
+    await page.locator(".kl-right-panel, .kl-overlay-panel").getByText("Translate").first().waitFor(POLL);
+    await page.waitForTimeout(2500);
+    expect(await stored()).not.toContain("text-align");
   });
 
   it("opens a tool from the right-click menu, and saves the brief when the field loses focus", async () => {

@@ -53,37 +53,40 @@ menu_x=$((X + WIDTH - 48 - 27))
 menu_y=$((Y + 24))
 text_x=$((X + WIDTH / 2))
 text_y=$((Y + 240))
-# menu_entry <first letters>: opens the document menu and chooses the entry they begin.
+# menu_entry <name> <offset>: opens the document menu and clicks the entry that many
+# pixels below the window's top (the menu's rows: Send via Email 231, Copy link 265, Print 367).
 menu_entry() {
   xdotool mousemove --sync "$menu_x" "$menu_y" click 1
   sleep 0.8
-  xdotool type --delay 60 "$1"
+  shot "menu-$1"
+  xdotool mousemove --sync $((menu_x - 70)) $((Y + $2)) click 1
   sleep 0.3
-  xdotool key Return
 }
 
 # Copy link: the document's web address on the clipboard.
 printf 'before' | xclip -selection clipboard
-menu_entry "c"
+menu_entry copy-link 265
 copied() { xclip -o -selection clipboard 2>/dev/null | grep -qE "^https?://[^ ]+/documents/$doc\$"; }
 poll 50 copied || fail "Copy link left '$(xclip -o -selection clipboard 2>/dev/null)' on the clipboard"
 echo "copy link: $(xclip -o -selection clipboard)"
 
 # Send via Email: the mail handler gets the mail link; the app stays on the document.
-menu_entry "se"
+menu_entry e-mail 231
 mailed() { grep -q '^mailto:?subject=Rivers&body=' "$T/opened-urls" 2>/dev/null; }
 poll 100 mailed || fail "the mail handler was not asked to open the mail link ($(cat "$T/opened-urls" 2>/dev/null))"
 grep -q "documents%2F$doc" "$T/opened-urls" || fail "the mail body lacks the document's address: $(cat "$T/opened-urls")"
 echo "e-mail: the mail handler opened $(head -c 90 "$T/opened-urls")…"
 
 # Print: GTK's print dialog.
-menu_entry "p"
+menu_entry print 367
 printing() { [ -n "$(window_named '^Print$')" ]; }
 poll 100 printing || { shot print-missing; fail "no print dialog"; }
 sleep 1
 shot print-dialog
 echo "print: the print dialog shows"
-xdotool key --window "$(window_named '^Print$')" Escape
+dialog=$(window_named '^Print$')
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Escape
 poll 50 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Print$" 2>/dev/null)" ]' || fail "the print dialog did not close"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
@@ -114,13 +117,15 @@ xdotool key --clearmodifiers ctrl+shift+e
 sleep 0.8
 import -window "$window" "$T/after-panel.png"
 shot translate-panel
-changed "$T/before-panel.png" "$T/after-panel.png" "300x300+$((WIDTH - 48 - 320))+200" || fail "Ctrl+Shift+E opened no panel"
+# The panel's title, at the top left of the panel beside the rail, in place of the top bar.
+title_region="180x36+$((WIDTH - 48 - 580))+4"
+changed "$T/before-panel.png" "$T/after-panel.png" "$title_region" || fail "Ctrl+Shift+E opened no panel"
 cp "$T/after-panel.png" "$T/before-check.png"
 xdotool key --clearmodifiers ctrl+alt+u
 sleep 0.8
 import -window "$window" "$T/after-check.png"
 shot ai-check-panel
-changed "$T/before-check.png" "$T/after-check.png" "400x60+$((WIDTH - 48 - 600))+0" || fail "Ctrl+Alt+U did not switch the panel"
+changed "$T/before-check.png" "$T/after-check.png" "$title_region" || fail "Ctrl+Alt+U did not switch the panel"
 echo "shortcuts: Ctrl+S swallowed, Ctrl+Shift+E and Ctrl+Alt+U open their panels"
 
 quit_app

@@ -3,10 +3,10 @@
 // switches on the right. Counts come from the editor store, which follows typing
 // after pauses, so the bar never works per key.
 import { useMemo } from "react";
-import { FileStack, Layers, PenLine, Tags } from "lucide-react";
+import { FileStack, Layers, PenLine, Sparkle, Tags } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../../core/i18n/useT.ts";
-import { useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
+import { useRuntimeConfig, useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
 import type { HighlightLayer } from "../../core/features/defineModule.ts";
 import { highlightLayerStore, setHighlightLayer } from "../../core/ui/highlightLayerStore.ts";
 import { Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
@@ -88,6 +88,7 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
   const minutes = useEditorStore((s) => s.readingTimeMin);
   const grade = useEditorStore((s) => s.readabilityGrade);
   const pageFlags = useModuleFlags();
+  const runtime = useRuntimeConfig();
   const items = useStore(chromeSlots, (s) => s.statusItems);
   const sources = useSources(editor);
   const format = (n: number) => n.toLocaleString();
@@ -118,6 +119,13 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
         ))}
       </div>
       <div className="kc-status__switches">
+        {runtime.autocompleteEnabled ? (
+          <Tooltip label={notBuilt(t, t("settings.general.autocomplete_title"))}>
+            <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={t("settings.general.autocomplete_title")}>
+              <Sparkle size={14} aria-hidden="true" />
+            </button>
+          </Tooltip>
+        ) : null}
         <LayersPopover />
         {pageFlags.suggestions !== "off" ? (
           <Tooltip label={notBuilt(t, t("editor.suggesting.toggle"))}>

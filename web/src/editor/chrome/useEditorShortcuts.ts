@@ -29,7 +29,7 @@ export function pressedAction(event: KeyboardEvent, actions: readonly string[]):
   return null;
 }
 
-const WINDOW_ACTIONS = [
+const ACTIONS = [
   "save",
   "findInText",
   "toggleSidebar",
@@ -46,9 +46,9 @@ const WINDOW_ACTIONS = [
   "continueExpand",
   "focusCowriter",
   "openAuthorship",
+  "addToChat",
+  "openSynonyms",
 ] as const;
-/** These also work from inside the editor before its own key handling. */
-const EARLY_ACTIONS = ["addToChat", "openSynonyms"] as const;
 
 /** Retries for up to 12 frames until the assistant's composer exists, then puts the caret at its end. */
 function focusComposer(tries = 12): void {
@@ -109,22 +109,19 @@ export function useEditorShortcuts(editor: Editor | null, active: boolean): void
   flagsRef.current = flags;
   useEffect(() => {
     if (!active) return;
-    const handle = (actions: readonly string[]) => (event: KeyboardEvent) => {
+    // Before the editor's own keys: the editor binds some of the same keys to formatting
+    // (Ctrl+Shift+E centres, Ctrl+Shift+S strikes through, Ctrl+Shift+H highlights,
+    // Ctrl+Shift+B quotes), which the toolbar offers anyway; the writer's tool keys win.
+    const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.isComposing || event.keyCode === 229) return;
       if (isOtherField(event.target)) return;
-      const action = pressedAction(event, actions);
+      const action = pressedAction(event, ACTIONS);
       if (action && runEditorAction(action, editor, (tool) => flagsRef.current[tool])) {
         event.preventDefault();
         event.stopPropagation();
       }
     };
-    const early = handle(EARLY_ACTIONS);
-    const late = handle(WINDOW_ACTIONS);
-    window.addEventListener("keydown", early, true);
-    window.addEventListener("keydown", late);
-    return () => {
-      window.removeEventListener("keydown", early, true);
-      window.removeEventListener("keydown", late);
-    };
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
   }, [editor, active]);
 }
