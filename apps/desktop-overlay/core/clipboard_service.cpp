@@ -55,11 +55,11 @@ void ClipboardService::paste(const std::string& text) {
     pendingRestore_ = std::move(snapshot);
     restoreTimer_ = scheduler_.after(kRestoreDelay, [this] {
         restoreTimer_ = 0;
-        ClipboardSnapshot snapshot = std::move(*pendingRestore_);
+        ClipboardSnapshot users = std::move(*pendingRestore_);
         pendingRestore_.reset();
-        if (snapshot.empty()) return;  // an empty clipboard keeps the pasted text
+        if (users.empty()) return;  // an empty clipboard keeps the pasted text
         clipboard_.clear();
-        clipboard_.restore(snapshot);
+        clipboard_.restore(users);
     });
 }
 
