@@ -15,6 +15,20 @@ interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
 }
 
+// Scripted answers in Cyrillic, CJK and emoji, so a client that counts bytes as
+// characters (or splits a surrogate pair) shows it; other text gets a tagged echo.
+const TRANSLATIONS: Record<string, Record<string, string>> = {
+  "hello world": { ru: "Привет, мир 🌍", uk: "Привіт, світе 🌍", zh: "你好，世界 🌏", es: "Hola, mundo 🌎" },
+  "hello from the terminal": { ru: "Привет из терминала 🖥️", zh: "来自终端的问候 🖥️" },
+  "привет, мир": { en: "Hello, world 👋", zh: "你好，世界 👋" },
+  "你好，世界": { en: "Hello, world 🌏", ru: "Привет, мир 🌏" },
+};
+const PARAPHRASES: Record<string, string> = {
+  "hello world": "Greetings to the whole world 🌍 — 大家好",
+  "привет, мир": "Здравствуй, мир 👋",
+  "我想说": "我想指出 ✍️",
+};
+
 function failOverlay(ctx: Ctx, status: number, code: string, message: string): void {
   ctx.send(status, { code, message, error: { code, message } });
 }
@@ -81,7 +95,7 @@ export function registerOverlay(app: StandIn): void {
     if (!source || !target || !text(body, "request_type")) {
       return failOverlay(ctx, 400, "VALIDATION_ERROR", "text, target_language and request_type are required.");
     }
-    const translated = `[${target}] ${source}`;
+    const translated = TRANSLATIONS[source.trim().toLowerCase()]?.[target] ?? `[${target}] ${source}`;
     ctx.ok({
       variants: [{ text: translated, confidence: 0.9 }],
       detected_language: text(body, "source_language") ?? "auto",
@@ -95,6 +109,8 @@ export function registerOverlay(app: StandIn): void {
     const source = text(body, "text");
     const mode = text(body, "mode");
     if (!source || !mode) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text and mode are required.");
+    const scripted = PARAPHRASES[source.trim().toLowerCase()];
+    if (scripted) return ctx.ok({ variants: [{ text: scripted, changes_count: 1 }] });
     const rewritten = mode === "formal" ? source.replace(/\bcan't\b/g, "cannot").replace(/\bdon't\b/g, "do not") : source;
     ctx.ok({ variants: [{ text: rewritten === source ? `${source} (${mode})` : rewritten, changes_count: 1 }] });
   });
