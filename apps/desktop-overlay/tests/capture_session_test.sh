@@ -204,10 +204,9 @@ xterm -geometry 60x6+500+40 -fa Monospace -fs 10 -e sh -c \
 pids+=($!)
 xterm_win=$(xdotool search --sync --onlyvisible --class xterm | head -1)
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$xterm_win")"
-xdotool mousemove $((X + 30)) $((Y + 8)) click --repeat 3 --delay 80 1
+xdotool mousemove --window "$xterm_win" 30 8 click --repeat 3 --delay 80 1
 eventually sh -c "xclip -o -selection primary | grep -q 'hello from the terminal'" || fail "no selection in xterm"
-xdotool mousemove $((X + 60)) $((Y + 40))
+xdotool mousemove --window "$xterm_win" 60 40
 shortcut_then super+shift+d menu
 key_then 1 "result(1, Привет из терминала"
 xdotool key Return

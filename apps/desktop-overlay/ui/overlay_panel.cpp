@@ -48,7 +48,8 @@ std::string iconNameForSymbol(const std::string& symbol) {
     return it == icons.end() ? "image-missing" : it->second;
 }
 
-OverlayPanel::OverlayPanel() : trace_(g_getenv("KESTRO_OVERLAY_TRACE") != nullptr), css_(Gtk::CssProvider::create()) {
+OverlayPanel::OverlayPanel()
+    : trace_(g_getenv("KESTRO_OVERLAY_TRACE") != nullptr), css_(Gtk::CssProvider::create()) {
     css_->load_from_data(kCss);
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -137,8 +138,8 @@ void OverlayPanel::build(const PanelContent& c) {
         window_->signal_draw().connect(
             [this](const Cairo::RefPtr<Cairo::Context>&) {
                 if (!pendingTrace_.empty()) {
-                    g_printerr("KestroOverlay: panel drawn %s at %" G_GINT64_FORMAT "\n", pendingTrace_.c_str(),
-                               g_get_monotonic_time());
+                    g_printerr("KestroOverlay: panel drawn %s at %" G_GINT64_FORMAT "\n",
+                               pendingTrace_.c_str(), g_get_monotonic_time());
                     pendingTrace_.clear();
                 }
                 return false;
@@ -188,7 +189,9 @@ void OverlayPanel::build(const PanelContent& c) {
         auto* label = Gtk::manage(new Gtk::Label(text));
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        label->set_max_width_chars(40);
+        // Asks for little width and wraps at whatever the fixed-width card gives it.
+        label->set_max_width_chars(1);
+        label->set_hexpand(true);
         label->set_xalign(0);
         label->get_style_context()->add_class(cssClass);
         return label;

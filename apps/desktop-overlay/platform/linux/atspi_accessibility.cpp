@@ -49,17 +49,19 @@ AccessiblePtr focusedIn(AtspiAccessible* window) {
         g_array_append_val(wanted, focused);
         GObjectPtr<AtspiStateSet> states(atspi_state_set_new(wanted));
         g_array_free(wanted, TRUE);
-        GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                             ATSPI_Collection_MATCH_ALL, nullptr,
-                                                             ATSPI_Collection_MATCH_ALL, nullptr,
-                                                             ATSPI_Collection_MATCH_ALL, FALSE));
+        GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(
+            states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+            ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
         GErrorPtr error;
-        GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
-                                                       ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, outPtr(error));
+        GArray* matches = atspi_collection_get_matches(
+            collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, outPtr(error));
         if (matches) {
             AccessiblePtr found;
-            if (matches->len > 0) found.reset(static_cast<AtspiAccessible*>(g_object_ref(g_array_index(matches, AtspiAccessible*, 0))));
-            for (guint i = 0; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+            if (matches->len > 0)
+                found.reset(
+                    static_cast<AtspiAccessible*>(g_object_ref(g_array_index(matches, AtspiAccessible*, 0))));
+            for (guint i = 0; i < matches->len; ++i)
+                g_object_unref(g_array_index(matches, AtspiAccessible*, i));
             g_array_free(matches, TRUE);
             if (found) return found;
         }
@@ -95,7 +97,8 @@ class AtspiElement final : public AccessibleElement {
         if (!text || atspi_text_get_n_selections(text.get(), nullptr) < 1) return std::nullopt;
         native::GPtr<AtspiRange, g_free> range(atspi_text_get_selection(text.get(), 0, nullptr));
         if (!range || range->end_offset <= range->start_offset) return std::nullopt;
-        native::GCharPtr selected(atspi_text_get_text(text.get(), range->start_offset, range->end_offset, nullptr));
+        native::GCharPtr selected(
+            atspi_text_get_text(text.get(), range->start_offset, range->end_offset, nullptr));
         if (!selected || !*selected.get()) return std::nullopt;
         return SelectedRange{range->start_offset, range->end_offset, selected.get()};
     }
@@ -110,7 +113,8 @@ class AtspiElement final : public AccessibleElement {
         native::GCharPtr current(atspi_text_get_text(text.get(), range.start, range.end, nullptr));
         if (!current || range.text != current.get()) return false;
         GErrorPtr error;
-        if (!atspi_editable_text_delete_text(editable.get(), range.start, range.end, outPtr(error)) || error) {
+        if (!atspi_editable_text_delete_text(editable.get(), range.start, range.end, outPtr(error)) ||
+            error) {
             return false;
         }
         // Offsets count characters; the inserted length counts bytes.

@@ -19,7 +19,8 @@ void serve(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data
     if (info >= snapshot->size()) return;
     const ClipboardEntry& entry = (*snapshot)[info];
     gtk_selection_data_set(selection, gdk_atom_intern(entry.target.c_str(), FALSE), 8,
-                           reinterpret_cast<const guchar*>(entry.data.data()), static_cast<gint>(entry.data.size()));
+                           reinterpret_cast<const guchar*>(entry.data.data()),
+                           static_cast<gint>(entry.data.size()));
 }
 
 void forget(GtkClipboard*, gpointer data) { delete static_cast<ClipboardSnapshot*>(data); }
@@ -58,7 +59,8 @@ ClipboardSnapshot GtkClipboardBackend::save() {
         if (!data) continue;
         gint length = 0;
         const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
-        if (bytes && length >= 0) snapshot.push_back({target, std::string(reinterpret_cast<const char*>(bytes), length)});
+        if (bytes && length >= 0)
+            snapshot.push_back({target, std::string(reinterpret_cast<const char*>(bytes), length)});
         gtk_selection_data_free(data);
     }
     return snapshot;
@@ -69,11 +71,12 @@ void GtkClipboardBackend::restore(const ClipboardSnapshot& snapshot) {
     auto copy = std::make_unique<ClipboardSnapshot>(snapshot);
     std::vector<GtkTargetEntry> entries;
     for (std::size_t i = 0; i < copy->size(); ++i) {
-        entries.push_back(GtkTargetEntry{const_cast<gchar*>((*copy)[i].target.c_str()), 0, static_cast<guint>(i)});
+        entries.push_back(
+            GtkTargetEntry{const_cast<gchar*>((*copy)[i].target.c_str()), 0, static_cast<guint>(i)});
     }
     // GTK owns `copy` from here and frees it when another owner takes the clipboard.
-    if (gtk_clipboard_set_with_data(clipboard_, entries.data(), static_cast<guint>(entries.size()), serve, forget,
-                                    copy.get())) {
+    if (gtk_clipboard_set_with_data(clipboard_, entries.data(), static_cast<guint>(entries.size()), serve,
+                                    forget, copy.get())) {
         copy.release();
     }
     noteOwnChange();

@@ -16,7 +16,8 @@
 namespace kestro::overlay {
 namespace {
 
-constexpr unsigned kModifierBits = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+constexpr unsigned kModifierBits =
+    ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 // Runs `task` on the window thread once the current event is handled: a shortcut's
 // work (a capture spins nested main loops) must not run inside GDK's event filter.
@@ -142,7 +143,8 @@ bool X11Keyboard::registerHotKey(int id, const HotkeyBinding& binding, std::func
     }
     GdkDisplay* gdk = gdk_display_get_default();
     gdk_x11_display_error_trap_push(gdk);
-    for (unsigned v : lockVariants(mods)) XGrabKey(display_, keycode, v, root_, False, GrabModeAsync, GrabModeAsync);
+    for (unsigned v : lockVariants(mods))
+        XGrabKey(display_, keycode, v, root_, False, GrabModeAsync, GrabModeAsync);
     XSync(display_, False);
     if (gdk_x11_display_error_trap_pop(gdk) != 0) {
         // Another program holds the combination (BadAccess): leave no partial grab.
@@ -184,7 +186,8 @@ void X11Keyboard::grab(const std::set<std::uint32_t>& keysyms, std::function<boo
         if (panelKeycodes_.count(code)) continue;
         // Synchronous: the keyboard waits for our answer, so that a key the panel does
         // not use can be replayed to the focused program as if never grabbed.
-        for (unsigned v : lockVariants(0)) XGrabKey(display_, code, v, root_, False, GrabModeAsync, GrabModeSync);
+        for (unsigned v : lockVariants(0))
+            XGrabKey(display_, code, v, root_, False, GrabModeAsync, GrabModeSync);
     }
     XSync(display_, False);
     // A key another program holds simply stays with it.
@@ -325,7 +328,8 @@ void X11Desktop::releaseHeldModifiers() {
     // With Super+Shift still down the program would see Ctrl+Shift+Super+C and copy nothing.
     for (int i = 0; i < 8 * map->max_keypermod; ++i) {
         const KeyCode code = map->modifiermap[i];
-        if (code && (keys[code / 8] & (1 << (code % 8)))) XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (code && (keys[code / 8] & (1 << (code % 8))))
+            XTestFakeKeyEvent(display_, code, False, CurrentTime);
     }
 }
 

@@ -61,8 +61,8 @@ void setClipboard() {
     static GtkTargetEntry targets[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0},
                                        {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
                                        {const_cast<gchar*>("image/png"), 0, 1}};
-    gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, 3, serveClipboard, nullptr,
-                                nullptr);
+    gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, 3, serveClipboard,
+                                nullptr, nullptr);
 }
 
 gboolean selectLater(gpointer) {
@@ -72,8 +72,8 @@ gboolean selectLater(gpointer) {
         GtkTextIter match;
         GtkTextIter matchEnd;
         gtk_text_buffer_get_start_iter(buffer, &start);
-        if (gtk_text_iter_forward_search(&start, gSelect.c_str(), GTK_TEXT_SEARCH_TEXT_ONLY, &match, &matchEnd,
-                                         nullptr)) {
+        if (gtk_text_iter_forward_search(&start, gSelect.c_str(), GTK_TEXT_SEARCH_TEXT_ONLY, &match,
+                                         &matchEnd, nullptr)) {
             gtk_text_buffer_select_range(buffer, &match, &matchEnd);
         }
         gtk_widget_grab_focus(gView);
@@ -95,12 +95,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--text" && hasValue) gText = argv[++i];
-        else if (arg == "--select" && hasValue) gSelect = argv[++i];
-        else if (arg == "--password" && hasValue) gPassword = argv[++i];
-        else if (arg == "--clipboard-text" && hasValue) gClipboardText = argv[++i];
-        else if (arg == "--report" && hasValue) gReport = argv[++i];
-        else if (arg == "--no-primary") gNoPrimary = true;
+        if (arg == "--text" && hasValue)
+            gText = argv[++i];
+        else if (arg == "--select" && hasValue)
+            gSelect = argv[++i];
+        else if (arg == "--password" && hasValue)
+            gPassword = argv[++i];
+        else if (arg == "--clipboard-text" && hasValue)
+            gClipboardText = argv[++i];
+        else if (arg == "--report" && hasValue)
+            gReport = argv[++i];
+        else if (arg == "--no-primary")
+            gNoPrimary = true;
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Kestro text target");
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
     gView = gtk_text_view_new();
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gView));
     gtk_text_buffer_set_text(buffer, gText.c_str(), -1);
-    if (gNoPrimary) gtk_text_buffer_remove_selection_clipboard(buffer, gtk_clipboard_get(GDK_SELECTION_PRIMARY));
+    if (gNoPrimary)
+        gtk_text_buffer_remove_selection_clipboard(buffer, gtk_clipboard_get(GDK_SELECTION_PRIMARY));
     g_signal_connect(buffer, "changed", G_CALLBACK(report), nullptr);
     gPasswordEntry = gtk_entry_new();
     gtk_entry_set_visibility(GTK_ENTRY(gPasswordEntry), FALSE);
