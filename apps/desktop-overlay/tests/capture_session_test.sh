@@ -22,6 +22,7 @@
 set -euo pipefail
 overlay=$(realpath "$1")
 target=$(realpath "$2")
+chord=$(realpath "$3")
 screens=$4
 root=$(pwd)
 mkdir -p "$screens"
@@ -172,6 +173,19 @@ xdotool key Return
 eventually panel_hidden || fail "Return did not close the result"
 save_doc '^Привет, Привет, мир 🌍 and more$'
 grep -q 1 "$T/doc.txt" && fail "1 reached mousepad"
+
+# The shortcut is bound to keys, not to the Latin letter: with the Russian layout
+# active, Super+Shift+D (Super+Shift+В) still opens the menu and 1 still translates.
+setxkbmap -layout us,ru
+select_hello
+m=$(mark)
+"$chord" --group 1 Super_L Shift_L d >/dev/null
+eventually drawn_since "$m" menu || fail "no menu with the Russian layout"
+shot menu-russian-layout
+key_then 1 "result(1, Привет, мир 🌍)"
+xdotool key Escape
+"$chord" --group 0 >/dev/null
+eventually panel_hidden || fail "Escape did not close the result"
 
 # --- 3. a slow paraphrase: loading, result, Tab copies
 step "3 paraphrase"
