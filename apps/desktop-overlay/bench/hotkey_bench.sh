@@ -16,8 +16,8 @@ if [ -z "${KESTRO_BENCH_INSIDE:-}" ]; then
 fi
 bin=$build/apps/desktop-overlay
 T=$(mktemp -d /tmp/kestro-overlay-bench.XXXXXX)
-# shellcheck source=../../../scripts/lib/stand-in.sh
-. "$root/scripts/lib/stand-in.sh"
+# shellcheck source=../tests/support/session.sh
+. "$root/apps/desktop-overlay/tests/support/session.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -26,23 +26,11 @@ cleanup() {
   rm -rf "$T"
 }
 trap cleanup EXIT
-eventually() {
-  for _ in $(seq 1 400); do "$@" >/dev/null 2>&1 && return 0; sleep 0.025; done
-  return 1
-}
-die() { echo "hotkey bench: $*" >&2; tail -5 "$T/overlay.log" >&2; exit 1; }
+fail() { echo "hotkey bench: $*" >&2; tail -5 "$T/overlay.log" >&2 || true; exit 1; }
+die() { fail "$@"; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-eventually sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || die "openbox did not start"
-start_stand_in "$root" "$T/standin.log" --port 0 --dist "$T/none"
-eventually grep -q 'listening on' "$T/standin.log" || die "stand-in did not start"
-origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/standin.log" | head -1)
-curl -sS -H 'content-type: application/json' -d '{"email":"b@kestro.test","password":"pw-123456"}' \
-  "$origin/__control/identity/users" >/dev/null
-token=$(curl -sS -H 'content-type: application/json' -d '{"email":"b@kestro.test","password":"pw-123456"}' \
-  "$origin/v1/auth/login" | grep -oP '"accessToken":"\K[^"]+')
-printf '%s' "$token" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
+start_openbox
+start_signed_in_stand_in "$root" bench@kestro.test
 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
   org.a11y.Status IsEnabled '<true>' >/dev/null
 KESTRO_OVERLAY_TRACE=1 KESTRO_OVERLAY_API_BASE=$origin "$bin/KestroOverlay" >"$T/overlay.log" 2>&1 &

@@ -9,52 +9,30 @@ std::optional<OverlayAction> overlayActionFromRaw(int raw) {
 
 int rawValue(OverlayAction action) { return static_cast<int>(action); }
 
-std::string_view actionTitle(OverlayAction action) {
-    switch (action) {
-        case OverlayAction::translate:
-            return "Translate";
-        case OverlayAction::translateRead:
-            return "Translate (read)";
-        case OverlayAction::paraphrase:
-            return "Paraphrase";
-        case OverlayAction::grammar:
-            return "Fix grammar";
-        case OverlayAction::save:
-            return "Save to vocab";
-    }
-    return "";
+namespace {
+
+struct ActionInfo {
+    std::string_view title;
+    std::string_view symbol;
+    std::string_view verb;
+};
+
+const ActionInfo& info(OverlayAction action) {
+    static constexpr ActionInfo table[] = {
+        {"Translate", "globe", "Translating"},
+        {"Translate (read)", "character.book.closed", "Translating"},
+        {"Paraphrase", "wand.and.stars", "Paraphrasing"},
+        {"Fix grammar", "checkmark.seal", "Checking grammar"},
+        {"Save to vocab", "star", "Saving"},
+    };
+    return table[rawValue(action) - 1];
 }
 
-std::string_view actionSymbol(OverlayAction action) {
-    switch (action) {
-        case OverlayAction::translate:
-            return "globe";
-        case OverlayAction::translateRead:
-            return "character.book.closed";
-        case OverlayAction::paraphrase:
-            return "wand.and.stars";
-        case OverlayAction::grammar:
-            return "checkmark.seal";
-        case OverlayAction::save:
-            return "star";
-    }
-    return "";
-}
+}  // namespace
 
-std::string_view actionVerb(OverlayAction action) {
-    switch (action) {
-        case OverlayAction::translate:
-        case OverlayAction::translateRead:
-            return "Translating";
-        case OverlayAction::paraphrase:
-            return "Paraphrasing";
-        case OverlayAction::grammar:
-            return "Checking grammar";
-        case OverlayAction::save:
-            return "Saving";
-    }
-    return "";
-}
+std::string_view actionTitle(OverlayAction action) { return info(action).title; }
+std::string_view actionSymbol(OverlayAction action) { return info(action).symbol; }
+std::string_view actionVerb(OverlayAction action) { return info(action).verb; }
 
 bool replacesSelection(OverlayAction action) {
     return action == OverlayAction::translate || action == OverlayAction::paraphrase ||

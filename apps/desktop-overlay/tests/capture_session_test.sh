@@ -27,8 +27,8 @@ screens=$4
 root=$(pwd)
 mkdir -p "$screens"
 T=$(mktemp -d /tmp/kestro-overlay-capture.XXXXXX)
-# shellcheck source=../../../scripts/lib/stand-in.sh
-. "$root/scripts/lib/stand-in.sh"
+# shellcheck source=support/session.sh
+. "$root/apps/desktop-overlay/tests/support/session.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -46,34 +46,17 @@ fail() {
   import -window root "$screens/failure.png" 2>/dev/null || true
   exit 1
 }
-eventually() {
-  for _ in $(seq 1 ${EVENTUALLY_STEPS:-300}); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-  return 1
-}
 step() { echo "[$SECONDS s] $*"; }
 
 gdbus call --session --dest app.kestro.overlay --object-path /app/kestro/overlay \
   --method org.gtk.Actions.Activate quit [] {} >/dev/null 2>&1 || true
 
-openbox --sm-disable >"$T/openbox.log" 2>&1 &
-pids+=($!)
-eventually sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
-
-start_stand_in "$root" "$T/standin.log" --port 0 --dist "$T/no-web-build"
-eventually grep -q 'listening on' "$T/standin.log" || fail "stand-in did not start"
-origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/standin.log" | head -1)
-api() { curl -sS -X "$1" -H 'content-type: application/json' ${3:+-d "$3"} "$origin$2"; }
-json_field() { grep -oP "\"$1\":\"\K[^\"]+" | head -1; }
-requests_to() { api GET /__control/log | grep -o "\"path\":\"$1\"" | wc -l; }
-
+start_openbox
 # A signed-in writer whose writing language is Russian, with a direct shortcut
 # Ctrl+Alt+T for "Translate".
-api POST /__control/identity/users '{"email":"writer@kestro.test","password":"pw-123456","plan":"pro"}' >/dev/null
-pair=$(api POST /v1/auth/login '{"email":"writer@kestro.test","password":"pw-123456"}')
-printf '%s' "$(printf '%s' "$pair" | json_field accessToken)" |
-  secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
-printf '%s' "$(printf '%s' "$pair" | json_field refreshToken)" |
-  secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.refresh
+start_signed_in_stand_in "$root" writer@kestro.test
+api() { curl -sS -X "$1" -H 'content-type: application/json' ${3:+-d "$3"} "$origin$2"; }
+requests_to() { api GET /__control/log | grep -o "\"path\":\"$1\"" | wc -l; }
 mkdir -p "$XDG_CONFIG_HOME/KestroOverlay"
 cat >"$XDG_CONFIG_HOME/KestroOverlay/preferences.json" <<'JSON'
 {"kestro.overlay.targetLanguage": "ru", "kestro.overlay.readingLanguage": "zh",

@@ -83,23 +83,12 @@ TEST(HotkeyBinding, PlainKeysAreNotGrabbedGlobally) {
     EXPECT_TRUE((HotkeyBinding{0xffc2, 0}.safeToGrab())) << "F5 alone";
 }
 
-class ApplyHotkeysTest : public ::testing::Test, public OverlayStack {
+class ApplyHotkeysTest : public ::testing::Test, public OverlayStack, public FakePlatform {
   public:
     ApplyHotkeysTest()
-        : desktop(clipboard, scheduler),
-          service(client, settings),
-          controller(
-              OverlayPlatform{accessibility, desktop, clipboard, scheduler, keys, panel, hotkeys, tasks},
-              service, settings, prefs, OverlayAccount{[] { return true; }, {}, {}}) {}
+        : service(client, settings),
+          controller(platform(), service, settings, prefs, OverlayAccount{[] { return true; }, {}, {}}) {}
 
-    FakeAccessibility accessibility;
-    FakeClipboard clipboard;
-    FakeScheduler scheduler;
-    FakeDesktop desktop;
-    FakeKeyGrabber keys;
-    FakePanel panel;
-    FakeHotKeys hotkeys;
-    FakeTasks tasks;
     KestroService service;
     OverlayController controller;
 };

@@ -14,22 +14,19 @@ namespace {
 using testing::answer;
 using namespace testing;
 
-class ControllerTest : public ::testing::Test, public OverlayStack {
+class ControllerTest : public ::testing::Test, public OverlayStack, public FakePlatform {
   public:
     ControllerTest()
-        : desktop(clipboard, scheduler),
-          service(client, settings,
+        : service(client, settings,
                   [] {
                       return std::optional<InputSource>(InputSource{"ru", {}});
                   }),
-          controller(
-              OverlayPlatform{accessibility, desktop, clipboard, scheduler, keys, panel, hotkeys, tasks},
-              service, settings, prefs,
-              OverlayAccount{[this] { return signedIn; }, [this] { ++signIns; },
-                             [this] {
-                                 ++signOuts;
-                                 signedIn = false;
-                             }}) {
+          controller(platform(), service, settings, prefs,
+                     OverlayAccount{[this] { return signedIn; }, [this] { ++signIns; },
+                                    [this] {
+                                        ++signOuts;
+                                        signedIn = false;
+                                    }}) {
         secrets.put("kestro.jwt", "tok");
         transport.handler = [this](const HttpRequest& r) {
             for (const auto& [path, reply] : replies) {
@@ -61,14 +58,6 @@ class ControllerTest : public ::testing::Test, public OverlayStack {
     void pressDigit(int n) { keys.press(keysym::digit0 + static_cast<std::uint32_t>(n)); }
     const Phase& phase() const { return controller.viewModel().phase; }
 
-    FakeAccessibility accessibility;
-    FakeClipboard clipboard;
-    FakeScheduler scheduler;
-    FakeDesktop desktop;
-    FakeKeyGrabber keys;
-    FakePanel panel;
-    FakeHotKeys hotkeys;
-    FakeTasks tasks;
     KestroService service;
     bool signedIn = true;
     int signIns = 0;

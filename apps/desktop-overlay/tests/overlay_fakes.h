@@ -13,6 +13,7 @@
 
 #include "core/desktop.h"
 #include "core/hotkeys.h"
+#include "core/overlay_controller.h"
 #include "core/text.h"
 
 namespace kestro::overlay::testing {
@@ -253,6 +254,23 @@ class FakeTasks final : public TaskRunner {
         }
     }
     std::deque<std::function<std::function<void()>()>> queue;
+};
+
+// Every fake the controller needs, wired together.
+struct FakePlatform {
+    FakePlatform() : desktop(clipboard, scheduler) {}
+    OverlayPlatform platform() {
+        return OverlayPlatform{accessibility, desktop, clipboard, scheduler, keys, panel, hotkeys, tasks};
+    }
+
+    FakeAccessibility accessibility;
+    FakeClipboard clipboard;
+    FakeScheduler scheduler;
+    FakeDesktop desktop;
+    FakeKeyGrabber keys;
+    FakePanel panel;
+    FakeHotKeys hotkeys;
+    FakeTasks tasks;
 };
 
 }  // namespace kestro::overlay::testing
