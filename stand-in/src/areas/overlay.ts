@@ -7,24 +7,11 @@
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
+import { PARAPHRASES, phraseGrammarMatches, TRANSLATIONS } from "./overlayPhrases.ts";
 
 interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
 }
-
-// Scripted answers in Cyrillic, CJK and emoji, so a client that counts bytes as
-// characters (or splits a surrogate pair) shows it; other text gets a tagged echo.
-const TRANSLATIONS: Record<string, Record<string, string>> = {
-  "hello world": { ru: "Привет, мир 🌍", uk: "Привіт, світе 🌍", zh: "你好，世界 🌏", es: "Hola, mundo 🌎" },
-  "hello from the terminal": { ru: "Привет из терминала 🖥️", zh: "来自终端的问候 🖥️" },
-  "привет, мир": { en: "Hello, world 👋", zh: "你好，世界 👋" },
-  "你好，世界": { en: "Hello, world 🌏", ru: "Привет, мир 🌏" },
-};
-const PARAPHRASES: Record<string, string> = {
-  "hello world": "Greetings to the whole world 🌍 — 大家好",
-  "привет, мир": "Здравствуй, мир 👋",
-  "我想说": "我想指出 ✍️",
-};
 
 function failOverlay(ctx: Ctx, status: number, code: string, message: string): void {
   ctx.send(status, { code, message, error: { code, message } });
@@ -111,6 +98,7 @@ export function registerOverlay(app: StandIn): void {
       const offset = m.index + m[1]!.length;
       matches.push({ offset, length: 1, message: "Capitalise \"I\".", replacements: ["I"] });
     }
+    matches.push(...phraseGrammarMatches(source));
     matches.sort((a, b) => a.offset - b.offset);
     ctx.ok({ matches, stats: { errors: matches.length, warnings: 0, suggestions: 0 } });
   });
