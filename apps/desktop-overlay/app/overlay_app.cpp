@@ -43,7 +43,7 @@ void OverlayApp::launch() {
         app_->quit();
     });
     // A preferences window changes a shortcut: register the stored ones again.
-    app_->add_action("hotkeys-changed", [this] { hotkeysChanged(); });
+    app_->add_action("ai.kestro.overlay.hotkeysChanged", [this] { hotkeysChanged(); });
     settings_.resetUnsupportedLanguages();
     worker_ = std::make_unique<Worker>();
     startCapture();

@@ -16,7 +16,7 @@
 #  8. the same program without accessibility and without PRIMARY: the copy capture puts
 #     the earlier clipboard text and image back; Apply pastes, and the clipboard
 #     comes back again;
-#  9. signed out: "Sign in to Kestro".
+#  9. signed out, after the shortcuts were registered again: "Sign in to Kestro".
 # Screenshots of every phase go to SCREENS_DIR.
 # usage: capture_session_test.sh KestroOverlay text_target xtest_chord SCREENS_DIR  (from the repository root)
 set -euo pipefail
@@ -266,6 +266,10 @@ step "9 signed out"
 secret-tool clear service ai.kestro.shared account kestro.jwt
 secret-tool clear service ai.kestro.shared account kestro.refresh
 eventually menu_has "Not signed in" || fail "the sign-out was not noticed"
+# The shortcuts registered again (as after a change in Preferences) still work.
+gdbus call --session --dest app.kestro.overlay --object-path /app/kestro/overlay \
+  --method org.gtk.Actions.Activate ai.kestro.overlay.hotkeysChanged [] {} >/dev/null ||
+  fail "the shortcuts could not be registered again"
 shortcut_then super+shift+d signedOut
 shot signed-out
 xdotool key Escape
