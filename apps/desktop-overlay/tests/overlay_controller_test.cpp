@@ -189,13 +189,17 @@ TEST_P(TransitionTest, EndsInTheExpectedPhase) {
     row.event(*this);
     EXPECT_EQ(describe(phase()), describe(row.expected));
     EXPECT_EQ(panel.visible(), row.shown);
-    if (row.shown)
+    if (row.shown) {
         EXPECT_EQ(describe(panel.state.phase), describe(row.expected)) << "the panel draws the phase";
-    if (!row.shown) EXPECT_TRUE(keys.grabbed.empty()) << "no key stays grabbed while hidden";
+    } else {
+        EXPECT_TRUE(keys.grabbed.empty()) << "no key stays grabbed while hidden";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlay, TransitionTest, ::testing::ValuesIn(transitions()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Transition>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // --- What each transition does beyond its phase.
 
@@ -356,10 +360,10 @@ TEST_F(ControllerTest, ApplyPastesWhenTheRangeChangedMeanwhile) {
 }
 
 TEST_F(ControllerTest, SecondPasteWithinTheDelayKeepsTheUsersClipboard) {
-    ClipboardService service(clipboard, desktop, scheduler);
-    service.paste("first");
+    ClipboardService clipboardService(clipboard, desktop, scheduler);
+    clipboardService.paste("first");
     scheduler.advance(Millis(100));
-    service.paste("second");
+    clipboardService.paste("second");
     scheduler.advance(Millis(250));
     EXPECT_EQ(clipboard.text(), "second") << "the first restore was replaced by the second";
     scheduler.advance(Millis(50));
@@ -369,18 +373,18 @@ TEST_F(ControllerTest, SecondPasteWithinTheDelayKeepsTheUsersClipboard) {
 }
 
 TEST_F(ControllerTest, CopyRightAfterAPasteStaysOnTheClipboard) {
-    ClipboardService service(clipboard, desktop, scheduler);
-    service.paste("pasted");
-    service.copy("kept");
+    ClipboardService clipboardService(clipboard, desktop, scheduler);
+    clipboardService.paste("pasted");
+    clipboardService.copy("kept");
     scheduler.advance(Millis(1000));
     EXPECT_EQ(clipboard.text(), "kept");
 }
 
 TEST_F(ControllerTest, CopyCaptureDuringAPendingRestoreRestoresTheUsersItems) {
-    ClipboardService service(clipboard, desktop, scheduler);
-    service.paste("pasted");
+    ClipboardService clipboardService(clipboard, desktop, scheduler);
+    clipboardService.paste("pasted");
     desktop.copyAnswer = "selected";
-    EXPECT_EQ(service.readSelectionViaCopy(), "selected");
+    EXPECT_EQ(clipboardService.readSelectionViaCopy(), "selected");
     EXPECT_EQ(clipboard.items[0].data, "user's clipboard");
 }
 
