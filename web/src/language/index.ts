@@ -5,6 +5,7 @@ export {
   NATIVE_OTHER,
   browserLanguages,
   guessNativeLanguage,
+  isNativeLanguageOption,
   isSameLanguage,
   isValidNativeLanguage,
   nativeLanguageOptions,

@@ -97,6 +97,8 @@ export interface CreateDocumentBody {
 export interface CreateOptions {
   /** Waits between attempts; tests pass a fake. */
   sleep?: (ms: number) => Promise<void>;
+  /** A key the caller derives, so that two pages creating the same thing make one document. */
+  idempotencyKey?: string;
 }
 
 /**
@@ -104,7 +106,7 @@ export interface CreateOptions {
  * answer was lost on the network is not made twice when it is sent again.
  */
 export async function createDocument(body: CreateDocumentBody, options: CreateOptions = {}): Promise<DocumentRecord> {
-  const key = randomHexKey();
+  const key = options.idempotencyKey ?? randomHexKey();
   const sleep = options.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
   for (let attempt = 0; ; attempt++) {
     try {
