@@ -11,10 +11,20 @@ export type Landing = "blank" | "cowriter" | "research" | "draft";
 
 const text = z.string().nullable().optional().catch(null).transform((v) => v ?? null);
 
+/** A plain object's entries, anything else as an empty object (no record schema: it would weigh on the entry chunk). */
+const plainObject = z.unknown().transform((value): Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {},
+);
+const stepTimes = plainObject.transform((value) => {
+  const times: Record<string, string | null> = {};
+  for (const [step, at] of Object.entries(value)) times[step] = typeof at === "string" ? at : null;
+  return times;
+});
+
 const recordSchema = z.object({
-  steps: z.record(z.string(), z.string().nullable().optional()).catch({}).default({}),
+  steps: stepTimes,
   skipReasons: z.array(z.unknown()).catch([]).default([]).transform((list) => list.filter((r): r is string => typeof r === "string")),
-  capturedData: z.record(z.string(), z.unknown()).catch({}).default({}),
+  capturedData: plainObject,
   productConfig: z
     .object({
       languageStep: z.boolean().catch(true).default(true),

@@ -3,8 +3,6 @@
 // this document, consuming its record.
 import { useEffect } from "react";
 import type { Editor } from "@tiptap/core";
-import { TextSelection } from "@tiptap/pm/state";
-import { uiStore } from "../core/ui/uiStore.ts";
 import { takeHandoffPanel } from "./handoff.ts";
 import { reportEditorReady } from "./onboardingApi.ts";
 
@@ -21,7 +19,7 @@ function selectFirstText(editor: Editor): boolean {
   });
   if (!range) return false;
   const { from, to } = range;
-  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, from, to)).setMeta("addToHistory", false));
+  editor.commands.setTextSelection({ from, to });
   return true;
 }
 
@@ -36,7 +34,8 @@ export function useOnboardingDocument(documentId: string, editor: Editor | null,
     if (!loaded || !editor) return;
     const panel = takeHandoffPanel(documentId);
     if (!panel) return;
-    uiStore.getState().setRightPanel(panel);
+    // The interface store comes with the signed-in layout; importing it here would put it in the entry chunk.
+    void import("../core/ui/uiStore.ts").then(({ uiStore }) => uiStore.getState().setRightPanel(panel));
     if (panel !== "paraphrase") return;
     // The document's text arrives with the load; select once it is in the editor.
     let tries = 0;

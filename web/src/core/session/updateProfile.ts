@@ -6,7 +6,7 @@ import { authStore } from "./authStore.ts";
 import { parseUserProfile, type UserProfile } from "./userProfile.ts";
 
 export type ProfilePatch = Partial<
-  Pick<UserProfile, "name" | "nativeLanguage" | "targetLanguage" | "occupation"> & { authorshipProtectionEnabled: boolean }
+  Pick<UserProfile, "name" | "nativeLanguage" | "targetLanguage" | "occupation" | "authorshipProtectionEnabled">
 >;
 
 export async function updateProfile(patch: ProfilePatch): Promise<UserProfile> {
