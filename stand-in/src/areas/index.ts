@@ -8,6 +8,7 @@ import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
+import { registerCheckout } from "./checkout.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 
@@ -20,6 +21,7 @@ export function registerAreas(app: StandIn): void {
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
+  registerCheckout(app);
   registerUsers(app);
   registerOnboarding(app);
 }

@@ -75,8 +75,8 @@ function recordOf(app: StandIn, userId: string): OnboardingRecord {
   return record;
 }
 
-function view(app: StandIn, record: OnboardingRecord) {
-  return { ...record, productConfig: state(app).productConfig };
+function view(app: StandIn, record: OnboardingRecord, user: IdentityUser) {
+  return { ...record, welcomeDocumentId: record.welcomeDocumentId ?? user.profile.welcomeDocumentId ?? null, productConfig: state(app).productConfig };
 }
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
@@ -121,7 +121,7 @@ export function registerOnboarding(app: StandIn): void {
 
   app.route("GET", "/v1/onboarding", (ctx) => {
     const user = authenticate(ctx);
-    if (user) ctx.ok(view(app, recordOf(app, user.profile.id)));
+    if (user) ctx.ok(view(app, recordOf(app, user.profile.id), user));
   });
 
   app.route("PATCH", "/v1/onboarding/step/:n", (ctx) => {
@@ -138,7 +138,7 @@ export function registerOnboarding(app: StandIn): void {
     if (body.skipped === true) record.skipReasons.push(typeof body.skipReason === "string" ? body.skipReason : `step_${n}_skip`);
     applyAnswers(user, record, body);
     record.steps[field] = now();
-    ctx.ok(view(app, record));
+    ctx.ok(view(app, record, user));
   });
 
   app.route("POST", "/v1/onboarding/complete", (ctx) => {
@@ -155,7 +155,7 @@ export function registerOnboarding(app: StandIn): void {
       record.landingDocumentId = document.id;
     }
     user.profile.onboardingCompleted = true;
-    ctx.ok(view(app, record));
+    ctx.ok(view(app, record, user));
   });
 
   const report = (kind: string) => (ctx: Ctx) => {
@@ -186,7 +186,7 @@ export function registerOnboarding(app: StandIn): void {
     }
     const record = recordOf(app, user.profile.id);
     record.persona = body.persona;
-    ctx.ok(view(app, record));
+    ctx.ok(view(app, record, user));
   });
 
   // ---- the set-up offer
