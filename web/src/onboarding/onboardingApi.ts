@@ -12,7 +12,7 @@ export type Landing = "blank" | "cowriter" | "research" | "draft";
 const text = z.string().nullable().optional().catch(null).transform((v) => v ?? null);
 
 /** A plain object's entries, anything else as an empty object (no record schema: it would weigh on the entry chunk). */
-const plainObject = z.unknown().transform((value): Record<string, unknown> =>
+const plainObject = z.unknown().optional().transform((value): Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {},
 );
 const stepTimes = plainObject.transform((value) => {
