@@ -125,7 +125,9 @@ describe("applying a hand-off", () => {
       { title: "Sentence one. Sentence two.", content: "<p>Sentence one.</p><p>Sentence two.</p>", source: "tool_handoff" },
       { idempotencyKey: handoffIdempotencyKey(handoff) },
     );
-    expect(localStorage.getItem(TOOL_HANDOFF_KEY)).toBeNull();
+    // The writer's text is gone from storage; a hash stays for the hour, for the same link in another tab.
+    expect(localStorage.getItem(TOOL_HANDOFF_KEY)).not.toContain("Sentence");
+    expect(readPendingHandoff(NOW)).toBeNull();
     expect(readPostOnboardingReturn(NOW)).toBe("/documents/doc-1");
     expect(sessionStorage.getItem(HANDOFF_AUTORUN_KEY)).toBeNull();
     expect(takeHandoffPanel("other-doc", NOW)).toBeNull();
@@ -141,10 +143,24 @@ describe("applying a hand-off", () => {
     expect(JSON.parse(sessionStorage.getItem(HANDOFF_AUTORUN_KEY)!)).toEqual({ documentId: "doc-2", tool: "wordiness-checker", ts: NOW });
   });
 
-  it("gives the same key to the same hand-off in every tab, another to another text", () => {
-    const one = { text: "abc", tool: "", ts: 1 };
-    expect(handoffIdempotencyKey(one)).toBe(handoffIdempotencyKey({ ...one }));
-    expect(handoffIdempotencyKey(one)).not.toBe(handoffIdempotencyKey({ ...one, text: "abd" }));
+  it("gives the same link opened in a second tab the same key, even after the first tab claimed it", async () => {
+    const link = `#d=${encode({ t: "Same words.", s: "rewrite" })}`;
+    at(link);
+    captureToolHandoff(NOW - 3000);
+    at(link);
+    captureToolHandoff(NOW - 2000);
+    const first = readPendingHandoff(NOW)!;
+    expect(first.ts).toBe(NOW - 3000);
+    createDocument.mockResolvedValue({ id: "doc-9" });
+    await applyToolHandoff(() => NOW);
+
+    at(link);
+    captureToolHandoff(NOW - 1000);
+    const second = readPendingHandoff(NOW)!;
+    expect(handoffIdempotencyKey(second)).toBe(handoffIdempotencyKey(first));
+    at(`#d=${encode({ t: "Other words.", s: "rewrite" })}`);
+    captureToolHandoff(NOW);
+    expect(handoffIdempotencyKey(readPendingHandoff(NOW)!)).not.toBe(handoffIdempotencyKey(first));
   });
 
   it("puts the record back when the create fails, so the text is not lost", async () => {
@@ -154,7 +170,7 @@ describe("applying a hand-off", () => {
     expect(stored()).toEqual(handoff);
   });
 
-  it("does not put back an older record over a newer hand-off that arrived meanwhile", async () => {
+  it("does not put a failed record back over another hand-off that arrived meanwhile", async () => {
     pending("rewrite", "old text");
     createDocument.mockImplementation(async () => {
       localStorage.setItem(TOOL_HANDOFF_KEY, JSON.stringify({ text: "new text", tool: "", ts: NOW }));

@@ -3,10 +3,11 @@
 // signed in, optionally with a tool panel or an assistant run waiting for it.
 //
 // The record holds the writer's own words, so it is kept only as long as it is
-// useful: an expired or unreadable record is deleted when found. Two tabs may try
-// to apply one hand-off at once: the record is claimed (removed) before the create
-// and put back when it fails, and the create's idempotency key comes from the
-// record itself, so even two tabs that both read it make one document.
+// useful: an expired or unreadable record is deleted when found. The same link may
+// be open in two tabs: the record is claimed before the create (its text replaced by
+// a hash, put back when the create fails), and the create's idempotency key comes
+// from the record's time and text, which a second capture of the same text reuses,
+// so both tabs end with one document.
 import { gaEvent, trackEvent } from "../core/analytics/analytics.ts";
 import { createDocument } from "../core/documents/documentsApi.ts";
 import { writePostOnboardingReturn } from "../core/session/postOnboardingReturn.ts";
@@ -154,8 +155,18 @@ export function captureToolHandoff(now = Date.now()): boolean {
   window.history.replaceState(window.history.state, "", pathname + search + (rest ? `#${rest}` : ""));
   const handoff = decodeHandoff(d, now);
   if (!handoff) return false;
-  write(local(), TOOL_HANDOFF_KEY, handoff);
+  // The same link opened in another tab a moment ago keeps its time, hence its idempotency key.
+  const earlier = sameHandoffTime(handoff, now);
+  write(local(), TOOL_HANDOFF_KEY, earlier === null ? handoff : { ...handoff, ts: earlier });
   return true;
+}
+
+/** The time of a fresh record (pending or already claimed) of the same text and tool. */
+function sameHandoffTime(handoff: ToolHandoff, now: number): number | null {
+  const record = readJson(local(), TOOL_HANDOFF_KEY) as { text?: unknown; hash?: unknown; tool?: unknown; ts?: unknown } | null | undefined;
+  if (!record || typeof record !== "object" || record.tool !== handoff.tool || !isFresh(record.ts, now)) return null;
+  const hash = typeof record.text === "string" ? textHash(record.text) : record.hash;
+  return hash === textHash(handoff.text) ? record.ts : null;
 }
 
 // -- The pending hand-off
@@ -169,7 +180,9 @@ export function readPendingHandoff(now = Date.now()): ToolHandoff | null {
   const storage = local();
   const value = readJson(storage, TOOL_HANDOFF_KEY);
   if (value === null) return null;
-  const record = value as Partial<ToolHandoff> | undefined;
+  const record = value as (Partial<ToolHandoff> & { hash?: unknown }) | undefined;
+  // A claimed record (another tab is making the document) keeps only a hash, until it expires.
+  if (record && typeof record === "object" && typeof record.hash === "string" && isFresh(record.ts, now)) return null;
   if (
     !record ||
     typeof record !== "object" ||
@@ -219,11 +232,11 @@ function wordCount(text: string): number {
   return text.split(/\s+/).filter(Boolean).length;
 }
 
-/** Puts a claimed record back unless a newer hand-off arrived meanwhile. */
+/** Puts a claimed record back unless another hand-off arrived meanwhile. */
 function restore(handoff: ToolHandoff): void {
   const storage = local();
-  const current = readJson(storage, TOOL_HANDOFF_KEY) as Partial<ToolHandoff> | null | undefined;
-  if (current && typeof current.ts === "number" && current.ts > handoff.ts) return;
+  const current = readJson(storage, TOOL_HANDOFF_KEY) as { text?: unknown; ts?: unknown } | null | undefined;
+  if (current && typeof current.text === "string" && current.text !== handoff.text) return;
   write(storage, TOOL_HANDOFF_KEY, handoff);
 }
 
@@ -241,7 +254,8 @@ function sendFunnelOnce(tool: string): void {
 async function apply(now: () => number): Promise<string | null> {
   const handoff = readPendingHandoff(now());
   if (!handoff) return null;
-  remove(local(), TOOL_HANDOFF_KEY);
+  // Claimed: the text leaves storage; what stays lets the same link in another tab reuse the key.
+  write(local(), TOOL_HANDOFF_KEY, { hash: textHash(handoff.text), tool: handoff.tool, ts: handoff.ts });
   const tool = handoff.tool;
   try {
     const document = await createDocument(
