@@ -16,7 +16,7 @@ import {
 
 const ALL = ["student", "academic", "teacher", "professional", "creator", "founder", "personal"];
 
-function record(over: { steps?: Record<string, string>; skipReasons?: string[]; productConfig?: Partial<OnboardingRecord["productConfig"]> } = {}) {
+function record(over: { steps?: Readonly<Record<string, string | undefined>>; skipReasons?: string[]; productConfig?: Partial<OnboardingRecord["productConfig"]> } = {}) {
   return parseOnboardingRecord({
     steps: over.steps ?? {},
     skipReasons: over.skipReasons ?? [],
