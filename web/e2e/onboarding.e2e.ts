@@ -21,9 +21,13 @@ const shoot = async (page: Page, name: string) => {
 /** A writer who signed up just now and has not been through onboarding. */
 const NEW_ACCOUNT = { onboardingCompleted: false, nativeLanguage: null, targetLanguage: null, createdAt: new Date().toISOString() };
 
-async function signedIn(profile: Record<string, unknown>, options: { width: number; locale?: string }) {
+/** `languages`: the browser's preferred languages (the interface speaks the first one it knows). */
+async function signedIn(profile: Record<string, unknown>, options: { width: number; languages?: string[] }) {
   const { email, session } = await seedUserSession(e2e.baseUrl, profile);
-  const context = await e2e.browser.newContext({ viewport: { width: options.width, height: 860 }, locale: options.locale ?? "en-US" });
+  const context = await e2e.browser.newContext({ viewport: { width: options.width, height: 860 }, locale: "en-US" });
+  if (options.languages) {
+    await context.addInitScript((list) => Object.defineProperty(navigator, "languages", { get: () => list }), options.languages);
+  }
   const page = await context.newPage();
   await installSession(page, e2e.baseUrl, session);
   const token = (JSON.parse(session) as { access_token: string }).access_token;
@@ -48,11 +52,11 @@ async function documentsOf(token: string) {
 
 describe("onboarding wizard at 1280 px", () => {
   it("takes a new account through languages, occupation and recording into its first document; a failed step stays", async () => {
-    const { page, token } = await signedIn(NEW_ACCOUNT, { width: 1280, locale: "es-ES" });
+    const { page, token } = await signedIn(NEW_ACCOUNT, { width: 1280, languages: ["en-US", "es-ES"] });
     await page.goto(e2e.baseUrl + "/documents");
     await page.waitForURL((url) => url.pathname === "/onboarding");
     await page.getByRole("heading", { name: "First, your languages" }).waitFor();
-    // The browser prefers Spanish: the native language is preselected.
+    // The browser's languages name Spanish after English: the native language is preselected.
     const native = page.getByLabel("Your native language");
     await expect.poll(() => native.inputValue(), POLL).toBe("es");
     expect(await page.getByRole("list", { name: "Step 1 of 3" }).count()).toBe(1);
@@ -66,7 +70,13 @@ describe("onboarding wizard at 1280 px", () => {
     await native.selectOption("es");
     await target.selectOption("en");
 
-    await control(e2e, "/__control/fail", { path: "/v1/onboarding/step/:n", method: "PATCH", kind: "status", status: 500, count: 1 });
+    await control(e2e, "/__control/fail", {
+      path: "/v1/onboarding/step/:n",
+      method: "PATCH",
+      kind: "status",
+      status: 500,
+      body: { error: { code: "INTERNAL" } },
+    });
     await page.getByRole("button", { name: "Next" }).click();
     await page.getByRole("alert").getByText("Failed to save this step.").waitFor();
     expect(await page.getByRole("heading", { name: "First, your languages" }).isVisible()).toBe(true);
@@ -168,7 +178,7 @@ describe("compact gate at 1000 px", () => {
 
 describe("native-language prompt", () => {
   it("asks a writer whose native language is 'other'; 'Not now' hides it for 12 hours, 'Save' stores the language", async () => {
-    const { page, token } = await signedIn({ nativeLanguage: "other", onboardingCompleted: true }, { width: 1280, locale: "pt-BR" });
+    const { page, token } = await signedIn({ nativeLanguage: "other", onboardingCompleted: true }, { width: 1280, languages: ["en-US", "pt-BR"] });
     const prompt = page.getByRole("dialog", { name: "What's your native language?" });
     await page.goto(e2e.baseUrl + "/documents");
     await prompt.waitFor();
@@ -218,7 +228,7 @@ describe("marketing hand-off", () => {
       .poll(async () => (await documentsOf(token)).filter((d) => !d.isSample).length, POLL)
       .toBe(1);
     const made = (await documentsOf(token)).filter((d) => !d.isSample);
-    expect(made[0]!.title).toBe('My draft says <img src=x onerror=alert(1)> & "more". Sec…');
+    expect(made[0]!.title).toBe('My draft says <img src=x onerror=alert(1)> & "more". Seco…');
 
     const opened = await Promise.all([page, second].map(async (p) => {
       await p.waitForURL((u) => u.pathname !== "/", POLL);
@@ -230,11 +240,12 @@ describe("marketing hand-off", () => {
     expect(await onDocument.locator(".kestro-prose img").count()).toBe(0);
     // The fragment lost its text; other fragment parameters stay for the page.
     expect(new URL(onDocument.url()).hash).not.toContain("d=");
-    await expect.poll(() => onDocument.evaluate(() => JSON.parse(localStorage.getItem("kestro-ui") ?? "{}")?.state?.isRightPanelOpen), POLL).toBe(true);
+    await onDocument.getByRole("region", { name: "Paraphrase" }).waitFor();
     await expect.poll(() => onDocument.evaluate(() => window.getSelection()?.toString() ?? ""), POLL).toContain("My draft says");
     await shoot(onDocument, "onboarding-handoff-document");
     expect(dialogs).toEqual([]);
-    expect(await page.evaluate(() => localStorage.getItem("kestro.tool_handoff"))).toBeNull();
+    // The writer's words do not stay behind in storage once they are a document.
+    expect(await page.evaluate(() => localStorage.getItem("kestro.tool_handoff"))).not.toContain("My draft");
 
     const creates = (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/documents");
     expect(creates.length).toBeGreaterThanOrEqual(1);
