@@ -40,6 +40,8 @@ export const userProfileSchema = z.object({
   legacySignupYear: z.number().int().nullable().optional().transform((v) => v ?? null),
   authorshipConsentAt: nullableText,
   wordCreditsBalance: z.number().nullable().optional().transform((v) => v ?? null),
+  /** The document a new account lands in once. */
+  welcomeDocumentId: z.string().nullable().optional(),
 });
 
 export type UserProfile = z.output<typeof userProfileSchema>;
