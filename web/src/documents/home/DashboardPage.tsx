@@ -2,7 +2,19 @@
 // sortable list or grid, with selection and bulk actions, the trash, Word import,
 // drag and drop into folders and a keyboard map. Page state lives in the URL so that
 // reloads and links keep it; the view (list or grid) is remembered in this browser.
-import { DndContext, DragOverlay, PointerSensor, useDroppable, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
+import {
+  DndContext,
+  DragOverlay,
+  PointerSensor,
+  pointerWithin,
+  rectIntersection,
+  useDroppable,
+  useSensor,
+  useSensors,
+  type CollisionDetection,
+  type DragEndEvent,
+  type DragStartEvent,
+} from "@dnd-kit/core";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { FileText, Folder, FolderPlus, Plus, RotateCcw, Search, Star, Trash2, Upload, X } from "lucide-react";
@@ -114,6 +126,13 @@ function RootDropArea({ enabled, children, scrollRef }: { enabled: boolean; chil
     </div>
   );
 }
+
+// The target under the pointer (the innermost one: a folder row before the list area
+// around it); without a pointer position, the one the dragged item overlaps most.
+const collisions: CollisionDetection = (args) => {
+  const under = pointerWithin(args);
+  return under.length > 0 ? under : rectIntersection(args);
+};
 
 type Confirm =
   | { kind: "delete"; docs: DocumentListItem[] }
@@ -500,6 +519,7 @@ export function DashboardPage() {
       size="sm"
       leadingIcon={<FolderPlus size={16} />}
       disabled={createBlocked}
+      aria-label={t("sidebar.folder_create")}
       onClick={() => askNewFolder(state.folderId)}
     >
       <span className="home-header__label">{t("sidebar.folder_create")}</span>
@@ -558,7 +578,7 @@ export function DashboardPage() {
                 }}
               />
               <Button asChild variant="brand" size="sm">
-                <Link to="/documents/new">
+                <Link to="/documents/new" aria-label={t("sidebar.new_document")}>
                   <Plus size={16} aria-hidden="true" />
                   <span className="home-header__label">{t("sidebar.new_document")}</span>
                 </Link>
@@ -642,7 +662,7 @@ export function DashboardPage() {
         </div>
       ) : null}
 
-      <DndContext sensors={sensors} onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragging(null)}>
+      <DndContext sensors={sensors} collisionDetection={collisions} onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragging(null)}>
         <RootDropArea enabled={dragEnabled} scrollRef={scrollArea}>
           {body}
         </RootDropArea>

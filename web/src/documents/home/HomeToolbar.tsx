@@ -1,5 +1,5 @@
 // The home's sticky toolbar: select all, search, sort, filters and the list/grid toggle.
-import { Check, ChevronDown, Filter, LayoutGrid, List, Search } from "lucide-react";
+import { ArrowUpDown, Check, ChevronDown, Filter, LayoutGrid, List, Search } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from "react";
 import { useT } from "../../core/i18n/useT.ts";
@@ -83,7 +83,7 @@ export function SortDropdown({ state, onChange }: { state: HomeState; onChange: 
   return (
     <Menu>
       <MenuTrigger asChild>
-        <Button variant="outline" size="sm" trailingIcon={<ChevronDown size={14} />} aria-label={`${t("home.sort.label")}: ${t(current.labelKey)}`}>
+        <Button variant="outline" size="sm" leadingIcon={<ArrowUpDown size={14} />} trailingIcon={<ChevronDown size={14} />} aria-label={`${t("home.sort.label")}: ${t(current.labelKey)}`}>
           <span className="home-toolbar__label">{t(current.labelKey)}</span>
         </Button>
       </MenuTrigger>
