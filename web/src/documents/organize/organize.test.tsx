@@ -61,7 +61,7 @@ describe("tag names", () => {
     ["  ", [], [], false],
   ])("typing %j (having %j) offers %j, create: %s", (input, assigned, offered, create) => {
     const all = [...system, tag("Methods draft")];
-    const options = tagOptions(all, all.filter((t) => assigned.includes(t.normalizedName)), input);
+    const options = tagOptions(all, all.filter((t) => (assigned as string[]).includes(t.normalizedName)), input);
     expect(options.matches.map(tagLabel).filter((l) => l !== "Methods draft")).toEqual(offered);
     expect(options.canCreate).toBe(create);
   });
