@@ -208,6 +208,10 @@ function signingKey(app: StandIn): Buffer {
   return Buffer.from(state(app).signingKey, "base64");
 }
 
+export function findUserById(app: StandIn, id: string): IdentityUser | null {
+  return state(app).users.get(id) ?? null;
+}
+
 export function findUserByEmail(app: StandIn, email: string): IdentityUser | null {
   const wanted = email.trim().toLowerCase();
   for (const user of state(app).users.values()) if (user.profile.email.toLowerCase() === wanted) return user;
