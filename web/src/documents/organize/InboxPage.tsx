@@ -12,6 +12,7 @@ import { artifactRoute, useInbox, type ArtifactRef, type ArtifactType } from "./
 import { ProjectPicker } from "./ProjectPicker.tsx";
 import { ProjectsNavigationTabs } from "./ProjectsNavigationTabs.tsx";
 import { useActiveSurface } from "./useSurface.ts";
+import "../home/home.css";
 import "./organize.css";
 
 const ICONS: Record<string, typeof FileText> = { document: FileText, research_source: BookOpen, cowriter_session: MessageSquare };

@@ -21,6 +21,7 @@ import {
 } from "./organizeApi.ts";
 import { TagInput } from "./TagInput.tsx";
 import { useActiveSurface } from "./useSurface.ts";
+import "../home/home.css";
 import "./organize.css";
 
 const SECTIONS: ReadonlyArray<[string, string]> = [

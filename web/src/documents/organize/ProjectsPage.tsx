@@ -13,6 +13,7 @@ import { Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx"
 import { organizeApi, useOrganizeChange, useProjects, type Project } from "./organizeApi.ts";
 import { ProjectsNavigationTabs } from "./ProjectsNavigationTabs.tsx";
 import { useActiveSurface } from "./useSurface.ts";
+import "../home/home.css";
 import "./organize.css";
 
 const MAX_PROJECT_NAME = 120;

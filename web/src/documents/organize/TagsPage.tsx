@@ -12,6 +12,7 @@ import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
 import { artifactRoute, organizeApi, tagLabel, useOrganizeChange, useTagArtifacts, useTags, type ArtifactType, type Tag } from "./organizeApi.ts";
 import { useActiveSurface } from "./useSurface.ts";
+import "../home/home.css";
 import "./organize.css";
 
 const MAX_TAG_NAME = 60;
