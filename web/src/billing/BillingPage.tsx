@@ -11,7 +11,7 @@ import { useRuntimeConfig } from "../core/flags/hooks.ts";
 import { useBrand } from "../core/brand/BrandContext.tsx";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { loadProfile } from "../core/session/sessionCalls.ts";
+import { fetchMe } from "../core/session/sessionCalls.ts";
 import { Button } from "../ui/Button.tsx";
 import { Badge } from "../ui/basics.tsx";
 import { billingQueryFrom, isReturnMode, retryPath, returnCase, settlesCheckout, type BillingQuery, type ReturnCase } from "./billingReturn.ts";
@@ -189,23 +189,28 @@ function ReturnView({ view, record }: { view: ReturnCase; record: CheckoutReturn
   }
 }
 
+/** Returns already acted on in this page: a remount must not refresh the profile again. */
+const settledReturns = new Set<string>();
+
 function CheckoutReturn({ query }: { query: BillingQuery }) {
   const result = useCheckoutReturn(query);
   const queryClient = useQueryClient();
-  const settled = useRef(false);
   const record = result.data;
   const view = returnCase(query, record, result.isError);
 
   useEffect(() => {
-    if (settled.current || !settlesCheckout(query, record)) return;
-    settled.current = true;
+    const token = query.returnToken ?? "missing";
+    if (settledReturns.has(token) || !settlesCheckout(query, record)) return;
+    settledReturns.add(token);
     checkoutRequestKeys.clearAll();
     if (view === "subscription" || view === "deadline_pass") {
       const plan = record?.entitlement?.plan;
       if (view === "subscription" && plan) authStore.getState().updateUser({ plan: normalizePlan(plan) });
-      loadProfile(authStore.getState().accessToken).catch((error: unknown) =>
-        console.warn("[billing] failed to refresh the profile after verified checkout:", error),
-      );
+      // Re-read quietly: the session's loading flag would put the whole layout behind
+      // its spinner and unmount this page.
+      fetchMe(authStore.getState().accessToken)
+        .then((profile) => authStore.getState().setUser(profile))
+        .catch((error: unknown) => console.warn("[billing] failed to refresh the profile after verified checkout:", error));
     }
     if (view !== "cancelled" && view !== "failed" && view !== "refunded") {
       void queryClient.invalidateQueries({ queryKey: queryKeys.user.quota });
