@@ -26,19 +26,9 @@ chord=$(realpath "$3")
 screens=$4
 root=$(pwd)
 mkdir -p "$screens"
-T=$(mktemp -d /tmp/kestro-overlay-capture.XXXXXX)
 # shellcheck source=support/session.sh
 . "$root/apps/desktop-overlay/tests/support/session.sh"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_stand_in
-  wait 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM HUP
-trap 'exit 130' INT
+begin_session capture
 fail() {
   echo "FAIL: $*" >&2
   echo "--- overlay log" >&2; cat "$T/overlay.log" >&2 || true
