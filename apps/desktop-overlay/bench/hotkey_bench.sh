@@ -15,19 +15,10 @@ if [ -z "${KESTRO_BENCH_INSIDE:-}" ]; then
   exec "$root/scripts/desktop-session" "$0" "$runs" "$build"
 fi
 bin=$build/apps/desktop-overlay
-T=$(mktemp -d /tmp/kestro-overlay-bench.XXXXXX)
 # shellcheck source=../tests/support/session.sh
 . "$root/apps/desktop-overlay/tests/support/session.sh"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_stand_in
-  wait 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
+begin_session bench
 fail() { echo "hotkey bench: $*" >&2; tail -5 "$T/overlay.log" >&2 || true; exit 1; }
-die() { fail "$@"; }
 
 start_openbox
 start_signed_in_stand_in "$root" bench@kestro.test
@@ -36,7 +27,7 @@ gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Pr
 KESTRO_OVERLAY_TRACE=1 KESTRO_OVERLAY_API_BASE=$origin "$bin/KestroOverlay" >"$T/overlay.log" 2>&1 &
 pids+=($!)
 eventually gdbus call --session -d app.kestro.overlay -o /org/ayatana/NotificationItem/kestro_overlay/Menu \
-  -m com.canonical.dbusmenu.GetLayout -- 0 -1 "['label']" || die "the overlay did not start"
+  -m com.canonical.dbusmenu.GetLayout -- 0 -1 "['label']" || fail "the overlay did not start"
 sleep 1
 
 panel_hidden() { [ -z "$(xdotool search --onlyvisible --name '^Kestro$' 2>/dev/null)" ]; }
@@ -50,10 +41,10 @@ once() {
     [ -n "$drawn" ] && break
     sleep 0.01
   done
-  [ -n "$drawn" ] || die "no menu after the shortcut"
+  [ -n "$drawn" ] || fail "no menu after the shortcut"
   echo "$(((drawn - t0) / 100))" | sed -E 's/([0-9])$/.\1/'
   xdotool key Escape
-  eventually panel_hidden || die "the panel did not close"
+  eventually panel_hidden || fail "the panel did not close"
   sleep 0.1
 }
 report() {  # NAME BUDGET_MS < values
@@ -84,7 +75,7 @@ measure "PRIMARY (xterm)" 100
 
 NO_AT_BRIDGE=1 "$bin/kestro_overlay_text_target" --no-primary --select "hello world" >"$T/target.log" 2>&1 &
 pids+=($!)
-eventually grep -q ready "$T/target.log" || die "the GTK program did not start"
+eventually grep -q ready "$T/target.log" || fail "the GTK program did not start"
 win=$(xdotool search --sync --onlyvisible --name '^Kestro text target$' | head -1)
 xdotool windowactivate --sync "$win"
 sleep 0.3

@@ -53,14 +53,21 @@ void ClipboardService::paste(const std::string& text) {
     // Kept (even when empty) until the delay ends, so that a second paste in between
     // knows the first one's snapshot is the user's clipboard.
     pendingRestore_ = std::move(snapshot);
-    restoreTimer_ = scheduler_.after(kRestoreDelay, [this] {
-        restoreTimer_ = 0;
-        ClipboardSnapshot users = std::move(*pendingRestore_);
-        pendingRestore_.reset();
-        if (users.empty()) return;  // an empty clipboard keeps the pasted text
-        clipboard_.clear();
-        clipboard_.restore(users);
-    });
+    restoreTimer_ = scheduler_.after(kRestoreDelay, [this] { restoreOncePasted(kRestoreDelay); });
+}
+
+void ClipboardService::restoreOncePasted(Millis waited) {
+    restoreTimer_ = 0;
+    if (clipboard_.timesTextServed() == 0 && waited < kRestoreLimit) {
+        restoreTimer_ = scheduler_.after(kRestoreRecheck,
+                                         [this, waited] { restoreOncePasted(waited + kRestoreRecheck); });
+        return;
+    }
+    ClipboardSnapshot users = std::move(*pendingRestore_);
+    pendingRestore_.reset();
+    if (users.empty()) return;  // an empty clipboard keeps the pasted text
+    clipboard_.clear();
+    clipboard_.restore(users);
 }
 
 void ClipboardService::copy(const std::string& text) {

@@ -15,6 +15,10 @@ class ClipboardService {
     static constexpr Millis kCopyPoll{20};
     static constexpr Millis kCopyWaitLimit{400};
     static constexpr Millis kRestoreDelay{300};
+    // A program that has not fetched the pasted text after 0.3 s gets longer (checked
+    // every 50 ms): restoring first would make it paste the user's old clipboard.
+    static constexpr Millis kRestoreRecheck{50};
+    static constexpr Millis kRestoreLimit{2000};
 
     ClipboardService(Clipboard& clipboard, Desktop& desktop, Scheduler& scheduler);
     ~ClipboardService();
@@ -24,8 +28,8 @@ class ClipboardService {
     // (when there were any). Nothing when no copy arrived or it was empty.
     std::optional<std::string> readSelectionViaCopy();
     // Puts `text` on the clipboard, sends Ctrl+V and puts the user's items back 0.3 s
-    // later. A second paste within that time keeps the first snapshot, so the user's
-    // own clipboard, not the first pasted text, comes back.
+    // later (once the program has fetched the text, 2 s at most). A second paste within that time keeps the
+    // first snapshot, so the user's own clipboard, not the first pasted text, comes back.
     void paste(const std::string& text);
     // Leaves `text` on the clipboard for the user (a pending restore is dropped: it
     // would overwrite the text a moment later).
@@ -36,6 +40,7 @@ class ClipboardService {
     // after a paste, else the clipboard's items now.
     ClipboardSnapshot takeUserClipboard();
     void cancelPendingRestore();
+    void restoreOncePasted(Millis waited);
 
     Clipboard& clipboard_;
     Desktop& desktop_;

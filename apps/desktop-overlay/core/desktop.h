@@ -85,6 +85,8 @@ class Clipboard {
     virtual void restore(const ClipboardSnapshot& snapshot) = 0;
     virtual void clear() = 0;
     virtual void setText(const std::string& text) = 0;
+    // How many times other programs have fetched the text of the last setText.
+    virtual int timesTextServed() = 0;
     virtual std::optional<std::string> text() = 0;
     // Grows by one each time another owner takes the clipboard.
     virtual std::uint64_t changeCount() = 0;

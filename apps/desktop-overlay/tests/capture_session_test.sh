@@ -7,7 +7,8 @@
 #     the bottom-right corner: the panel is clamped inside the screen; "6" reaches
 #     mousepad, "1" never does and replaces exactly the selection (Return);
 #  3. a paraphrase that takes a while: loading, then the result; Tab copies it;
-#  4. the read translation, then saving it: saved, and the panel closes by itself;
+#  4. the read translation, chosen by a click that leaves mousepad its focus, then
+#     saving it: saved, and the panel closes by itself;
 #  5. xterm running a program that records SIGINT: the selection is read from PRIMARY
 #     without interrupting it, and Apply leaves the result on the clipboard;
 #  6. mousepad focused without a selection (xterm's PRIMARY is not its own): the
@@ -26,19 +27,9 @@ chord=$(realpath "$3")
 screens=$4
 root=$(pwd)
 mkdir -p "$screens"
-T=$(mktemp -d /tmp/kestro-overlay-capture.XXXXXX)
 # shellcheck source=support/session.sh
 . "$root/apps/desktop-overlay/tests/support/session.sh"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_stand_in
-  wait 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM HUP
-trap 'exit 130' INT
+begin_session capture
 fail() {
   echo "FAIL: $*" >&2
   echo "--- overlay log" >&2; cat "$T/overlay.log" >&2 || true
@@ -186,7 +177,12 @@ eventually panel_hidden || fail "Tab did not close the result"
 # --- 4. the read translation, saved
 step "4 read and save"
 shortcut_then super+shift+d menu
-key_then 2 "result(2, 你好，世界 🌏)"
+# A click on the second row: the panel takes the click but never the focus.
+eval "$(panel_geometry)"
+m=$(mark)
+xdotool mousemove $((X + 120)) $((Y + 87)) click 1
+eventually drawn_since "$m" "result(2, 你好，世界 🌏)" || fail "a click on 'Translate (read)' did nothing"
+[ "$(xdotool getactivewindow)" = "$mousepad_win" ] || fail "the click took the focus from mousepad"
 shot result-read
 key_then Return saved
 shot saved

@@ -351,10 +351,14 @@ TEST_F(ControllerTest, ApplyPastesWhenTheRangeChangedMeanwhile) {
     press(keysym::returnKey);
     EXPECT_EQ(element->replaces, 0);
     EXPECT_EQ(desktop.pastes, 0) << "not before the panel is gone";
-    scheduler.advance(Millis(80));
+    scheduler.advance(Millis(79));
+    EXPECT_EQ(desktop.pastes, 0) << "0.08 s after the panel went";
+    scheduler.advance(Millis(1));
+    EXPECT_EQ(desktop.pastes, 1);
+    scheduler.advance(Millis(5));
     ASSERT_EQ(desktop.pasted, std::vector<std::string>{"greetings, world"});
     EXPECT_EQ(clipboard.text(), "greetings, world");
-    scheduler.advance(Millis(300));
+    scheduler.advance(Millis(295));
     EXPECT_EQ(clipboard.items[0].data, "user's clipboard") << "restored 0.3 s after the paste";
     EXPECT_EQ(clipboard.items.size(), 2u);
 }
@@ -370,6 +374,24 @@ TEST_F(ControllerTest, SecondPasteWithinTheDelayKeepsTheUsersClipboard) {
     EXPECT_EQ(clipboard.items[0].data, "user's clipboard");
     EXPECT_EQ(clipboard.items[1].target, "image/png");
     EXPECT_TRUE(scheduler.timers.empty());
+}
+
+TEST_F(ControllerTest, ASlowProgramFetchesThePastedTextBeforeTheRestore) {
+    ClipboardService clipboardService(clipboard, desktop, scheduler);
+    desktop.pasteLatency = Millis(700);
+    clipboardService.paste("result");
+    scheduler.advance(Millis(650));
+    EXPECT_EQ(clipboard.text(), "result") << "not yet fetched: still the pasted text";
+    scheduler.advance(Millis(100));
+    EXPECT_EQ(desktop.pasted, std::vector<std::string>{"result"});
+    EXPECT_EQ(clipboard.items[0].data, "user's clipboard") << "restored once fetched";
+
+    desktop.pasteLatency.reset();  // a program that never pastes
+    clipboardService.paste("ignored");
+    scheduler.advance(Millis(1950));
+    EXPECT_EQ(clipboard.text(), "ignored");
+    scheduler.advance(Millis(100));
+    EXPECT_EQ(clipboard.items[0].data, "user's clipboard") << "not kept from the user for more than 2 s";
 }
 
 TEST_F(ControllerTest, CopyRightAfterAPasteStaysOnTheClipboard) {

@@ -64,7 +64,11 @@ class FakeClipboard final : public Clipboard {
     ClipboardSnapshot save() override { return items; }
     void restore(const ClipboardSnapshot& s) override { items = s; }
     void clear() override { items.clear(); }
-    void setText(const std::string& text) override { items = {{"text/plain;charset=utf-8", text}}; }
+    void setText(const std::string& text) override {
+        items = {{"text/plain;charset=utf-8", text}};
+        served = 0;
+    }
+    int timesTextServed() override { return served; }
     std::optional<std::string> text() override {
         for (const auto& e : items) {
             if (e.target.rfind("text/plain", 0) == 0 || e.target == "UTF8_STRING") return e.data;
@@ -81,6 +85,7 @@ class FakeClipboard final : public Clipboard {
 
     ClipboardSnapshot items;
     std::uint64_t changes = 0;
+    int served = 0;
 };
 
 // The focused element of the program in front.
@@ -162,9 +167,15 @@ class FakeDesktop final : public Desktop {
             clipboard_.takenBy({{"text/plain;charset=utf-8", *copyAnswer}});
         });
     }
+    // The program fetches the clipboard's text `pasteLatency` after Ctrl+V (never when
+    // it ignores the keys).
     void sendPaste() override {
         ++pastes;
-        pasted.push_back(clipboard_.text().value_or(""));
+        if (!pasteLatency) return;
+        scheduler_.after(*pasteLatency, [this] {
+            pasted.push_back(clipboard_.text().value_or(""));
+            ++clipboard_.served;
+        });
     }
 
     std::string windowClass = "Mousepad";
@@ -172,6 +183,7 @@ class FakeDesktop final : public Desktop {
     bool primaryOwnedByActiveProgram = true;
     std::optional<std::string> copyAnswer;  // what Ctrl+C copies
     Millis copyLatency{30};
+    std::optional<Millis> pasteLatency{Millis(3)};
     int releaseWaits = 0;
     int primaryReads = 0;
     int copies = 0;

@@ -89,7 +89,23 @@ void GtkClipboardBackend::clear() {
 }
 
 void GtkClipboardBackend::setText(const std::string& text) {
-    gtk_clipboard_set_text(clipboard_, text.data(), static_cast<gint>(text.size()));
+    static const GtkTargetEntry targets[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0},
+                                             {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+                                             {const_cast<gchar*>("STRING"), 0, 0},
+                                             {const_cast<gchar*>("TEXT"), 0, 0},
+                                             {const_cast<gchar*>("COMPOUND_TEXT"), 0, 0}};
+    text_ = text;
+    served_ = 0;
+    // Served by us, counted, so that the paste knows when the program has the text.
+    gtk_clipboard_set_with_data(
+        clipboard_, targets, G_N_ELEMENTS(targets),
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer self) {
+            auto* backend = static_cast<GtkClipboardBackend*>(self);
+            gtk_selection_data_set_text(data, backend->text_.data(),
+                                        static_cast<gint>(backend->text_.size()));
+            ++backend->served_;
+        },
+        nullptr, this);
     noteOwnChange();
 }
 

@@ -18,6 +18,7 @@ class GtkClipboardBackend final : public Clipboard {
     void restore(const ClipboardSnapshot& snapshot) override;
     void clear() override;
     void setText(const std::string& text) override;
+    int timesTextServed() override { return served_; }
     std::optional<std::string> text() override;
     std::uint64_t changeCount() override;
 
@@ -30,6 +31,9 @@ class GtkClipboardBackend final : public Clipboard {
     Atom atom_;
     Window lastOwner_ = 0;
     std::uint64_t changes_ = 0;
+    // The text of the last setText and how often it was fetched.
+    std::string text_;
+    int served_ = 0;
 };
 
 }  // namespace kestro::overlay

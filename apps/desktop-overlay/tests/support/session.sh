@@ -1,5 +1,7 @@
 # What the overlay's display test and its benchmark both set up, inside
-# scripts/desktop-session (sourced; the caller has T, a pids array and a fail function):
+# scripts/desktop-session (sourced; the caller defines fail):
+#   begin_session NAME                 a temporary folder T and a pids array; at exit the
+#                                      processes in pids and the stand-in end, T goes
 #   eventually CMD...                  polls CMD for up to ~15 s
 #   start_openbox                      a window manager: without one, every window keeps
 #                                      the focus, which proves nothing about the panel
@@ -7,6 +9,21 @@
 #                                      user whose tokens are in the shared keyring items
 # shellcheck source=../../../../scripts/lib/stand-in.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/stand-in.sh"
+
+begin_session() {
+  T=$(mktemp -d "/tmp/kestro-overlay-$1.XXXXXX")
+  pids=()
+  trap end_session EXIT
+  trap 'exit 143' TERM HUP
+  trap 'exit 130' INT
+}
+
+end_session() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_stand_in
+  wait 2>/dev/null || true
+  rm -rf "$T"
+}
 
 eventually() {
   for _ in $(seq 1 "${EVENTUALLY_STEPS:-300}"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
