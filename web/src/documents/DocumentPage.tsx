@@ -17,6 +17,8 @@ import { getDocument } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
 import { documentDetailKey } from "../core/documents/documentTypes.ts";
 import { tabIdOf, workspaceTabsStore } from "../editor/workspace/workspaceTabsStore.ts";
+import { useNativeLanguage } from "../language/index.ts";
+import { useOnboardingDocument } from "../onboarding/index.ts";
 
 const NO_ACCESS = [401, 403, 404];
 
@@ -79,6 +81,8 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
   const { shown } = useWorkspacePane();
+  useNativeLanguage(editor);
+  useOnboardingDocument(documentId, editor, Boolean(data));
   const title = useEditorStore((s) => s.documentTitle);
 
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
