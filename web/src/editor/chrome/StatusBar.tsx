@@ -40,6 +40,18 @@ function Count({ label, value, hint, narrowKeep }: { label: string; value: strin
   );
 }
 
+/** A switch of the bar whose feature is not built: in view, inert, and saying so. */
+function NotBuiltSwitch({ label, icon: Icon }: { label: string; icon: typeof Tags }) {
+  const t = useT();
+  return (
+    <Tooltip label={notBuilt(t, label)}>
+      <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={label}>
+        <Icon size={14} aria-hidden="true" />
+      </button>
+    </Tooltip>
+  );
+}
+
 function LayersPopover() {
   const t = useT();
   const { flags } = useToolFlags(LAYER_FLAGS);
@@ -119,33 +131,11 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
         ))}
       </div>
       <div className="kc-status__switches">
-        {runtime.autocompleteEnabled ? (
-          <Tooltip label={notBuilt(t, t("settings.general.autocomplete_title"))}>
-            <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={t("settings.general.autocomplete_title")}>
-              <Sparkle size={14} aria-hidden="true" />
-            </button>
-          </Tooltip>
-        ) : null}
+        {runtime.autocompleteEnabled ? <NotBuiltSwitch label={t("settings.general.autocomplete_title")} icon={Sparkle} /> : null}
         <LayersPopover />
-        {pageFlags.suggestions !== "off" ? (
-          <Tooltip label={notBuilt(t, t("editor.suggesting.toggle"))}>
-            <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={t("editor.suggesting.toggle")}>
-              <PenLine size={14} aria-hidden="true" />
-            </button>
-          </Tooltip>
-        ) : null}
-        {pageFlags.page_view === "on" ? (
-          <Tooltip label={notBuilt(t, t("editor.viewmode.paged"))}>
-            <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={t("editor.viewmode.paged")}>
-              <FileStack size={14} aria-hidden="true" />
-            </button>
-          </Tooltip>
-        ) : null}
-        <Tooltip label={notBuilt(t, t("editor.chrome.projects_tags"))}>
-          <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={t("editor.chrome.projects_tags")}>
-            <Tags size={14} aria-hidden="true" />
-          </button>
-        </Tooltip>
+        {pageFlags.suggestions !== "off" ? <NotBuiltSwitch label={t("editor.suggesting.toggle")} icon={PenLine} /> : null}
+        {pageFlags.page_view === "on" ? <NotBuiltSwitch label={t("editor.viewmode.paged")} icon={FileStack} /> : null}
+        <NotBuiltSwitch label={t("editor.chrome.projects_tags")} icon={Tags} />
       </div>
     </footer>
   );
