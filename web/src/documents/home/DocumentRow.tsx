@@ -154,8 +154,19 @@ function SelectBox({ doc, selected, onToggleSelect }: Pick<DocumentItemProps, "d
   );
 }
 
-function useDocumentDrag(doc: DocumentListItem, enabled: boolean) {
-  return useDraggable({ id: `doc:${doc.id}`, data: { kind: "document", id: doc.id, label: doc.title }, disabled: !enabled });
+/** The draggable item's element attributes, shared by rows and cards. */
+function useDocumentItem(props: DocumentItemProps, className: string) {
+  const { doc } = props;
+  const drag = useDraggable({ id: `doc:${doc.id}`, data: { kind: "document", id: doc.id, label: doc.title }, disabled: !props.draggable });
+  return {
+    ref: drag.setNodeRef,
+    ...drag.listeners,
+    className,
+    "data-document-id": doc.id,
+    "data-selected": props.selected ? "" : undefined,
+    "data-focused": props.focused ? "" : undefined,
+    "data-dragging": drag.isDragging ? "" : undefined,
+  };
 }
 
 function Title({ props }: { props: DocumentItemProps }) {
@@ -185,18 +196,10 @@ function Title({ props }: { props: DocumentItemProps }) {
 
 export function DocumentRow(props: DocumentItemProps) {
   const t = useT();
-  const { doc, language, now, selected, focused } = props;
-  const drag = useDocumentDrag(doc, props.draggable);
+  const { doc, language, now, selected } = props;
+  const item = useDocumentItem(props, "home-row");
   return (
-    <li
-      ref={drag.setNodeRef}
-      {...drag.listeners}
-      className="home-row"
-      data-document-id={doc.id}
-      data-selected={selected ? "" : undefined}
-      data-focused={focused ? "" : undefined}
-      data-dragging={drag.isDragging ? "" : undefined}
-    >
+    <li {...item}>
       <span className="home-row__icon">
         <FileText size={18} aria-hidden="true" />
         <SelectBox doc={doc} selected={selected} onToggleSelect={props.onToggleSelect} />
@@ -218,19 +221,11 @@ export function DocumentRow(props: DocumentItemProps) {
 
 export function DocumentCard(props: DocumentItemProps) {
   const t = useT();
-  const { doc, language, selected, focused } = props;
-  const drag = useDocumentDrag(doc, props.draggable);
+  const { doc, language, selected } = props;
+  const item = useDocumentItem(props, "home-card");
   const updated = new Date(doc.updatedAt);
   return (
-    <li
-      ref={drag.setNodeRef}
-      {...drag.listeners}
-      className="home-card"
-      data-document-id={doc.id}
-      data-selected={selected ? "" : undefined}
-      data-focused={focused ? "" : undefined}
-      data-dragging={drag.isDragging ? "" : undefined}
-    >
+    <li {...item}>
       <div className="home-card__top">
         <SelectBox doc={doc} selected={selected} onToggleSelect={props.onToggleSelect} />
         <button

@@ -1,8 +1,21 @@
 // Chip lists for an artifact's projects and tags: the first few names, then "+n".
 import { FolderKanban, Tag as TagIcon } from "lucide-react";
-import type { Membership, Tag } from "./organizeApi.ts";
-import { tagLabel } from "./organizeApi.ts";
+import { Link } from "react-router";
+import type { ArtifactRef, Membership, Tag } from "./organizeApi.ts";
+import { artifactRoute, tagLabel } from "./organizeApi.ts";
 import "./organize.css";
+
+/** An artifact's title: a link where it has a page here, else plain text. */
+export function ArtifactTitle({ artifact, title, className = "home-row__title" }: { artifact: { artifactType: string; artifactId: string }; title: string; className?: string }) {
+  const route = artifactRoute(artifact as ArtifactRef);
+  return route ? (
+    <Link className={className} to={route}>
+      {title}
+    </Link>
+  ) : (
+    <span className={className}>{title}</span>
+  );
+}
 
 function Rest({ count }: { count: number }) {
   return count > 0 ? <span className="org-chip org-chip--rest">+{count}</span> : null;

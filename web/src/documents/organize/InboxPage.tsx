@@ -9,6 +9,7 @@ import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
 import { PageSkeleton } from "../../ui/PageSkeleton.tsx";
 import { artifactRoute, useInbox, type ArtifactRef, type ArtifactType } from "./organizeApi.ts";
+import { ArtifactTitle } from "./Chips.tsx";
 import { ProjectPicker } from "./ProjectPicker.tsx";
 import { ProjectsNavigationTabs } from "./ProjectsNavigationTabs.tsx";
 import { useActiveSurface } from "./useSurface.ts";
@@ -65,13 +66,7 @@ export function InboxPage() {
                       <Icon size={18} />
                     </span>
                     <div className="home-row__body">
-                      {route ? (
-                        <Link className="home-row__title" to={route}>
-                          {item.title}
-                        </Link>
-                      ) : (
-                        <span className="home-row__title">{item.title}</span>
-                      )}
+                      <ArtifactTitle artifact={ref} title={item.title} />
                       <p className="home-row__meta">
                         {item.createdAt ? dates.format(new Date(item.createdAt)) : t("projects.unfiled")} · {item.artifactType.replace(/_/g, " ")}
                       </p>
