@@ -8,6 +8,7 @@ import { Link } from "react-router";
 import { useT } from "../../core/i18n/useT.ts";
 import { MoveToFolderItems } from "../../core/documents/MoveToFolderMenu.tsx";
 import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
+import { StarToggle } from "../organize/Chips.tsx";
 import { rowMeta } from "./homeState.ts";
 
 export interface DocumentItemProps {
@@ -76,7 +77,7 @@ function RenameField({ doc, onDone }: { doc: DocumentListItem; onDone: (draft: s
   );
 }
 
-function MenuEntry({ icon, label, onSelect, destructive }: { icon: ReactNode; label: string; onSelect: () => void; destructive?: boolean }) {
+export function MenuEntry({ icon, label, onSelect, destructive }: { icon: ReactNode; label: string; onSelect: () => void; destructive?: boolean }) {
   return (
     <DropdownMenu.Item className="k-menu__item" data-tone={destructive ? "destructive" : undefined} onSelect={onSelect}>
       <span className="k-menu__icon" aria-hidden="true">{icon}</span>
@@ -228,17 +229,12 @@ export function DocumentCard(props: DocumentItemProps) {
     <li {...item}>
       <div className="home-card__top">
         <SelectBox doc={doc} selected={selected} onToggleSelect={props.onToggleSelect} />
-        <button
-          type="button"
-          className="home-card__star"
-          data-on={doc.isFavorite ? "" : undefined}
-          aria-pressed={doc.isFavorite}
-          aria-label={t(doc.isFavorite ? "sidebar.favorite_remove" : "sidebar.favorite_add")}
+        <StarToggle
+          on={doc.isFavorite}
+          label={t(doc.isFavorite ? "sidebar.favorite_remove" : "sidebar.favorite_add")}
           disabled={props.trash}
-          onClick={() => props.onToggleFavorite(doc)}
-        >
-          <Star size={14} fill={doc.isFavorite ? "currentColor" : "none"} aria-hidden="true" />
-        </button>
+          onToggle={() => props.onToggleFavorite(doc)}
+        />
         <DocumentMenu {...props} />
       </div>
       <p className="home-card__excerpt" data-empty={doc.excerpt.trim() ? undefined : ""}>

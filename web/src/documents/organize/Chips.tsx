@@ -1,5 +1,6 @@
 // Chip lists for an artifact's projects and tags: the first few names, then "+n".
-import { FolderKanban, Tag as TagIcon } from "lucide-react";
+import { FolderKanban, Search, Star, Tag as TagIcon } from "lucide-react";
+import { Input } from "../../ui/Input.tsx";
 import { Link } from "react-router";
 import type { ArtifactRef, Membership, Tag } from "./organizeApi.ts";
 import { artifactRoute, tagLabel } from "./organizeApi.ts";
@@ -48,5 +49,27 @@ export function ArtifactTagChips({ tags, max = 3 }: { tags: readonly Tag[]; max?
       ))}
       <Rest count={tags.length - max} />
     </span>
+  );
+}
+
+/** A search field with the number of matches beside it. */
+export function SearchBar({ value, label, count, onChange }: { value: string; label: string; count: string; onChange: (text: string) => void }) {
+  return (
+    <div className="org-toolbar">
+      <label className="home-search">
+        <Search size={16} aria-hidden="true" className="home-search__icon" />
+        <Input type="search" value={value} placeholder={label} aria-label={label} onChange={(e) => onChange(e.target.value)} />
+      </label>
+      <span className="org-muted">{count}</span>
+    </div>
+  );
+}
+
+/** A star that adds to or removes from the favourites. */
+export function StarToggle({ on, label, disabled, onToggle }: { on: boolean; label: string; disabled?: boolean; onToggle: () => void }) {
+  return (
+    <button type="button" className="home-card__star" data-on={on ? "" : undefined} aria-pressed={on} aria-label={label} disabled={disabled} onClick={onToggle}>
+      <Star size={14} fill={on ? "currentColor" : "none"} aria-hidden="true" />
+    </button>
   );
 }
