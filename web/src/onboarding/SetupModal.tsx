@@ -27,7 +27,8 @@ export function SetupModal({ view }: { view: SetupView }) {
   const [occupation, setOccupation] = useState(view.occupation ?? "");
   const [pair, setPair] = useState<LanguagePair>({ native: view.nativeLanguage ?? "", target: view.targetLanguage ?? "" });
   const [saving, setSaving] = useState(false);
-  const [done, setDone] = useState<SetupView | null>(null);
+  // Sent: the stored answer carries its time, and the dialog shows what changed.
+  const done = view.submittedAt ? view : null;
   useBlockingOverlay(true);
 
   const today = localDay(new Date());
@@ -50,7 +51,6 @@ export function SetupModal({ view }: { view: SetupView }) {
       void queryClient.invalidateQueries({ queryKey: queryKeys.onboarding.all });
       const profile = await fetchMe().catch(() => null);
       if (profile && authStore.getState().user?.id === profile.id) authStore.getState().setUser(profile);
-      setDone(answer);
     } catch (error) {
       addNotification({ type: "error", title: t("onboarding.compact.error_title"), message: apiErrorMessage(error) ?? t("onboarding.try_again") });
     } finally {
