@@ -5,6 +5,8 @@ import { randomUUID } from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
+import { registerOrganize } from "./organize.ts";
+import { registerWritingMap } from "./writingMap.ts";
 import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
@@ -495,6 +497,15 @@ export function registerDocuments(app: StandIn): void {
         d.folderId = null;
       }
     },
+  });
+
+  registerWritingMap(app);
+  registerOrganize(app, {
+    artifacts: (owner) =>
+      [...state().documents.values()]
+        .filter((d) => d.ownerId === owner && !d.deletedAt)
+        .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt))
+        .map((d) => ({ artifactType: "document", artifactId: d.id, title: d.title, createdAt: d.createdAt })),
   });
 
   // A new account starts with one document to land in; the home opens it once.

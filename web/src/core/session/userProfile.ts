@@ -42,6 +42,8 @@ export const userProfileSchema = z.object({
   /** New documents start recording their authorship. */
   authorshipProtectionEnabled: z.boolean().optional(),
   wordCreditsBalance: z.number().nullable().optional().transform((v) => v ?? null),
+  /** The document a new account lands in once. */
+  welcomeDocumentId: z.string().nullable().optional(),
 });
 
 export type UserProfile = z.output<typeof userProfileSchema>;
