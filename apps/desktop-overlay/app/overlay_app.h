@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/worker.h"
+#include "core/account_store.h"
 #include "core/api_client.h"
 #include "core/auth_coordinator.h"
 #include "core/endpoint.h"
@@ -52,9 +53,16 @@ class OverlayApp {
     void handleUrl(const std::string& url);
     void onMenuAction(MenuAction action);
     void signIn();
+    void openKestroApp();
+    void openAccessibility();
+    void openUrl(const std::string& url);
     void quit();
     // Reads the sign-in state on the worker and redraws the menu on the window thread.
     void refreshMenu();
+    // Redraws the menu from the last sign-in state and the current quota and trust.
+    void rebuildMenu();
+    // The tray has no "about to open" signal: a cheap look at trust between notifications.
+    void watchTrust();
     void watchSharedSignIn();
     // The panel, the shortcuts and the capture backends (X11 only).
     void startCapture();
@@ -74,6 +82,8 @@ class OverlayApp {
     KestroAPIClient api_;
     AuthCoordinator auth_;
     KestroService service_;
+    std::unique_ptr<WorkerTasks> tasks_;
+    std::unique_ptr<AccountStore> account_;
     std::unique_ptr<Tray> tray_;
     MenuState menuState_;
     // Whether a token was there at the last check, for the panel (read on the window thread).
@@ -85,7 +95,6 @@ class OverlayApp {
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<GlibScheduler> scheduler_;
     std::unique_ptr<OverlayPanel> panel_;
-    std::unique_ptr<WorkerTasks> tasks_;
     std::unique_ptr<OverlayController> controller_;
     // The access token as the last check saw it (worker thread only).
     std::optional<std::string> lastSeenToken_;
