@@ -7,7 +7,11 @@
 #     start, reaches the running instance, which exchanges the code and stores the
 #     token where `secret-tool` (and the desktop shell) find it;
 #  4. a token pair written by the other program is used on start, without signing in;
-#  5. a sign-out and a new sign-in by the other program show up while it runs.
+#     "Open Kestro" starts the desktop app that KESTRO_DESKTOP_APP names;
+#  5. a sign-out and a new sign-in by the other program show up while it runs;
+#  6. the plan items: a Pro user's "Manage plan…" opens the portal, a Spark user's
+#     words used and "Upgrade plan…" open the stand-in's checkout in the browser;
+#  "Enable Accessibility…" turns the accessibility bus on and leaves the menu.
 # usage: sign_in_session_test.sh path/to/KestroOverlay   (run from the repository root)
 set -euo pipefail
 overlay=$(realpath "$1")
@@ -60,7 +64,7 @@ api() { curl -sS -X "$1" -H 'content-type: application/json' ${4:+-H "authorizat
 json_field() { grep -oP "\"$1\":\"\K[^\"]+" | head -1; }
 # A user signed in to the web app: its session's access token.
 web_session() {
-  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"pro\"}" >/dev/null
+  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"${2:-pro}\"}" >/dev/null
   api POST /v1/auth/login "{\"email\":\"$1\",\"password\":\"pw-123456\"}"
 }
 
@@ -97,6 +101,11 @@ pids+=($!)
 first=$!
 eventually menu_has "Not signed in" || fail "tray menu not exported"
 menu_has "Connected · 127.0.0.1" || fail "menu lacks the API host: $(layout)"
+# This session starts with the accessibility bus off.
+menu_has "Enable Accessibility…" || fail "menu does not offer to enable accessibility: $(layout)"
+click "Enable Accessibility…"
+eventually sh -c "! gdbus call --session -d app.kestro.overlay -o $menu -m com.canonical.dbusmenu.GetLayout -- 0 -1 \"['label']\" | grep -qF 'Enable Accessibility'" ||
+  fail "the menu still offers accessibility after enabling it: $(layout)"
 click "Sign in to Kestro…"
 eventually test -s "$T/urls.txt" || fail "no browser was opened"
 url=$(head -1 "$T/urls.txt")
@@ -132,6 +141,13 @@ curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fa
 eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
 menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
 
+# --- 6a. a Pro account manages its plan in the billing portal
+eventually menu_has "Words · 0 / 100000" || fail "menu lacks the Pro words allowance: $(layout)"
+rm -f "$T/urls.txt"
+click "Manage plan…"
+eventually test -s "$T/urls.txt" || fail "Manage plan… opened nothing"
+grep -q "^$origin/__fake-portal/" "$T/urls.txt" || fail "Manage plan… opened $(cat "$T/urls.txt")"
+
 click "Quit Kestro"
 eventually sh -c "! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
   -m org.freedesktop.DBus.NameHasOwner app.kestro.overlay | grep -q true" || fail "Quit Kestro did not end the overlay"
@@ -146,9 +162,16 @@ printf '%s' "$access" | secret-tool store --label=x xdg:schema ai.kestro.shared 
 printf '%s' "$refresh" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.refresh
 api DELETE /__control/log >/dev/null
 rm -f "$T/urls.txt"
-"$overlay" >"$T/overlay2.log" 2>&1 &
+# "Open Kestro" starts the desktop app named by the variable (a path with a space,
+# run as it stands, never through a shell).
+mkdir -p "$T/desktop app"
+printf '#!/bin/sh\ntouch %s/desktop-started\n' "$T" >"$T/desktop app/kestro-desktop"
+chmod +x "$T/desktop app/kestro-desktop"
+KESTRO_DESKTOP_APP="$T/desktop app/kestro-desktop" "$overlay" >"$T/overlay2.log" 2>&1 &
 pids+=($!)
 eventually menu_has "Signed in · shell@kestro.test" || fail "the shared token was not used: $(layout)"
+click "Open Kestro"
+eventually test -e "$T/desktop-started" || fail "Open Kestro did not start the desktop app"
 api GET /__control/log | grep -q '"path":"/v1/auth/me","query":"","route":"/v1/auth/me","status":200' ||
   fail "no authorised /v1/auth/me call"
 [ ! -e "$T/urls.txt" ] || fail "a browser sign-in was started although a token was present"
@@ -161,4 +184,18 @@ eventually menu_has "Not signed in" || fail "a sign-out by the other program was
 other=$(web_session other@kestro.test | json_field accessToken)
 printf '%s' "$other" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
 eventually menu_has "Signed in · other@kestro.test" || fail "a sign-in by the other program was not noticed: $(layout)"
+
+# --- 6b. a Spark account with words used upgrades through the stand-in's checkout
+echo "[$SECONDS s] step 6"
+spark=$(web_session spark@kestro.test spark | json_field accessToken)
+api POST /__control/billing '{"email":"spark@kestro.test","usage":{"translate":1200}}' >/dev/null
+printf '%s' "$spark" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
+eventually menu_has "Words · 1200 / 50000" || fail "menu lacks the Spark words used: $(layout)"
+menu_has "Manage plan…" && fail "a Spark account is offered Manage plan…"
+rm -f "$T/urls.txt"
+api DELETE /__control/log >/dev/null
+click "Upgrade plan…"
+eventually test -s "$T/urls.txt" || fail "Upgrade plan… opened nothing"
+api GET /__control/log | grep -q '"path":"/v1/billing/checkout"' || fail "no checkout was requested"
+grep -qE '^http://(127\.0\.0\.1|localhost):[0-9]+/session/' "$T/urls.txt" || fail "Upgrade plan… opened $(cat "$T/urls.txt")"
 echo "overlay sign-in session: ok"
