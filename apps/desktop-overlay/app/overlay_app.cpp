@@ -87,6 +87,11 @@ void OverlayApp::launch() {
         auth_.refreshState();
         lastSeenToken_ = accessStore_.readToken();
         signedIn_ = lastSeenToken_ && !lastSeenToken_->empty();
+        Worker::onMain([this] {
+            account_->refreshQuota();
+            rebuildMenu();
+            if (needsOnboarding(trusted(), signedIn_.load())) showOnboarding();
+        });
     });
     // The desktop app signs in and out through the same keyring items, and a locked
     // keyring may be unlocked later: notice either without waiting for a request.
@@ -224,7 +229,25 @@ void OverlayApp::openAccessibility() {
 }
 
 void OverlayApp::watchTrust() {
-    if (accessibility_ && accessibility_->trusted() != menuState_.trusted) rebuildMenu();
+    if (trusted() != menuState_.trusted) rebuildMenu();
+}
+
+bool OverlayApp::trusted() {
+    // Without the accessibility backend (no X11 session) enabling it could not help, so
+    // nothing offers it.
+    return !accessibility_ || accessibility_->trusted();
+}
+
+void OverlayApp::showOnboarding() {
+    if (!onboarding_) {
+        onboarding_ = std::make_unique<OnboardingWindow>(OnboardingHooks{
+            [this] { return trusted(); }, [this] { return signedIn_.load(); },
+            [this] {
+                if (accessibility_) accessibility_->enable();
+            },
+            [this] { signIn(); }, [this] { rebuildMenu(); }});
+    }
+    onboarding_->show();
 }
 
 void OverlayApp::quit() {
@@ -258,9 +281,7 @@ void OverlayApp::refreshMenu() {
 }
 
 void OverlayApp::rebuildMenu() {
-    // Without the accessibility backend (no X11 session) enabling it could not help, so
-    // the menu does not offer it.
-    menuState_.trusted = !accessibility_ || accessibility_->trusted();
+    menuState_.trusted = trusted();
     menuState_.plan = account_ ? account_->plan() : settings_.accountPlan();
     menuState_.wordUsage = account_ ? account_->primaryWordUsage() : std::nullopt;
     if (tray_) tray_->show(buildMenu(menuState_));

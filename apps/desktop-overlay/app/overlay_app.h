@@ -25,6 +25,7 @@
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/xkb_input_source.h"
+#include "ui/onboarding_window.h"
 #include "ui/overlay_panel.h"
 #include "ui/tray.h"
 
@@ -63,6 +64,9 @@ class OverlayApp {
     void rebuildMenu();
     // The tray has no "about to open" signal: a cheap look at trust between notifications.
     void watchTrust();
+    // Accessibility as the menu and the first-run window see it.
+    bool trusted();
+    void showOnboarding();
     void watchSharedSignIn();
     // The panel, the shortcuts and the capture backends (X11 only).
     void startCapture();
@@ -85,6 +89,7 @@ class OverlayApp {
     std::unique_ptr<WorkerTasks> tasks_;
     std::unique_ptr<AccountStore> account_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<OnboardingWindow> onboarding_;
     MenuState menuState_;
     // Whether a token was there at the last check, for the panel (read on the window thread).
     std::atomic<bool> signedIn_{false};

@@ -12,9 +12,12 @@
 #  6. the plan items: a Pro user's "Manage plan…" opens the portal, a Spark user's
 #     words used and "Upgrade plan…" open the stand-in's checkout in the browser;
 #  "Enable Accessibility…" turns the accessibility bus on and leaves the menu.
-# usage: sign_in_session_test.sh path/to/KestroOverlay   (run from the repository root)
+# Screenshots of the first-run window go to the folder given second.
+# usage: sign_in_session_test.sh path/to/KestroOverlay screens-dir  (run from the repository root)
 set -euo pipefail
 overlay=$(realpath "$1")
+screens=${2:-$(mktemp -d)}
+mkdir -p "$screens"
 root=$(pwd)
 T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
 # shellcheck source=../../../scripts/lib/stand-in.sh
@@ -101,11 +104,26 @@ pids+=($!)
 first=$!
 eventually menu_has "Not signed in" || fail "tray menu not exported"
 menu_has "Connected · 127.0.0.1" || fail "menu lacks the API host: $(layout)"
-# This session starts with the accessibility bus off.
+# This session starts with the accessibility bus off and signed out: the first-run
+# window opens, and the menu offers to enable accessibility.
 menu_has "Enable Accessibility…" || fail "menu does not offer to enable accessibility: $(layout)"
+eventually xdotool search --name '^Kestro Overlay$' || fail "the first-run window did not open"
+shot() { sleep 0.3; import -window root "$screens/$1.png"; }
+shot onboarding-start
+a11y_bus() {
+  gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
+    org.a11y.Status IsEnabled "<$1>" >/dev/null
+}
+no_a11y_item() { ! menu_has "Enable Accessibility…"; }
+# Turned on elsewhere (as a settings panel would): the open window ticks its step
+# within a second and the menu follows (the menu's own poll alone takes up to 3 s).
+a11y_bus true
+EVENTUALLY_STEPS=30 eventually no_a11y_item || fail "enabling accessibility was not noticed within 1.5 s: $(layout)"
+shot onboarding-accessibility-done
+a11y_bus false
+eventually menu_has "Enable Accessibility…" || fail "turning accessibility off was not noticed: $(layout)"
 click "Enable Accessibility…"
-eventually sh -c "! gdbus call --session -d app.kestro.overlay -o $menu -m com.canonical.dbusmenu.GetLayout -- 0 -1 \"['label']\" | grep -qF 'Enable Accessibility'" ||
-  fail "the menu still offers accessibility after enabling it: $(layout)"
+eventually no_a11y_item || fail "the menu still offers accessibility after enabling it: $(layout)"
 click "Sign in to Kestro…"
 eventually test -s "$T/urls.txt" || fail "no browser was opened"
 url=$(head -1 "$T/urls.txt")
@@ -140,6 +158,7 @@ api GET /__control/log | grep -qF "\"body\":{\"code\":\"$code\"}" || fail "the e
 curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fail "the stored token is not valid"
 eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
 menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
+shot onboarding-done
 
 # --- 6a. a Pro account manages its plan in the billing portal
 eventually menu_has "Words · 0 / 100000" || fail "menu lacks the Pro words allowance: $(layout)"
