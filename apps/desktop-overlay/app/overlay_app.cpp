@@ -79,7 +79,10 @@ void OverlayApp::launch() {
     tasks_ = std::make_unique<WorkerTasks>(*worker_);
     account_ = std::make_unique<AccountStore>(api_, service_, accessStore_, settings_, endpoint_, *tasks_,
                                               [this](const std::string& url) { openUrl(url); });
-    account_->onChanged = [this] { rebuildMenu(); };
+    account_->onChanged = [this] {
+        rebuildMenu();
+        if (preferencesWindow_) preferencesWindow_->accountChanged();
+    };
     startCapture();
     tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });
     rebuildMenu();
@@ -176,6 +179,7 @@ void OverlayApp::onMenuAction(MenuAction action) {
             account_->manage();
             break;
         case MenuAction::openPreferences:
+            showPreferences();
             break;
         case MenuAction::quit:
             quit();
@@ -238,6 +242,28 @@ bool OverlayApp::trusted() {
     return !accessibility_ || accessibility_->trusted();
 }
 
+void OverlayApp::showPreferences() {
+    if (!preferencesWindow_) {
+        if (keyboard_ && controller_) {
+            recorder_ = std::make_unique<HotkeyRecorder>(preferences_, *keyboard_,
+                                                         [this] { controller_->applyHotkeys(); });
+        }
+        preferencesWindow_ = std::make_unique<PreferencesWindow>(PreferencesHooks{
+            settings_, preferences_, *account_, recorder_.get(), [this] { signIn(); },
+            [this] { worker_->post([this] { auth_.signOut(); }); }, [this] { openKestroApp(); },
+            [this] {
+                worker_->post([this] {
+                    auth_.refreshState();
+                    Worker::onMain([this] {
+                        account_->refreshQuota();
+                        if (preferencesWindow_) preferencesWindow_->accountChanged();
+                    });
+                });
+            }});
+    }
+    preferencesWindow_->show();
+}
+
 void OverlayApp::showOnboarding() {
     if (!onboarding_) {
         onboarding_ = std::make_unique<OnboardingWindow>(OnboardingHooks{
@@ -282,6 +308,7 @@ void OverlayApp::refreshMenu() {
 
 void OverlayApp::rebuildMenu() {
     menuState_.trusted = trusted();
+    menuState_.preferencesAvailable = true;
     menuState_.plan = account_ ? account_->plan() : settings_.accountPlan();
     menuState_.wordUsage = account_ ? account_->primaryWordUsage() : std::nullopt;
     if (tray_) tray_->show(buildMenu(menuState_));

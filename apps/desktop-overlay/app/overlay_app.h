@@ -27,6 +27,7 @@
 #include "platform/linux/xkb_input_source.h"
 #include "ui/onboarding_window.h"
 #include "ui/overlay_panel.h"
+#include "ui/preferences_window.h"
 #include "ui/tray.h"
 
 namespace kestro::overlay {
@@ -67,6 +68,7 @@ class OverlayApp {
     // Accessibility as the menu and the first-run window see it.
     bool trusted();
     void showOnboarding();
+    void showPreferences();
     void watchSharedSignIn();
     // The panel, the shortcuts and the capture backends (X11 only).
     void startCapture();
@@ -90,6 +92,8 @@ class OverlayApp {
     std::unique_ptr<AccountStore> account_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<OnboardingWindow> onboarding_;
+    std::unique_ptr<HotkeyRecorder> recorder_;
+    std::unique_ptr<PreferencesWindow> preferencesWindow_;
     MenuState menuState_;
     // Whether a token was there at the last check, for the panel (read on the window thread).
     std::atomic<bool> signedIn_{false};
