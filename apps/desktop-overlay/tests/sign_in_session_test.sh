@@ -186,7 +186,7 @@ rm -f "$T/urls.txt"
 mkdir -p "$T/desktop app"
 printf '#!/bin/sh\ntouch %s/desktop-started\n' "$T" >"$T/desktop app/kestro-desktop"
 chmod +x "$T/desktop app/kestro-desktop"
-KESTRO_DESKTOP_APP="$T/desktop app/kestro-desktop" "$overlay" >"$T/overlay2.log" 2>&1 &
+KESTRO_OVERLAY_TRACE=1 KESTRO_DESKTOP_APP="$T/desktop app/kestro-desktop" "$overlay" >"$T/overlay2.log" 2>&1 &
 pids+=($!)
 eventually menu_has "Signed in · shell@kestro.test" || fail "the shared token was not used: $(layout)"
 click "Open Kestro"
@@ -217,4 +217,31 @@ click "Upgrade plan…"
 eventually test -s "$T/urls.txt" || fail "Upgrade plan… opened nothing"
 api GET /__control/log | grep -q '"path":"/v1/billing/checkout"' || fail "no checkout was requested"
 grep -qE '^http://(127\.0\.0\.1|localhost):[0-9]+/session/' "$T/urls.txt" || fail "Upgrade plan… opened $(cat "$T/urls.txt")"
+
+# --- 7. Preferences: each tab, and a shortcut recorded there opens the panel
+echo "[$SECONDS s] step 7"
+click "Preferences…"
+prefs_window() { xdotool search --onlyvisible --name '^Kestro Overlay Preferences$' | head -1; }
+eventually prefs_window || fail "Preferences… opened no window"
+win=$(prefs_window)
+window_shot() {
+  sleep 0.3
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  import -window root "$T/root.png"
+  convert "$T/root.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$screens/$1.png"
+}
+window_shot preferences-general
+# Recording: while it records, Ctrl+Alt+K reaches the window, not a global grab.
+xdotool key alt+s
+sleep 0.3
+xdotool key ctrl+alt+k
+prefs_file=$XDG_CONFIG_HOME/KestroOverlay/preferences.json
+recorded() { tr -d ' \n' <"$prefs_file" | grep -qF '"kestro.overlay.hotkey.panel":{"keyCode":107,"modifiers":6144}'; }
+eventually recorded || fail "the recorded shortcut was not stored: $(cat "$prefs_file" 2>/dev/null)"
+window_shot preferences-recorded
+m=$(wc -l <"$T/overlay2.log")
+xdotool key ctrl+alt+k
+panel_since() { tail -n +"$((m + 1))" "$T/overlay2.log" | grep -q "panel drawn"; }
+eventually panel_since || fail "the recorded shortcut did not open the panel: $(tail -5 "$T/overlay2.log")"
 echo "overlay sign-in session: ok"

@@ -274,9 +274,13 @@ void PreferencesWindow::addLanguagePicker(Gtk::Box& box, const char* text, const
 void PreferencesWindow::addHotkeyField(Gtk::Box& box, const HotkeySlot& slot, const char* caption) {
     HotkeyField field{slot};
     auto& line = row(box);
-    line.pack_start(label("Shortcut"), Gtk::PACK_EXPAND_WIDGET);
+    // Alt+S starts recording from the keyboard.
+    auto* name = Gtk::make_managed<Gtk::Label>("_Shortcut", true);
+    name->set_xalign(0);
+    line.pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
     field.button = Gtk::make_managed<Gtk::Button>();
     field.button->set_name(slot.defaultsKey());
+    name->set_mnemonic_widget(*field.button);
     line.pack_start(*field.button, Gtk::PACK_SHRINK);
     field.hint = &label("", "dim-label");
     box.pack_start(*field.hint, Gtk::PACK_SHRINK);
