@@ -244,4 +244,11 @@ m=$(wc -l <"$T/overlay2.log")
 xdotool key ctrl+alt+k
 panel_since() { tail -n +"$((m + 1))" "$T/overlay2.log" | grep -q "panel drawn"; }
 eventually panel_since || fail "the recorded shortcut did not open the panel: $(tail -5 "$T/overlay2.log")"
+xdotool key Escape
+# The other tabs, for a look: their buttons sit in one row along the top.
+for tab in write:106 read:165 paraphrase:242 grammar:334 vocab:410 about:473; do
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + ${tab#*:})) $((Y + 24)) click 1
+  window_shot "preferences-${tab%%:*}"
+done
 echo "overlay sign-in session: ok"

@@ -130,6 +130,8 @@ void PreferencesWindow::build() {
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     stack_ = Gtk::make_managed<Gtk::Stack>();
     stack_->set_size_request(kPreferencesWidth, -1);
+    // Each tab keeps its own height (the window follows it), not the tallest one's.
+    stack_->set_vhomogeneous(false);
     auto* switcher = Gtk::make_managed<Gtk::StackSwitcher>();
     switcher->set_stack(*stack_);
     switcher->set_halign(Gtk::ALIGN_CENTER);
