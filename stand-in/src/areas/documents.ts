@@ -6,6 +6,7 @@ import type { Ctx, StandIn } from "../standin.ts";
 import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
 import { registerOrganize } from "./organize.ts";
+import { registerWritingMap } from "./writingMap.ts";
 import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
@@ -498,6 +499,7 @@ export function registerDocuments(app: StandIn): void {
     },
   });
 
+  registerWritingMap(app);
   registerOrganize(app, {
     artifacts: (owner) =>
       [...state().documents.values()]
