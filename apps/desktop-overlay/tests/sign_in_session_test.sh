@@ -25,6 +25,9 @@ T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The next test in this desktop session starts with accessibility off, as a new user would.
+  gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
+    org.a11y.Status IsEnabled '<false>' >/dev/null 2>&1 || true
   stop_stand_in
   wait 2>/dev/null || true
   rm -rf "$T"
