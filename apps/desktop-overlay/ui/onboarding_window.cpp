@@ -1,5 +1,7 @@
 #include "onboarding_window.h"
 
+#include "widgets.h"
+
 namespace kestro::overlay {
 namespace {
 
@@ -7,12 +9,7 @@ constexpr const char* kDoneIcon = "emblem-ok-symbolic";
 constexpr const char* kOpenIcon = "radio-symbolic";
 
 Gtk::Label& label(const std::string& text, const char* cssClass = nullptr) {
-    auto* widget = Gtk::make_managed<Gtk::Label>(text);
-    widget->set_xalign(0);
-    widget->set_line_wrap(true);
-    widget->set_max_width_chars(48);
-    if (cssClass) widget->get_style_context()->add_class(cssClass);
-    return *widget;
+    return makeLabel(text, cssClass, true, 48);
 }
 
 }  // namespace
@@ -52,13 +49,11 @@ void OnboardingWindow::build() {
     });
     window_->signal_hide().connect([this] { timer_.disconnect(); });
 
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    installCss(window_->get_screen(),
         ".onboarding-title { font-size: 150%; font-weight: bold; }"
         ".onboarding-step { font-size: 115%; font-weight: bold; }"
         ".onboarding-done { color: #2e9b4f; }"
         ".onboarding-open { color: alpha(currentColor, 0.5); }");
-    Gtk::StyleContext::add_provider_for_screen(window_->get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
     box->set_border_width(20);

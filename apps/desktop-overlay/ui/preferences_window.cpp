@@ -2,18 +2,13 @@
 
 #include <array>
 
+#include "widgets.h"
+
 namespace kestro::overlay {
 namespace {
 
 Gtk::Label& label(const std::string& text, const char* cssClass = nullptr, bool wrap = true) {
-    auto* widget = Gtk::make_managed<Gtk::Label>(text);
-    widget->set_xalign(0);
-    widget->set_line_wrap(wrap);
-    // A small minimum lets the window keep its fixed width; the text wraps to it.
-    if (wrap) widget->set_width_chars(1);
-    widget->set_max_width_chars(56);
-    if (cssClass) widget->get_style_context()->add_class(cssClass);
-    return *widget;
+    return makeLabel(text, cssClass, wrap);
 }
 
 Gtk::Box& row(Gtk::Box& parent) {
@@ -117,15 +112,13 @@ void PreferencesWindow::build() {
         return false;
     });
 
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    installCss(window_->get_screen(),
         ".preferences-heading { font-size: 130%; font-weight: bold; }"
         ".preferences-feature { font-weight: bold; }"
         // The theme's 100-pixel minimum per tab would make seven tabs wider than the window.
         ".preferences-tabs button.text-button { min-width: 0; padding-left: 6px; padding-right: 6px; }"
         ".usage-ok block.filled { background-color: #2e9b4f; }"
         ".usage-exhausted block.filled { background-color: #c0392b; }");
-    Gtk::StyleContext::add_provider_for_screen(window_->get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     stack_ = Gtk::make_managed<Gtk::Stack>();
@@ -147,17 +140,8 @@ void PreferencesWindow::build() {
     general_->pack_start(*generalDynamic_, Gtk::PACK_SHRINK);
     {
         auto& behavior = section(*general_, "Behavior");
-        auto& line = row(behavior);
-        line.pack_start(label("Replace immediately"), Gtk::PACK_EXPAND_WIDGET);
-        auto* toggle = Gtk::make_managed<Gtk::Switch>();
-        toggle->set_active(hooks_.settings.applyImmediately());
-        toggle->property_active().signal_changed().connect(
-            [this, toggle] { hooks_.settings.setFlag(keys::applyImmediately, toggle->get_active()); });
-        line.pack_start(*toggle, Gtk::PACK_SHRINK);
-        behavior.pack_start(
-            label("Translate / Paraphrase / Fix grammar apply straight into the field, skipping the Apply step.",
-                  "dim-label"),
-            Gtk::PACK_SHRINK);
+        addToggle(behavior, "Replace immediately", keys::applyImmediately, hooks_.settings.applyImmediately(),
+                  "Translate / Paraphrase / Fix grammar apply straight into the field, skipping the Apply step.");
         addHotkeyField(section(*general_, "Hotkey"), HotkeySlot::openPanel(),
                        "Opens the action menu over your selection. Each action also has its own direct shortcut on "
                        "its tab.");
@@ -200,19 +184,9 @@ void PreferencesWindow::build() {
 
     auto& vocab = page(PreferencesTab::vocab, "Vocab",
                        "Saves the selected word or phrase with its translation, using your Write and Read languages.");
-    {
-        auto& line = row(vocab);
-        line.pack_start(label("Auto-save to vocabulary"), Gtk::PACK_EXPAND_WIDGET);
-        auto* toggle = Gtk::make_managed<Gtk::Switch>();
-        toggle->set_active(hooks_.settings.autoSaveVocab());
-        toggle->property_active().signal_changed().connect(
-            [this, toggle] { hooks_.settings.setFlag(keys::autoSaveVocab, toggle->get_active()); });
-        line.pack_start(*toggle, Gtk::PACK_SHRINK);
-        vocab.pack_start(label("When on, Translate (read) saves every lookup to your vocabulary automatically — the "
-                               "result shows no Save button.",
-                               "dim-label"),
-                         Gtk::PACK_SHRINK);
-    }
+    addToggle(vocab, "Auto-save to vocabulary", keys::autoSaveVocab, hooks_.settings.autoSaveVocab(),
+              "When on, Translate (read) saves every lookup to your vocabulary automatically — the result shows no "
+              "Save button.");
     addHotkeyField(section(vocab, "Hotkey"), HotkeySlot::forAction(OverlayAction::save));
 
     auto& about = page(PreferencesTab::about, "Kestro", "The bilingual writing platform for ESL writers.");
@@ -257,6 +231,17 @@ Gtk::Box& PreferencesWindow::section(Gtk::Box& parent, const char* title) {
     frame->add(*box);
     parent.pack_start(*frame, Gtk::PACK_SHRINK);
     return *box;
+}
+
+void PreferencesWindow::addToggle(Gtk::Box& box, const char* text, const char* key, bool on, const char* caption) {
+    auto& line = row(box);
+    line.pack_start(label(text), Gtk::PACK_EXPAND_WIDGET);
+    auto* toggle = Gtk::make_managed<Gtk::Switch>();
+    toggle->set_active(on);
+    toggle->property_active().signal_changed().connect(
+        [this, toggle, key] { hooks_.settings.setFlag(key, toggle->get_active()); });
+    line.pack_start(*toggle, Gtk::PACK_SHRINK);
+    box.pack_start(label(caption, "dim-label"), Gtk::PACK_SHRINK);
 }
 
 void PreferencesWindow::addLanguagePicker(Gtk::Box& box, const char* text, const char* key, bool autoDetect) {

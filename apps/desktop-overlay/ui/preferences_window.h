@@ -50,6 +50,7 @@ class PreferencesWindow {
     Gtk::Box& page(PreferencesTab tab, const char* heading, const char* caption);
     Gtk::Box& section(Gtk::Box& page, const char* title);
     void addHotkeyField(Gtk::Box& page, const HotkeySlot& slot, const char* caption = nullptr);
+    void addToggle(Gtk::Box& box, const char* label, const char* key, bool on, const char* caption);
     void addLanguagePicker(Gtk::Box& box, const char* label, const char* key, bool autoDetect);
     void fillGeneral();
     void drawHotkeys();
