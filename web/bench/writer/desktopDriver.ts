@@ -12,7 +12,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { promisify } from "node:util";
 import { generateDocument } from "../generatedDocument.ts";
-import { addKey, emptyBreakdown, type KeyBreakdown, type ProbeKey } from "./keys.ts";
+import { addKey, emptyBreakdown, SUSTAINED_TEXT as SUSTAINED, TYPED_TEXT as TYPED, type KeyBreakdown, type ProbeKey } from "./keys.ts";
 
 const run = promisify(execFile);
 
@@ -98,9 +98,6 @@ const SMALL_WORDS = 5_000;
 const LARGE_WORDS = 50_000;
 const SMALL_TITLE = "Benchmark 5,000 words";
 const LARGE_TITLE = "Benchmark 50,000 words";
-const TYPED = "typing in a long document ";
-/** Sustained typing writes sentences and paragraphs, as a writer does. */
-const SUSTAINED = "the results suggest that second language writers revise more when feedback is clear\n";
 const PROBE = "kestro-test-log: kestro-bench-probe ";
 
 const now = () => performance.timeOrigin + performance.now();

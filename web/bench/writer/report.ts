@@ -118,7 +118,7 @@ export function buildReport(
   editorPage(desktop.editorPage?.small, 5_000);
   typing("typing, 50,000 words", desktop.typing.large, 50_000, 50, app?.typing.large);
   editorPage(desktop.editorPage?.large, 50_000);
-  typing(`sustained typing for ${settings.typingMinutes} min, 50,000 words`, desktop.typing.sustained, 50_000, 50, null);
+  typing(`sustained typing for ${settings.typingMinutes} min, 50,000 words`, desktop.typing.sustained, 50_000, 50, app?.typing.sustained);
 
   lines.push(`opening from the documents list (${desktop.opening.words} words)`);
   const open = desktop.opening;
