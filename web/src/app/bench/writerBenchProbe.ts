@@ -27,15 +27,16 @@ function report(kind: string, data: unknown): void {
 
 /**
  * The next rendering update: when its animation frame callbacks ran (`frame`), and its
- * end (`painted`), seen from a task queued in the callback.
+ * end (`painted`), seen from a task queued in the callback. A timer task, not a
+ * MessageChannel: WebKit keeps every channel in its port registry across processes,
+ * and one channel per key made each later message slower (ten minutes of typing
+ * ended a minute behind).
  */
 function nextFrame(): Promise<{ frame: number; painted: number }> {
   return new Promise((resolve) => {
     requestAnimationFrame(() => {
       const frame = now();
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve({ frame, painted: now() });
-      channel.port2.postMessage(null);
+      setTimeout(() => resolve({ frame, painted: now() }), 0);
     });
   });
 }
