@@ -1,8 +1,11 @@
 // The local stand-in of the product's server: a small HTTP router with the test
 // controls every area shares (reset, fault injection, request log). Areas of the
 // product register their routes through `StandIn.route` and keep their state in
-// `StandIn.store`, which a reset re-creates.
+// `StandIn.store`, which a reset re-creates. With a state file, the stores an area
+// marks as kept (documents, accounts) are loaded from it at start and written back
+// after every change, so a local run keeps the writer's documents across restarts.
 import http from "node:http";
+import { StateFile } from "./stateFile.ts";
 import type { AddressInfo } from "node:net";
 import { serveStatic, type StaticOptions } from "./static.ts";
 
@@ -41,7 +44,12 @@ interface Route {
   handler: Handler;
 }
 
-export type FaultKind = "status" | "delay" | "drop" | "lost";
+/**
+ * "status": answer with the given status instead; "delay": answer late; "drop": close the
+ * connection unanswered; "lost": do the work, then close unanswered; "garble": do the work,
+ * then send its answer cut off halfway (a JSON body that does not parse).
+ */
+export type FaultKind = "status" | "delay" | "drop" | "lost" | "garble";
 
 export interface Fault {
   /** Route pattern as registered ("/v1/documents/:id") or a literal path. */
@@ -77,6 +85,8 @@ export interface StandInOptions {
   corsOrigins?: string[];
   /** Other builds that POST /__control/build {name} can switch to (name -> folder). */
   builds?: Record<string, string>;
+  /** JSON file that keeps the stores marked `keep` across restarts; omitted: memory only. */
+  stateFile?: string;
 }
 
 const SHELL_ORIGIN = "kestro-app://app";
@@ -93,7 +103,8 @@ function isLoopbackOrigin(origin: string): boolean {
 export class StandIn {
   readonly server: http.Server;
   private routes: Route[] = [];
-  private stores = new Map<string, { init: () => unknown; value: unknown }>();
+  private stores = new Map<string, { init: () => unknown; value: unknown; keep: boolean }>();
+  private readonly stateFile: StateFile | null;
   private faults: Fault[] = [];
   private resetHooks: Array<() => void> = [];
   readonly log: LogEntry[] = [];
@@ -105,7 +116,12 @@ export class StandIn {
   constructor(readonly options: StandInOptions = {}) {
     this.host = options.host ?? "127.0.0.1";
     this.servedDist = options.dist;
+    this.stateFile = options.stateFile ? new StateFile(options.stateFile) : null;
     this.server = http.createServer((req, res) => {
+      // Any answered request may have changed a kept store; reads are cheap to skip.
+      if (this.stateFile && req.method !== "GET" && req.method !== "OPTIONS") {
+        res.on("finish", () => this.stateFile?.scheduleSave(() => this.keptStores()));
+      }
       this.handle(req, res).catch((err: unknown) => {
         if (!res.headersSent) {
           res.writeHead(500, { "content-type": "application/json" });
@@ -126,14 +142,29 @@ export class StandIn {
     this.routes.push({ method, pattern, parts: pattern.split("/"), handler });
   }
 
-  /** Per-instance state of an area, re-created from `init` on reset. */
-  store<T>(name: string, init: () => T): T {
+  /**
+   * Per-instance state of an area, re-created from `init` on reset. With `keep`, the
+   * store is loaded from and saved to the state file (when there is one); its value must
+   * be plain data, Maps and Sets.
+   */
+  store<T>(name: string, init: () => T, options: { keep?: boolean } = {}): T {
     let entry = this.stores.get(name);
     if (!entry) {
-      entry = { init, value: init() };
+      const keep = options.keep === true;
+      const saved = keep ? this.stateFile?.loaded(name) : undefined;
+      // Fields added since the file was written start from their initial values.
+      const fresh = init();
+      const value = saved !== undefined && isRecord(fresh) && isRecord(saved) ? { ...fresh, ...saved } : fresh;
+      entry = { init, value, keep };
       this.stores.set(name, entry);
     }
     return entry.value as T;
+  }
+
+  private keptStores(): Record<string, unknown> {
+    const kept: Record<string, unknown> = {};
+    for (const [name, entry] of this.stores) if (entry.keep) kept[name] = entry.value;
+    return kept;
   }
 
   onReset(hook: () => void): void {
@@ -146,6 +177,8 @@ export class StandIn {
     this.log.length = 0;
     this.servedDist = this.options.dist;
     for (const hook of this.resetHooks) hook();
+    this.stateFile?.forget();
+    this.stateFile?.scheduleSave(() => this.keptStores());
   }
 
   addFault(fault: Fault): void {
@@ -161,6 +194,7 @@ export class StandIn {
   }
 
   async close(): Promise<void> {
+    this.stateFile?.saveNow(this.keptStores());
     this.server.closeAllConnections();
     await new Promise<void>((resolve) => this.server.close(() => resolve()));
   }
@@ -271,6 +305,7 @@ export class StandIn {
     }
 
     const lost = fault?.kind === "lost";
+    const garbled = fault?.kind === "garble";
     const auth = req.headers.authorization;
     const ctx: Ctx = {
       req,
@@ -287,6 +322,12 @@ export class StandIn {
         if (lost) {
           // The work is done and stored; the client never hears about it.
           req.socket.destroy();
+          return;
+        }
+        if (garbled) {
+          const text = JSON.stringify(body);
+          res.writeHead(status, { "content-type": "application/json; charset=utf-8", "cache-control": "no-store", ...headers });
+          res.end(text.slice(0, Math.floor(text.length / 2)));
           return;
         }
         sendJson(res, status, body, headers);
@@ -356,6 +397,10 @@ export function sendJson(
 ): void {
   res.writeHead(status, { "content-type": "application/json; charset=utf-8", "cache-control": "no-store", ...headers });
   res.end(JSON.stringify(body));
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value) && !(value instanceof Map) && !(value instanceof Set);
 }
 
 function parseJson(text: string): unknown {

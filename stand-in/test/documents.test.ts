@@ -122,6 +122,19 @@ describe("documents", () => {
     expect((await api(`/v1/documents/${id}/versions/${before}`)).json.data.content).toBe("<p>two</p>");
   });
 
+  it("stores a save whose answer arrives cut off halfway", async () => {
+    const id = (await api("/v1/documents", { method: "POST", body: { content: "<p>a</p>" } })).json.data.id as string;
+    await api("/__control/fail", { method: "POST", token: null, body: { path: "/v1/documents/:id", method: "PATCH", kind: "garble" } });
+    const res = await fetch(`${app.origin}/v1/documents/${id}`, {
+      method: "PATCH",
+      headers: { authorization: `Bearer ${tokens["user-a"]}`, "content-type": "application/json" },
+      body: JSON.stringify({ content: "<p>b</p>", expectedRevision: 1 }),
+    });
+    expect(res.status).toBe(200);
+    await expect(res.json()).rejects.toThrow();
+    expect((await api(`/v1/documents/${id}`)).json.data).toMatchObject({ content: "<p>b</p>", revision: 2 });
+  });
+
   it("stores a save whose answer is lost", async () => {
     const id = (await api("/v1/documents", { method: "POST", body: { content: "<p>a</p>" } })).json.data.id as string;
     await api("/__control/fail", { method: "POST", token: null, body: { path: "/v1/documents/:id", method: "PATCH", kind: "lost" } });

@@ -103,6 +103,18 @@ describe("identity subset", () => {
     expect(refreshed.status).toBe(400);
   });
 
+  it("ends every session of a user on revocation: access tokens and refreshes are refused", async () => {
+    const first = await codeSignIn();
+    const password = await call("/auth/v1/token?grant_type=password", json({ email: DEMO_USER.email, password: DEMO_USER.password }, { apikey: ANON_KEY }));
+    const second = (await password.json()) as Session;
+    const revoked = await call("/__control/identity/revoke", json({ email: DEMO_USER.email }));
+    expect(await revoked.json()).toEqual({ revoked: 2 });
+    for (const session of [first, second]) {
+      expect((await call("/v1/auth/me", { headers: { authorization: `Bearer ${session.access_token}` } })).status).toBe(401);
+      expect((await call("/auth/v1/token?grant_type=refresh_token", json({ refresh_token: session.refresh_token }))).status).toBe(400);
+    }
+  });
+
   it("hands a session to the desktop through a one-time code", async () => {
     const session = await codeSignIn();
     const mint = await call("/v1/auth/overlay/mint", json({}, { authorization: `Bearer ${session.access_token}` }));

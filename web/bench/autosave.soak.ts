@@ -7,18 +7,24 @@
 // must be in the server's document or in one of its conflict copies, no token may be
 // stored twice, no edit of the second client may be overwritten, no conflict may be
 // reported without a change from elsewhere, and editor and server must agree.
+// Two faults end the page itself: the writer's sessions are revoked ("sign out
+// everywhere" elsewhere; the page signs out, the writer signs in again and reopens the
+// document), and the tab is closed right after typing while the other client has saved
+// meanwhile (a stale tab; the document is reopened). Text typed before either must come
+// back from the journal on this device.
 //
 // Run from the repository root or web/: npx vitest run --config web/vitest.soak.config.ts
 // KESTRO_SOAK_SEED picks the script (pauses, positions, faults); KESTRO_SOAK_EDITS its
 // length; KESTRO_SOAK_DEBUG=1 also prints the stand-in's request log on the virtual clock.
 // Left out: faults on the conflict-copy POST (a copy the server refuses is reported to
-// the writer, who can still copy the text) and the page-end flush.
+// the writer, who can still copy the text).
 //
 // Time: the autosave's timers (2 s start, 5-60 s retries, resume waits, gate waits) run
 // on a virtual clock owned by this file and mirrored into `Date`, so the app's
 // reachability gate, its token checks and the stand-in's stamps all read the same time.
 // No autosave timer fires while an HTTP exchange is on its way: the clock waits for the
 // answers first. The writer may type while a request travels, as a person would.
+import "fake-indexeddb/auto";
 import { afterAll, expect, it, vi } from "vitest";
 import { startStandIn, type StandIn } from "../../stand-in/src/server.ts";
 
@@ -36,6 +42,9 @@ const STORM_SAVE_FAULT_RATE = 0.85;
  */
 const OTHER_EDIT_RATE = 0.06;
 const OTHER_TOGGLE_RATE = 0.01;
+/** Chance per keystroke that the writer's sessions are revoked, and that a stale tab is closed. */
+const REVOKE_RATE = 0.002;
+const STALE_CLOSE_RATE = 0.003;
 
 /** mulberry32: small and seedable. */
 function seededRandom(seed: number): () => number {
@@ -208,41 +217,72 @@ it("loses no typed text under the stand-in's faults", async () => {
   await control("/__control/identity/users", "POST", { email, password, emailVerified: true, onboardingCompleted: true });
   await passwordSignIn(email, password);
   expect(authStore.getState().isAuthenticated).toBe(true);
-  const otherLogin = (await control("/v1/auth/login", "POST", { email, password })) as { data: { tokens: { accessToken: string } } };
-  const otherHeaders = { authorization: `Bearer ${otherLogin.data.tokens.accessToken}`, "content-type": "application/json" };
+  const otherHeaders: Record<string, string> = { "content-type": "application/json" };
+  /** The second client signs in (again, after its session was revoked). */
+  const otherSignIn = async () => {
+    const login = (await control("/v1/auth/login", "POST", { email, password })) as { data: { tokens: { accessToken: string } } };
+    otherHeaders.authorization = `Bearer ${login.data.tokens.accessToken}`;
+  };
+  await otherSignIn();
 
   const created = await documentsApi.createDocument({ title: "Soak", content: "<p>Soak start</p>" });
   const documentId = created.id;
   documentPath = `/v1/documents/${encodeURIComponent(documentId)}`;
   queryClient.setQueryData(documentDetailKey(documentId), created);
 
-  const element = document.createElement("div");
-  document.body.appendChild(element);
-  const editor = new Editor({ element, extensions: createEditorExtensions(), content: "<p></p>", parseOptions: PARSE_OPTIONS });
-  const controller = new DocumentEditorController(editor, { queryClient, mayPlaceCaret: () => false });
-
   // What the writer is told, and whether each conflict brought something from elsewhere.
   const toasts: Record<string, number> = {};
   const foreignSeen = new Set<string>();
   let falseConflicts = 0;
-  const autosave = new AutosaveController(controller, {
-    ...browserAutosaveDeps(queryClient),
-    setTimer: clock.setTimer,
-    clearTimer: clock.clearTimer,
-    now: () => clock.now,
-    toast: (toast) => {
-      toasts[toast.title] = (toasts[toast.title] ?? 0) + 1;
-      if (toast.title === t("editor.conflict.title")) {
-        const fresh = (editor.getHTML().match(/\bo\d+\b/g) ?? []).filter((token) => !foreignSeen.has(token));
-        if (fresh.length === 0) falseConflicts++;
-        for (const token of fresh) foreignSeen.add(token);
-      }
-    },
-  });
-  editorStore.getState().setDocumentContext(documentId);
-  editorStore.getState().setEditorInstance(editor);
-  controller.load(documentId, created.content);
-  await settle();
+
+  /** The document open in a page: editor, its controller and autosave (a reload makes new ones). */
+  let editor!: InstanceType<typeof Editor>;
+  let controller!: InstanceType<typeof DocumentEditorController>;
+  let autosave!: InstanceType<typeof AutosaveController>;
+  const openPage = async () => {
+    // Opening the document may meet the faults too: the writer tries again a little later.
+    let fresh: Awaited<ReturnType<typeof documentsApi.getDocument>> | null = null;
+    while (!fresh) {
+      fresh = await documentsApi.getDocument(documentId).catch(() => null);
+      if (!fresh) await runUntil(clock.now + 5000, true);
+    }
+    queryClient.setQueryData(documentDetailKey(documentId), fresh);
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    editor = new Editor({ element, extensions: createEditorExtensions(), content: "<p></p>", parseOptions: PARSE_OPTIONS });
+    controller = new DocumentEditorController(editor, { queryClient, mayPlaceCaret: () => false });
+    const shown = editor;
+    autosave = new AutosaveController(controller, {
+      ...browserAutosaveDeps(queryClient),
+      setTimer: clock.setTimer,
+      clearTimer: clock.clearTimer,
+      now: () => clock.now,
+      toast: (toast) => {
+        toasts[toast.title] = (toasts[toast.title] ?? 0) + 1;
+        if (toast.title === t("editor.conflict.title")) {
+          const fresh = (shown.getHTML().match(/\bo\d+\b/g) ?? []).filter((token) => !foreignSeen.has(token));
+          if (fresh.length === 0) falseConflicts++;
+          for (const token of fresh) foreignSeen.add(token);
+        }
+      },
+    });
+    editorStore.getState().setDocumentContext(documentId);
+    editorStore.getState().setEditorInstance(editor);
+    controller.load(documentId, fresh.content);
+    await settle();
+  };
+  /** The page goes away: its leave handlers run, the editor unmounts. */
+  const closePage = async (how: "close" | "unmount") => {
+    if (how === "close") {
+      window.dispatchEvent(new Event("beforeunload"));
+      window.dispatchEvent(new Event("pagehide"));
+    }
+    autosave.dispose();
+    controller.dispose();
+    editor.destroy();
+    editorStore.getState().setDocumentContext(null);
+    await settle();
+  };
 
   /**
    * Runs the autosave's timers up to `at`, never one while an answer is on its way.
@@ -263,6 +303,8 @@ it("loses no typed text under the stand-in's faults", async () => {
     clock.advanceTo(at);
   };
 
+  await openPage();
+
   // The second client: reads, edits with its own expected revision, reads again on 409.
   const otherTokens: string[] = [];
   const otherClientEdit = async () => {
@@ -270,6 +312,10 @@ it("loses no typed text under the stand-in's faults", async () => {
     otherTokens.push(token);
     for (let tries = 0; tries < 5; tries++) {
       const read = await countedFetch(origin + documentPath, { headers: otherHeaders });
+      if (read.status === 401) {
+        await otherSignIn();
+        continue;
+      }
       const doc = ((await read.json()) as { data: { content: string; revision: number } }).data;
       const roll = random();
       let content = doc.content.replace(/([^>])<\/p>$/, `$1 ${token}</p>`);
@@ -281,6 +327,10 @@ it("loses no typed text under the stand-in's faults", async () => {
         body: JSON.stringify({ content, expectedRevision: doc.revision, source: "autosave" }),
       });
       if (res.ok) return;
+      if (res.status === 401) {
+        await otherSignIn();
+        continue;
+      }
       if (res.status !== 409) throw new Error(`the second client's edit answered ${res.status}`);
     }
     throw new Error("the second client could not store its edit");
@@ -311,7 +361,18 @@ it("loses no typed text under the stand-in's faults", async () => {
   faultsOn = true;
   let typedDuringSave = 0;
   let otherActive = true;
+  let sessionsRevoked = 0;
+  let signInsAgain = 0;
+  let staleTabsClosed = 0;
   for (let i = 1; i <= EDITS; i++) {
+    // The session ended (revoked elsewhere): the page signed out and left the editor.
+    // The writer signs in again and reopens the document.
+    if (authStore.getState().user === null) {
+      await closePage("unmount");
+      await passwordSignIn(email, password);
+      signInsAgain++;
+      await openPage();
+    }
     await runUntil(clock.now + 150 + Math.floor(random() * 1000));
     if (inFlight > 0 && random() < 0.6) typedDuringSave++;
     else await settle();
@@ -323,6 +384,23 @@ it("loses no typed text under the stand-in's faults", async () => {
       stormLeft = 120 + Math.floor(random() * 280);
     }
     if (random() < OTHER_TOGGLE_RATE) otherActive = !otherActive;
+    if (random() < REVOKE_RATE) {
+      sessionsRevoked++;
+      await control("/__control/identity/revoke", "POST", { email });
+    }
+    if (random() < STALE_CLOSE_RATE) {
+      // A stale tab: the other client saved, the writer types on here and closes the tab at once.
+      staleTabsClosed++;
+      await settle();
+      await otherClientEdit();
+      type(`w${i}s`);
+      await closePage("close");
+      if (authStore.getState().user === null) {
+        await passwordSignIn(email, password);
+        signInsAgain++;
+      }
+      await openPage();
+    }
     if (otherActive && random() < OTHER_EDIT_RATE) {
       await settle();
       await otherClientEdit();
@@ -330,21 +408,34 @@ it("loses no typed text under the stand-in's faults", async () => {
     type(`w${i}`);
   }
 
-  // The writer stops, the network heals, everything settles.
+  // The writer stops, the network heals, everything settles. A session revoked near the
+  // end shows only now: the writer signs in again and the document is reopened.
   await settle();
   faultsOn = false;
   stormLeft = 0;
   const faultsLeft = (await control("/__control/fail", "DELETE")).cleared as number;
-  await runUntil(clock.now + 1000, true);
+  const settleSignedIn = async (ms: number) => {
+    for (;;) {
+      await runUntil(clock.now + ms, true);
+      if (authStore.getState().user !== null) return;
+      await closePage("unmount");
+      await passwordSignIn(email, password);
+      signInsAgain++;
+      await openPage();
+    }
+  };
+  await settleSignedIn(1000);
   while (!editor.isEditable) await settle();
   type("end");
-  await runUntil(clock.now + 600_000, true);
+  await settleSignedIn(600_000);
 
-  const server = await documentsApi.getDocument(documentId);
-  const versions = await documentsApi.listVersions(documentId);
-  const copies = await Promise.all(
-    versions.filter((v) => v.trigger === "conflict_copy").map((v) => documentsApi.getVersion(documentId, v.id)),
-  );
+  // Read at the stand-in itself: the writer's own session plays no part in the count.
+  const final = (await control(`/__control/documents/${encodeURIComponent(documentId)}`, "GET")) as {
+    document: { content: string; revision: number };
+    versions: Array<{ trigger: string; content?: string }>;
+  };
+  const server = final.document;
+  const copies = final.versions.filter((v) => v.trigger === "conflict_copy");
   const log = (await control("/__control/log", "GET")).entries as Array<{ fault: string | null; method: string; path: string; status: number | null }>;
   const faults = { "5xx": 0, "429": 0, drop: 0, lost: 0, onReads: 0 };
   for (const e of log) {
@@ -371,6 +462,9 @@ it("loses no typed text under the stand-in's faults", async () => {
     faultsLeftUnmet: faultsLeft,
     storms,
     concurrentEdits: otherTokens.length,
+    sessionsRevoked,
+    signInsAgain,
+    staleTabsClosed,
     conflictCopies: copies.length,
     revisions: server.revision,
     virtualMinutes: Math.round((clock.now - startedAt) / 600) / 100,
@@ -405,4 +499,5 @@ it("loses no typed text under the stand-in's faults", async () => {
   // The run exercised what it claims to.
   for (const kind of ["5xx", "429", "drop", "lost"] as const) expect(faults[kind], kind).toBeGreaterThan(0);
   expect(otherTokens.length).toBeGreaterThan(0);
+  expect(sessionsRevoked + staleTabsClosed).toBeGreaterThan(0);
 });

@@ -9,12 +9,61 @@ import { storedDocuments } from "../src/editor/schema/fixtures/storedDocuments.t
 import { DocumentEditorController } from "../src/editor/core/documentEditorController.ts";
 import { SelectionTracker } from "../src/editor/core/selectionTracker.ts";
 import { editorStore } from "../src/editor/editorStore.ts";
+import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/autosaveController.ts";
+import type { DocumentRecord } from "../src/core/documents/documentTypes.ts";
+import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
 import { generateDocument } from "./generatedDocument.ts";
 import "../src/app/bench/writerBenchProbe.ts";
 
+/** Words of the generated text that make about `bytes` bytes of stored HTML. */
+function wordsForBytes(bytes: number): number {
+  const sample = 10000;
+  return Math.round((bytes / generateDocument(sample).length) * sample);
+}
+
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
+let autosave: AutosaveController | null = null;
+/** The real journal in the page's IndexedDB: writing it is part of typing's cost. */
+const journal = createUnsavedJournal("kestro-bench-journal");
+
+/**
+ * The autosave as the workspace runs it, against a server in the page that stores
+ * every save after 40 ms, so its periodic work (serialising, comparing, the local
+ * journal) lands between the benchmark's keys as it does between a writer's.
+ */
+function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): AutosaveDeps {
+  let stored = initial;
+  const later = <T,>(value: () => T) => new Promise<T>((resolve) => setTimeout(() => resolve(value()), 40));
+  return {
+    queryClient,
+    patch: (_id, body) =>
+      later(() => {
+        stored = { ...stored, content: String(body.content), revision: stored.revision + 1, updatedAt: new Date().toISOString() };
+        return stored;
+      }),
+    get: () => later(() => stored),
+    saveConflictCopy: () => later(() => null),
+    flush: () => Promise.resolve({ kind: "failed" }),
+    journal,
+    onSignOut: () => () => {},
+    openGate: () => {},
+    userId: () => "bench",
+    hasAccessToken: () => true,
+    isApiError: (e): e is never => false,
+    toast: () => {},
+    text: (key) => key,
+    writeClipboard: async () => "unavailable",
+    isOffline: () => false,
+    gateWait: () => 0,
+    setTimer: (fn, ms) => setTimeout(fn, ms),
+    clearTimer: (h) => clearTimeout(h as number),
+    addWindowListener: () => () => {},
+    isVisible: () => true,
+    now: () => Date.now(),
+  };
+}
 
 function nextPaint(): Promise<number> {
   return new Promise((resolve) => {
@@ -33,7 +82,14 @@ function onKeyDown(event: KeyboardEvent) {
   void nextPaint().then((end) => latencies.push(end - start));
 }
 
-async function open(words: number, bare: boolean | "plain" = false): Promise<{ openMs: number; words: number }> {
+/**
+ * Opens a generated document of `words` words. `bare`: the editor alone (true) or a
+ * plain contenteditable element ("plain"). `paste`: open a one-line document and
+ * paste the generated text into it, as a writer pasting a book, with the autosave on.
+ */
+async function open(words: number, bare: boolean | "plain" = false, paste = false): Promise<{ openMs: number; words: number }> {
+  autosave?.dispose();
+  autosave = null;
   controller?.dispose();
   controller = null;
   editor?.destroy();
@@ -74,10 +130,25 @@ async function open(words: number, bare: boolean | "plain" = false): Promise<{ o
     editor.commands.setContent(html, { emitUpdate: false, parseOptions: PARSE_OPTIONS });
     editor.setEditable(true);
   } else {
-    controller = new DocumentEditorController(editor, { queryClient: new QueryClient() });
+    const queryClient = new QueryClient();
+    controller = new DocumentEditorController(editor, { queryClient });
     editorStore.getState().setDocumentContext("bench");
     editorStore.getState().setEditorInstance(editor);
-    controller.load("bench", html);
+    const start = paste ? "<p>Pasted below.</p>" : html;
+    const doc: DocumentRecord = {
+      id: "bench", title: "Bench", content: start, revision: 1, createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",
+      authorshipEnabled: false, isSample: false, brief: "", folderId: null, isFavorite: false, wordCount: 0,
+    };
+    queryClient.setQueryData(["documents", "detail", "bench"], doc);
+    controller.load("bench", start);
+    if (paste) {
+      autosave = new AutosaveController(controller, benchAutosaveDeps(queryClient, doc));
+      await Promise.resolve();
+      editor.commands.focus("end");
+      editor.view.pasteHTML(html);
+      // The first save of the pasted text goes out 2 s later and takes its time: wait it out.
+      await new Promise((r) => setTimeout(r, 2600));
+    }
   }
   await Promise.resolve();
   const end = await nextPaint();
@@ -99,6 +170,7 @@ declare global {
   interface Window {
     kestroBench: {
       open: typeof open;
+      wordsForBytes: typeof wordsForBytes;
       dispatchCost: typeof dispatchCost;
       showFixtures: () => string;
       latencies: () => number[];
@@ -126,6 +198,7 @@ function dispatchCost(n: number): { samples: number[] } {
 
 window.kestroBench = {
   open,
+  wordsForBytes,
   dispatchCost,
   showFixtures: () =>
     Object.values(storedDocuments)

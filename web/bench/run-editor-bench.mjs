@@ -1,9 +1,11 @@
 // Typing latency (key event to the next painted frame) and open time of the editor in
-// Debian's Chromium, on generated 5,000- and 50,000-word documents.
+// Debian's Chromium, on generated 5,000- and 50,000-word documents and on 1 MB of
+// text pasted into a short one (dirty, with the autosave saving it meanwhile).
 //   node web/bench/run-editor-bench.mjs
+// KESTRO_BENCH_CASES picks cases, e.g. "5000,50000,1mb-paste" (the default), "1mb".
+// Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words (and on 1 MB).
 // KESTRO_BENCH_KEYS sets the keys typed per document (200); KESTRO_BENCH_JSON=<file>
 // also writes the figures there (the desktop writer bench prints them beside its own).
-// Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -35,21 +37,30 @@ if (process.env.KESTRO_BENCH_SHOW) console.log(await page.evaluate(() => window.
 console.log(`stored-document fixtures byte-identical in Chromium: ${fixtures.identical}/${fixtures.total}` + (fixtures.failures.length ? ` (differ: ${fixtures.failures.join(", ")})` : ""));
 
 const KEYS = Number(process.env.KESTRO_BENCH_KEYS ?? 200);
+// Pause between keys: 25 ms is a fast typist; 150 ms lets the work deferred to typing pauses run between keys.
+const GAP_MS = Number(process.env.KESTRO_BENCH_GAP_MS ?? 25);
 const results = [];
 const bare = process.env.KESTRO_BENCH_BARE === "plain" ? "plain" : process.env.KESTRO_BENCH_BARE === "1";
-for (const words of [5000, 50000]) {
+const cases = (process.env.KESTRO_BENCH_CASES ?? "5000,50000,1mb-paste").split(",").map((c) => c.trim());
+for (const name of cases) {
+  const mb = /^(\d+(?:\.\d+)?)mb(-paste)?$/.exec(name);
+  const paste = !!mb?.[2];
+  const words = mb ? await page.evaluate((bytes) => window.kestroBench.wordsForBytes(bytes), Number(mb[1]) * 1_000_000) : Number(name);
   const opens = [];
-  for (let i = 0; i < 3; i++) opens.push((await page.evaluate(([w, b]) => window.kestroBench.open(w, b), [words, bare])).openMs);
+  for (let i = 0; i < (paste ? 1 : 3); i++) {
+    opens.push((await page.evaluate(([w, b, p]) => window.kestroBench.open(w, b, p), [words, bare, paste])).openMs);
+  }
   const text = "typing in a long document ";
   for (let i = 0; i < KEYS; i++) {
     await page.keyboard.type(text[i % text.length]);
-    await page.waitForTimeout(25);
+    await page.waitForTimeout(GAP_MS);
   }
   await page.waitForTimeout(400);
   const lat = await page.evaluate(() => window.kestroBench.latencies());
   const work = bare === "plain" ? [0] : (await page.evaluate(() => window.kestroBench.dispatchCost(200))).samples;
   const state = await page.evaluate(() => window.kestroBench.state());
   results.push({
+    name,
     words,
     counted: state.wordCount,
     keys: lat.length,
@@ -63,7 +74,7 @@ for (const words of [5000, 50000]) {
 }
 for (const r of results) {
   console.log(
-    `${r.words} words (counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms (median of 3)`,
+    `${r.name} (${r.words} words, counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
   );
 }
 if (process.env.KESTRO_BENCH_JSON) fs.writeFileSync(process.env.KESTRO_BENCH_JSON, JSON.stringify({ keysPerDocument: KEYS, results }, null, 2));

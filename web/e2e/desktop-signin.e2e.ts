@@ -19,11 +19,20 @@ declare global {
   }
 }
 
+// A shell bridge with a keychain that lives as long as the page's storage.
 const FAKE_BRIDGE = `(() => {
   const listeners = new Map();
   window.__nativeCalls = [];
+  const keychain = JSON.parse(sessionStorage.getItem("__fakeKeychain") || "{}");
+  const answer = (command, args) => {
+    if (command === "keychain_get") return keychain[args.key] ?? null;
+    if (command === "keychain_set") keychain[args.key] = args.value;
+    if (command === "keychain_delete") delete keychain[args.key];
+    sessionStorage.setItem("__fakeKeychain", JSON.stringify(keychain));
+    return null;
+  };
   window.__KESTRO_NATIVE__ = {
-    invoke: async (command, args) => { window.__nativeCalls.push([command, args === undefined ? null : args]); return null; },
+    invoke: async (command, args) => { window.__nativeCalls.push([command, args === undefined ? null : args]); return answer(command, args); },
     listen: (event, handler) => {
       const set = listeners.get(event) || new Set();
       set.add(handler);
@@ -46,6 +55,8 @@ async function browserSignIn(page: Page, target = "/login"): Promise<void> {
 }
 
 const nativeCalls = (page: Page) => page.evaluate(() => window.__nativeCalls);
+const callsOf = async (page: Page, command: string) =>
+  (await nativeCalls(page)).filter(([c]) => c === command).map(([, args]) => args);
 
 describe("desktop sign-in", () => {
   it("hands the sign-in to the browser and back through a one-time code", async () => {
@@ -54,9 +65,8 @@ describe("desktop sign-in", () => {
     const shell = await shellContext.newPage();
     await shell.goto(e2e.baseUrl + "/login");
     await shell.getByRole("button", { name: "Continue with Google" }).click();
-    await expect.poll(() => nativeCalls(shell), POLL).toHaveLength(1);
-    const [command, args] = (await nativeCalls(shell))[0]!;
-    expect(command).toBe("open_external");
+    await expect.poll(() => callsOf(shell, "open_external"), POLL).toHaveLength(1);
+    const [args] = await callsOf(shell, "open_external");
     const opened = new URL((args as { url: string }).url);
     expect(opened.pathname).toBe("/overlay-auth");
     expect(opened.searchParams.get("redirect_uri")).toBe("kestro://auth");
@@ -74,15 +84,23 @@ describe("desktop sign-in", () => {
     expect(target.searchParams.get("code")).toBeTruthy();
     await browser.screenshot({ path: "e2e/artifacts/overlay-auth-done.png" });
 
-    // The shell forwards the deep link: the first page signs in and mirrors the tokens.
+    // A stray link with another state first: ignored, and the sign-in under way survives it.
+    const stray = new URL(target);
+    stray.searchParams.set("state", "another-sign-in");
+    stray.searchParams.set("code", "stray");
+    await shell.evaluate((url) => window.__emitNative("auth-callback", url), stray.toString());
+    await shell.waitForTimeout(500);
+    expect(new URL(shell.url()).pathname).toBe("/login");
+
+    // The shell forwards the real deep link: the page signs in and keeps the tokens in the keychain only.
     await shell.evaluate((url) => window.__emitNative("auth-callback", url), target.toString());
     await shell.waitForURL((url) => url.pathname === "/documents");
     await expect
-      .poll(
-        async () => (await nativeCalls(shell)).filter(([c]) => c === "keychain_set").map(([, a]) => (a as { key: string }).key),
-        POLL,
-      )
+      .poll(async () => (await callsOf(shell, "keychain_set")).map((a) => (a as { key: string }).key), POLL)
       .toEqual(["kestro.jwt", "kestro.refresh"]);
+    const [access] = await callsOf(shell, "keychain_set");
+    const stored = await shell.evaluate(() => JSON.stringify({ ...localStorage }));
+    expect(stored).not.toContain((access as { value: string }).value);
 
     // The same deep link again does nothing: its state was consumed.
     const before = (await nativeCalls(shell)).length;
@@ -91,6 +109,12 @@ describe("desktop sign-in", () => {
     expect((await nativeCalls(shell)).length).toBe(before);
     const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string }> };
     expect(log.entries.filter((e) => e.path === "/v1/auth/overlay/exchange")).toHaveLength(1);
+
+    // A reload (the app restarted) reads the session back from the keychain: still signed in.
+    await shell.reload();
+    await shell.waitForURL((url) => url.pathname === "/documents");
+    await shell.getByRole("heading", { name: "Documents" }).waitFor(POLL);
+    expect(await shell.evaluate(() => JSON.stringify({ ...localStorage }))).not.toContain("refresh");
   }, 120_000);
 
   it("refuses an /overlay-auth redirect to a web address", async () => {

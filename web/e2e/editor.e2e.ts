@@ -4,7 +4,7 @@ import crypto from "node:crypto";
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, requestLog, seedUserSession, startE2E, visible, type E2E, type LogEntry } from "./harness.ts";
+import { control, installSession, POLL, requestLog, seedUserSession, startE2E, storedDocument, visible, type E2E, type LogEntry } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -18,12 +18,7 @@ async function savesOf(id: string): Promise<LogEntry[]> {
   return (await requestLog(e2e)).filter((e) => e.path === `/v1/documents/${id}` && (e.method === "PATCH" || e.method === "PUT"));
 }
 
-async function stored(id: string) {
-  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as {
-    document: { content: string; revision: number };
-    versions: Array<{ trigger: string; content: string }>;
-  };
-}
+const stored = (id: string) => storedDocument(e2e, id);
 
 /** A signed-in writer with one document, and a page opened on it. */
 async function openDocument(content: string, options: { fakeClock?: boolean } = {}) {

@@ -159,3 +159,13 @@ export async function visible(locator: Locator, timeout: number = POLL.timeout):
     return false;
   }
 }
+
+export interface StoredDocument {
+  document: { content: string; revision: number };
+  versions: Array<{ trigger: string; content: string }>;
+}
+
+/** The stand-in's copy of a document with all its versions, read past every session. */
+export async function storedDocument(e2e: E2E, id: string): Promise<StoredDocument> {
+  return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as StoredDocument;
+}

@@ -15,8 +15,8 @@
 #include "core/preferences.h"
 #include "core/settings.h"
 #include "core/token_store.h"
+#include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/secret_store.h"
-#include "platform/linux/curl_transport.h"
 #include "platform/linux/xkb_input_source.h"
 #include "ui/tray.h"
 
@@ -47,7 +47,7 @@ class OverlayApp {
     std::unique_ptr<native::SecretStore> secrets_;
     KeychainTokenStore accessStore_;
     KeychainTokenStore refreshStore_;
-    CurlTransport transport_;
+    native::CurlTransport transport_;
     KestroAPIClient api_;
     AuthCoordinator auth_;
     KestroService service_;

@@ -1,5 +1,6 @@
 #include "api_client.h"
 
+#include "kestro/native/json.h"
 #include "url.h"
 
 namespace kestro::overlay {
@@ -22,7 +23,7 @@ const char* methodText(KestroAPIMethod m) {
 // Of a failure body only the top-level `code` and `message` are read.
 KestroAPIError errorFromBody(int status, const std::string& body) {
     KestroAPIError error{status, "HTTP_" + std::to_string(status), ""};
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = native::parseJson(body);
     if (!parsed.is_object()) return error;
     if (auto it = parsed.find("code"); it != parsed.end() && it->is_string())
         error.code = it->get<std::string>();
@@ -77,13 +78,13 @@ Result<Json> KestroAPIClient::request(std::string_view path, KestroAPIMethod met
         req.headers.emplace_back("Authorization", *bearer);
     }
 
-    const HttpOutcome outcome = transport_.send(req);
-    if (!outcome.response) return KestroAPIError{-1, "NETWORK", outcome.transportError};
-    const HttpResponse& response = *outcome.response;
+    const auto outcome = transport_.send(req);
+    if (!outcome) return KestroAPIError{-1, "NETWORK", outcome.error().message};
+    const HttpResponse& response = *outcome;
 
     if (response.status >= 200 && response.status <= 299) {
-        const Json envelope =
-            Json::parse(response.body.empty() ? std::string("{}") : response.body, nullptr, false);
+        const Json envelope = native::parseJson(response.body.empty() ? std::string_view("{}")
+                                                                      : std::string_view(response.body));
         if (envelope.is_discarded()) return DecodingError{"the answer is not JSON"};
         if (!envelope.is_object()) return DecodingError{"the answer is not an object"};
         const auto data = envelope.find("data");

@@ -14,11 +14,15 @@
 #include <string_view>
 
 #include "errors.h"
-#include "http.h"
+#include "kestro/native/http.h"
 #include "token_store.h"
 #include "wire.h"
 
 namespace kestro::overlay {
+
+using native::HttpRequest;
+using native::HttpResponse;
+using native::HttpTransport;
 
 enum class KestroAPIMethod { GET, POST, PUT, DELETE };
 
@@ -38,7 +42,7 @@ class KestroAPIClient {
     Result<T> call(std::string_view path, KestroAPIMethod method, std::optional<Json> body = std::nullopt,
                    bool allowRefresh = true) {
         Result<Json> data = request(path, method, std::move(body), allowRefresh);
-        if (!data) return data.failure();
+        if (!data) return data.error();
         try {
             return decode<T>(data.value());
         } catch (const DecodeFailure& e) {

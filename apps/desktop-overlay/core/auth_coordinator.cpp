@@ -81,7 +81,7 @@ bool AuthCoordinator::exchange(const std::string& code) {
     const auto tokens = api_.call<OverlayTokens>("/v1/auth/overlay/exchange", KestroAPIMethod::POST,
                                                  encode(OverlayExchangeRequest{code}));
     if (!tokens) {
-        log_("KestroOverlay: overlay-auth exchange failed — " + describe(tokens.failure()));
+        log_("KestroOverlay: overlay-auth exchange failed — " + describe(tokens.error()));
         return false;
     }
     if (!access_.writeToken(tokens->accessToken)) {
@@ -121,11 +121,11 @@ bool AuthCoordinator::refreshState() {
         std::lock_guard guard(lock_);
         signedInEmail_.reset();
     }
-    if (const auto* error = me.apiError(); error && error->status == 401) {
+    if (const auto* error = apiErrorOf(me); error && error->status == 401) {
         signOut();
         return false;
     }
-    log_("KestroOverlay: could not check the session — " + describe(me.failure()));
+    log_("KestroOverlay: could not check the session — " + describe(me.error()));
     changed();
     return false;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "kestro/native/result.h"
+
 namespace kestro::overlay {
 
 // A failed request: `status` is the HTTP status, or -1 when no HTTP answer exists
@@ -51,30 +53,12 @@ inline std::string describe(const Failure& failure) {
 
 // A value or the failure that prevented it.
 template <typename T>
-class Result {
-  public:
-    Result(T value) : state_(std::move(value)) {}
-    Result(KestroAPIError e) : state_(Failure(std::move(e))) {}
-    Result(DecodingError e) : state_(Failure(std::move(e))) {}
-    Result(KestroServiceError e) : state_(Failure(std::move(e))) {}
-    Result(Failure f) : state_(std::move(f)) {}
+using Result = native::Result<T, Failure>;
 
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(state_); }
-    T& value() & { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    const T& operator*() const { return value(); }
-    const T* operator->() const { return &value(); }
-    const Failure& failure() const { return std::get<1>(state_); }
-
-    // The API error of a failed result, or nullptr.
-    const KestroAPIError* apiError() const {
-        return ok() ? nullptr : std::get_if<KestroAPIError>(&failure());
-    }
-
-  private:
-    std::variant<T, Failure> state_;
-};
+// The API error of a failed result, or nullptr.
+template <typename T>
+const KestroAPIError* apiErrorOf(const Result<T>& result) {
+    return result.ok() ? nullptr : std::get_if<KestroAPIError>(&result.error());
+}
 
 }  // namespace kestro::overlay

@@ -118,7 +118,7 @@ Result<std::string> KestroService::translate(std::string_view text, const std::s
     req.variants = 1;
     req.tier = tier();
     const auto data = api_.call<TranslateData>("/v1/translate", KestroAPIMethod::POST, encode(req));
-    if (!data) return data.failure();
+    if (!data) return data.error();
     if (!data->variants.empty() && !data->variants.front().text.empty()) return data->variants.front().text;
     if (data->translations && !data->translations->empty() && !data->translations->front().text.empty()) {
         return data->translations->front().text;
@@ -130,7 +130,7 @@ Result<std::string> KestroService::paraphrase(std::string_view text) {
     if (utf16Length(text) > kParaphraseLimit) return KestroServiceError::inputTooLong(kParaphraseLimit);
     ParaphraseRequest req{std::string(text), settings_.paraphraseMode(), 1, tier()};
     const auto data = api_.call<ParaphraseData>("/v1/paraphrase", KestroAPIMethod::POST, encode(req));
-    if (!data) return data.failure();
+    if (!data) return data.error();
     if (data->variants.empty() || data->variants.front().text.empty())
         return KestroServiceError::emptyResult();
     return data->variants.front().text;
@@ -156,14 +156,14 @@ Result<std::string> KestroService::saveVocab(std::string_view text,
     req.origin = "overlay_save";
     req.mode = words < 2 ? "word" : words < 7 ? "phrase" : "sentence";
     const auto data = api_.call<VocabSaveData>("/v1/me/vocab/save", KestroAPIMethod::POST, encode(req));
-    if (!data) return data.failure();
+    if (!data) return data.error();
     return data->id;
 }
 
 Result<std::string> KestroService::checkoutURL(const std::string& plan) {
     const auto data = api_.call<CheckoutResponse>("/v1/billing/checkout", KestroAPIMethod::POST,
                                                   encode(CheckoutRequest{plan, newUpperCaseUuid()}));
-    if (!data) return data.failure();
+    if (!data) return data.error();
     if (!parseUrl(data->checkoutUrl)) return KestroServiceError::emptyResult();
     return data->checkoutUrl;
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "kestro/native/json.h"
+
 namespace kestro::overlay {
 
 std::optional<Json> MemoryPreferences::get(const std::string& key) const {
@@ -83,11 +85,15 @@ void JsonFilePreferences::load() {
     if (!in) return;  // no file yet: defaults
     std::stringstream text;
     text << in.rdbuf();
-    Json parsed = Json::parse(text.str(), nullptr, false);
+    const std::string content = text.str();
+    Json parsed = native::parseJson(content);
     if (parsed.is_object()) {
         values_ = std::move(parsed);
         return;
     }
+    const char* why = native::jsonNestsDeeperThan(content, native::kMaxJsonDepth)
+                          ? "preferences file nests deeper than 64 levels"
+                          : "preferences file is not a JSON object";
     // Keep the unreadable file for the user instead of overwriting it with defaults.
     const auto stamp =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -96,7 +102,7 @@ void JsonFilePreferences::load() {
     aside += ".unreadable-" + std::to_string(stamp);
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
-    lastError_ = "preferences file is not a JSON object; kept as " + aside.string();
+    lastError_ = std::string(why) + "; kept as " + aside.string();
 }
 
 void JsonFilePreferences::save() {

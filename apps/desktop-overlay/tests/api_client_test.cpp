@@ -13,21 +13,10 @@ namespace {
 
 using testing::answer;
 using testing::bearerOf;
-using testing::FakeSecretStore;
-using testing::FakeTransport;
 
-class ApiClientTest : public ::testing::Test {
+class ApiClientTest : public ::testing::Test, protected testing::OverlayStack {
   protected:
-    explicit ApiClientTest(std::string base = "https://api.example.test")
-        : access(secrets, "kestro.jwt"),
-          refresh(secrets, "kestro.refresh"),
-          client(transport, base, access, refresh) {}
-
-    FakeSecretStore secrets;
-    FakeTransport transport;
-    KeychainTokenStore access;
-    KeychainTokenStore refresh;
-    KestroAPIClient client;
+    explicit ApiClientTest(std::string base = "https://api.example.test") : OverlayStack(std::move(base)) {}
 };
 
 TEST_F(ApiClientTest, SendsTheSurfaceHeadersTheBearerTokenAndTheBody) {
@@ -36,7 +25,7 @@ TEST_F(ApiClientTest, SendsTheSurfaceHeadersTheBearerTokenAndTheBody) {
 
     const auto saved =
         client.call<VocabSaveData>("/v1/me/vocab/save", KestroAPIMethod::POST, Json{{"sourceText", "x"}});
-    ASSERT_TRUE(saved.ok()) << describe(saved.failure());
+    ASSERT_TRUE(saved.ok()) << describe(saved.error());
     EXPECT_EQ(saved->id, "v1");
 
     const HttpRequest sent = transport.sent().at(0);
@@ -58,7 +47,7 @@ TEST_F(ApiClientTest, SendsTheSurfaceHeadersTheBearerTokenAndTheBody) {
 TEST_F(ApiClientTest, MapsFailureBodiesToCodeAndMessage) {
     struct Case {
         int status;
-        const char* body;
+        std::string body;
         const char* code;
         const char* message;
     };
@@ -69,38 +58,45 @@ TEST_F(ApiClientTest, MapsFailureBodiesToCodeAndMessage) {
         {400, R"({"error":{"code":"NESTED","message":"not read"}})", "HTTP_400", ""},
         {404, "", "HTTP_404", ""},
         {422, R"({"code":7,"message":["x"]})", "HTTP_422", ""},
+        {500, R"({"code":"DEEP","message":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "HTTP_500", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body.substr(0, 60));
         transport.handler = [&](const HttpRequest&) { return answer(c.status, c.body); };
         const auto result = client.request("/v1/quota", KestroAPIMethod::GET);
-        ASSERT_NE(result.apiError(), nullptr);
-        EXPECT_EQ(result.apiError()->status, c.status);
-        EXPECT_EQ(result.apiError()->code, c.code);
-        EXPECT_EQ(result.apiError()->message, c.message);
+        ASSERT_NE(apiErrorOf(result), nullptr);
+        EXPECT_EQ(apiErrorOf(result)->status, c.status);
+        EXPECT_EQ(apiErrorOf(result)->code, c.code);
+        EXPECT_EQ(apiErrorOf(result)->message, c.message);
     }
 }
 
 TEST_F(ApiClientTest, FailsBeforeAnyAnswerWithStatusMinusOne) {
-    transport.handler = [](const HttpRequest&) { return HttpOutcome{std::nullopt, "Connection refused"}; };
+    transport.handler = [](const HttpRequest&) {
+        return native::Result<HttpResponse>(native::Error{"Connection refused"});
+    };
     const auto offline = client.request("/v1/quota", KestroAPIMethod::GET);
-    ASSERT_NE(offline.apiError(), nullptr);
-    EXPECT_EQ(offline.apiError()->status, -1);
-    EXPECT_EQ(offline.apiError()->message, "Connection refused");
+    ASSERT_NE(apiErrorOf(offline), nullptr);
+    EXPECT_EQ(apiErrorOf(offline)->status, -1);
+    EXPECT_EQ(apiErrorOf(offline)->message, "Connection refused");
 
     const auto badPath = client.request("/v1/x y", KestroAPIMethod::GET);
-    ASSERT_NE(badPath.apiError(), nullptr);
-    EXPECT_EQ(badPath.apiError()->description(), "Kestro API -1 BAD_URL: Invalid path: /v1/x y");
+    ASSERT_NE(apiErrorOf(badPath), nullptr);
+    EXPECT_EQ(apiErrorOf(badPath)->description(), "Kestro API -1 BAD_URL: Invalid path: /v1/x y");
     EXPECT_EQ(transport.sent().size(), 1u);
 }
 
 TEST_F(ApiClientTest, TreatsAnAnswerWithoutDataAsADecodingFailure) {
-    for (const char* body : {"", R"({"meta":{}})", R"({"data":null})", "[1]", "not json"}) {
-        SCOPED_TRACE(body);
+    const std::string deep = R"({"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& body :
+         {std::string(), std::string(R"({"meta":{}})"), std::string(R"({"data":null})"), std::string("[1]"),
+          std::string("not json"), deep}) {
+        SCOPED_TRACE(body.substr(0, 40));
         transport.handler = [&](const HttpRequest&) { return answer(200, body); };
         const auto result = client.request("/v1/quota", KestroAPIMethod::GET);
         ASSERT_FALSE(result.ok());
-        EXPECT_TRUE(std::holds_alternative<DecodingError>(result.failure()));
+        EXPECT_TRUE(std::holds_alternative<DecodingError>(result.error()));
     }
 }
 
@@ -130,13 +126,13 @@ TEST_F(ApiClientTest, WithoutARefreshTokenReportsTheServersUnauthorizedAnswer) {
         }
         transport.handler = [](const HttpRequest&) { return answer(401, R"({"code":"TOKEN_EXPIRED"})"); };
         const auto result = client.request("/v1/auth/me", KestroAPIMethod::GET);
-        ASSERT_NE(result.apiError(), nullptr);
-        EXPECT_EQ(result.apiError()->status, 401);
-        EXPECT_EQ(result.apiError()->code, "TOKEN_EXPIRED");
+        ASSERT_NE(apiErrorOf(result), nullptr);
+        EXPECT_EQ(apiErrorOf(result)->status, 401);
+        EXPECT_EQ(apiErrorOf(result)->code, "TOKEN_EXPIRED");
         EXPECT_EQ(transport.countPath("/v1/auth/overlay/refresh"), 0);
     }
     transport.handler = [](const HttpRequest&) { return answer(401, ""); };
-    EXPECT_EQ(client.request("/v1/auth/me", KestroAPIMethod::GET).apiError()->code, "HTTP_401");
+    EXPECT_EQ(apiErrorOf(client.request("/v1/auth/me", KestroAPIMethod::GET))->code, "HTTP_401");
 }
 
 TEST_F(ApiClientTest, RefreshesOnceAndRepeatsWithTheNewToken) {
@@ -164,8 +160,8 @@ TEST_F(ApiClientTest, ReportsASecond401InsteadOfLooping) {
         return answer(401, R"({"code":"REVOKED"})");
     };
     const auto result = client.request("/v1/auth/me", KestroAPIMethod::GET);
-    ASSERT_NE(result.apiError(), nullptr);
-    EXPECT_EQ(result.apiError()->code, "REVOKED");
+    ASSERT_NE(apiErrorOf(result), nullptr);
+    EXPECT_EQ(apiErrorOf(result)->code, "REVOKED");
     EXPECT_EQ(transport.countPath("/v1/auth/me"), 2);
     EXPECT_EQ(secrets.item("kestro.refresh"), "r-2");
 }
@@ -234,8 +230,8 @@ TEST_F(InsecureBaseTest, NeverSendsTokensInClearTextToAnotherHost) {
     secrets.put("kestro.refresh", "r-1");
     transport.handler = [](const HttpRequest&) { return answer(401, ""); };
     const auto result = client.request("/v1/auth/me", KestroAPIMethod::GET);
-    ASSERT_NE(result.apiError(), nullptr);
-    EXPECT_EQ(result.apiError()->status, 401);
+    ASSERT_NE(apiErrorOf(result), nullptr);
+    EXPECT_EQ(apiErrorOf(result)->status, 401);
     ASSERT_EQ(transport.sent().size(), 1u) << "no refresh: it would carry the refresh token in clear text";
     EXPECT_EQ(transport.sent()[0].header("Authorization"), nullptr);
 }
@@ -244,15 +240,11 @@ TEST(BearerTransport, IsSentOverHttpsAndToLoopbackHttp) {
     for (const char* base :
          {"https://api.example.test", "http://127.0.0.1:8787", "http://localhost:9", "http://[::1]:9"}) {
         SCOPED_TRACE(base);
-        FakeSecretStore secrets;
-        secrets.put("kestro.jwt", "tok");
-        FakeTransport transport;
-        transport.handler = [](const HttpRequest&) { return answer(200, R"({"data":{}})"); };
-        KeychainTokenStore access(secrets, "kestro.jwt");
-        KeychainTokenStore refresh(secrets, "kestro.refresh");
-        KestroAPIClient client(transport, base, access, refresh);
-        ASSERT_TRUE(client.request("/v1/auth/me", KestroAPIMethod::GET).ok());
-        EXPECT_EQ(bearerOf(transport.sent().at(0)), "Bearer tok");
+        testing::OverlayStack stack(base);
+        stack.secrets.put("kestro.jwt", "tok");
+        stack.transport.handler = [](const HttpRequest&) { return answer(200, R"({"data":{}})"); };
+        ASSERT_TRUE(stack.client.request("/v1/auth/me", KestroAPIMethod::GET).ok());
+        EXPECT_EQ(bearerOf(stack.transport.sent().at(0)), "Bearer tok");
     }
 }
 

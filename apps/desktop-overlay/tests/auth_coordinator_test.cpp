@@ -11,17 +11,11 @@ namespace {
 
 using testing::answer;
 using testing::bearerOf;
-using testing::FakeSecretStore;
-using testing::FakeTransport;
 
-class AuthTest : public ::testing::Test {
+class AuthTest : public ::testing::Test, protected testing::OverlayStack {
   protected:
     AuthTest()
-        : access(secrets, "kestro.jwt"),
-          refresh(secrets, "kestro.refresh"),
-          client(transport, "https://api.example.test", access, refresh),
-          settings(prefs),
-          auth(client, access, refresh, settings,
+        : auth(client, access, refresh, settings,
                KestroEndpoint{"https://api.example.test", "https://app.example.test"},
                [this](const std::string& line) { logLines.push_back(line); }) {
         auth.onAuthChanged = [this] { ++changes; };
@@ -33,13 +27,6 @@ class AuthTest : public ::testing::Test {
         return *firstQueryValue(queryItems(*url->query), "state");
     }
 
-    FakeSecretStore secrets;
-    FakeTransport transport;
-    KeychainTokenStore access;
-    KeychainTokenStore refresh;
-    KestroAPIClient client;
-    MemoryPreferences prefs;
-    Settings settings;
     std::vector<std::string> logLines;
     int changes = 0;
     AuthCoordinator auth;
@@ -144,7 +131,7 @@ TEST_F(AuthTest, ANetworkFailureKeepsTheSessionButForgetsTheEmail) {
     };
     ASSERT_TRUE(auth.refreshState());
     transport.handler = [](const HttpRequest&) {
-        return HttpOutcome{std::nullopt, "Could not resolve host"};
+        return native::Result<HttpResponse>(native::Error{"Could not resolve host"});
     };
     EXPECT_FALSE(auth.refreshState());
     EXPECT_EQ(secrets.item("kestro.jwt"), "acc");

@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "core/http.h"
+#include "core/api_client.h"
+#include "core/preferences.h"
+#include "core/settings.h"
 #include "core/token_store.h"
+#include "kestro/native/http.h"
 #include "kestro/native/secret_store.h"
+#include "support/fake_http_transport.h"
 
 namespace kestro::overlay::testing {
+
+using native::testing::answer;
+using native::testing::FakeTransport;
 
 // A secret store in memory that counts its calls and can be made to fail.
 class FakeSecretStore final : public native::SecretStore {
@@ -60,44 +67,26 @@ class FakeSecretStore final : public native::SecretStore {
     int sets = 0;
 };
 
-// Answers requests through a handler and records them.
-class FakeTransport final : public HttpTransport {
-  public:
-    using Handler = std::function<HttpOutcome(const HttpRequest&)>;
+// The overlay's secrets, server client and settings over in-memory stand-ins, wired
+// the way the app wires them: both token stores on one secret store, the client on
+// the scripted transport.
+struct OverlayStack {
+    explicit OverlayStack(std::string apiBase = "https://api.example.test")
+        : access(secrets, "kestro.jwt"),
+          refresh(secrets, "kestro.refresh"),
+          client(transport, std::move(apiBase), access, refresh),
+          settings(prefs) {}
 
-    HttpOutcome send(const HttpRequest& request) override {
-        {
-            std::lock_guard guard(lock);
-            requests.push_back(request);
-        }
-        return handler(request);
-    }
-
-    std::vector<HttpRequest> sent() {
-        std::lock_guard guard(lock);
-        return requests;
-    }
-    int countPath(const std::string& suffix) {
-        std::lock_guard guard(lock);
-        int n = 0;
-        for (const auto& r : requests) {
-            if (r.url.size() >= suffix.size() &&
-                r.url.compare(r.url.size() - suffix.size(), suffix.size(), suffix) == 0)
-                ++n;
-        }
-        return n;
-    }
-
-    Handler handler = [](const HttpRequest&) { return HttpOutcome{HttpResponse{500, ""}, {}}; };
-    std::mutex lock;
-    std::vector<HttpRequest> requests;
+    FakeSecretStore secrets;
+    FakeTransport transport;
+    KeychainTokenStore access;
+    KeychainTokenStore refresh;
+    KestroAPIClient client;
+    MemoryPreferences prefs;
+    Settings settings;
 };
 
-inline HttpOutcome answer(int status, std::string body) {
-    return {HttpResponse{status, std::move(body)}, {}};
-}
-
-inline std::string bearerOf(const HttpRequest& r) {
+inline std::string bearerOf(const native::HttpRequest& r) {
     const std::string* h = r.header("Authorization");
     return h ? *h : std::string();
 }

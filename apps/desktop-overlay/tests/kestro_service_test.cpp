@@ -10,17 +10,10 @@ namespace kestro::overlay {
 namespace {
 
 using testing::answer;
-using testing::FakeSecretStore;
-using testing::FakeTransport;
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public ::testing::Test, protected testing::OverlayStack {
   protected:
-    ServiceTest()
-        : access(secrets, "kestro.jwt"),
-          refresh(secrets, "kestro.refresh"),
-          client(transport, "https://api.example.test", access, refresh),
-          settings(prefs),
-          service(client, settings, [this] { return keyboard; }) {
+    ServiceTest() : service(client, settings, [this] { return keyboard; }) {
         secrets.put("kestro.jwt", "tok");
         transport.handler = [this](const HttpRequest& r) {
             lastBody = r.body ? Json::parse(*r.body) : Json();
@@ -28,13 +21,6 @@ class ServiceTest : public ::testing::Test {
         };
     }
 
-    FakeSecretStore secrets;
-    FakeTransport transport;
-    KeychainTokenStore access;
-    KeychainTokenStore refresh;
-    KestroAPIClient client;
-    MemoryPreferences prefs;
-    Settings settings;
     std::optional<InputSource> keyboard;
     KestroService service;
     std::string reply = R"({"data":{"variants":[{"text":"hola"}]}})";
@@ -45,13 +31,13 @@ TEST_F(ServiceTest, LimitsCountUtf16CodeUnits) {
     EXPECT_TRUE(service.translate(std::string(2000, 'a'), "es").ok());
     const auto tooLong = service.translate(std::string(2001, 'a'), "es");
     ASSERT_FALSE(tooLong.ok());
-    EXPECT_EQ(describe(tooLong.failure()), "Selection is too long (max 2000 characters). Select less text.");
+    EXPECT_EQ(describe(tooLong.error()), "Selection is too long (max 2000 characters). Select less text.");
 
     std::string emoji;
     for (int i = 0; i < 1000; ++i) emoji += "😀";  // 2 units each, 4 bytes each
     EXPECT_TRUE(service.translate(emoji, "es").ok());
     EXPECT_FALSE(service.translate(emoji + "a", "es").ok());
-    EXPECT_EQ(describe(service.saveVocab(std::string(1001, 'a'), std::nullopt).failure()),
+    EXPECT_EQ(describe(service.saveVocab(std::string(1001, 'a'), std::nullopt).error()),
               "Selection is too long (max 1000 characters). Select less text.");
     EXPECT_FALSE(service.paraphrase(std::string(5001, 'a')).ok());
     EXPECT_EQ(transport.sent().size(), 2u) << "nothing too long is sent";
@@ -130,7 +116,7 @@ TEST_F(ServiceTest, FallsBackToTranslationsAndRejectsEmptyResults) {
     reply = R"({"data":{"variants":[{"text":""}],"translations":[{"text":"hallo"}]}})";
     EXPECT_EQ(*service.translate("hello", "de"), "hallo");
     reply = R"({"data":{"variants":[],"translations":[{"text":""}]}})";
-    EXPECT_EQ(describe(service.translate("hello", "de").failure()), "The service returned an empty result.");
+    EXPECT_EQ(describe(service.translate("hello", "de").error()), "The service returned an empty result.");
     reply = R"({"data":{"variants":[]}})";
     EXPECT_FALSE(service.paraphrase("hello").ok());
 }

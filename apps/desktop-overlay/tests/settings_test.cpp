@@ -47,25 +47,58 @@ TEST_F(PreferencesFileTest, KeepsValuesUnderTheirKeysAcrossRestarts) {
     }
 }
 
-TEST_F(PreferencesFileTest, MovesAnUnreadableFileAsideInsteadOfOverwritingIt) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "{\"kestro.overlay.targetLanguage\": \"de\",";  // cut short
-    JsonFilePreferences prefs(file);
-    Settings settings(prefs);
-    EXPECT_EQ(settings.targetLanguage(), "en");
-    EXPECT_NE(prefs.lastError().find("not a JSON object"), std::string::npos);
-    settings.setText(keys::targetLanguage, "fr");
+std::string nested(std::size_t depth, const std::string& open, const std::string& close) {
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()));
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
 
-    int kept = 0;
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().starts_with("preferences.json.unreadable-")) {
-            std::ifstream in(entry.path());
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_EQ(text, "{\"kestro.overlay.targetLanguage\": \"de\",");
-            ++kept;
+TEST_F(PreferencesFileTest, MovesAnUnreadableFileAsideInsteadOfOverwritingIt) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"cut short", "{\"kestro.overlay.targetLanguage\": \"de\",", "not a JSON object"},
+        {"an array", "[\"de\"]", "not a JSON object"},
+        // Copying or writing such a value would overflow the stack at start.
+        {"arrays 100,000 deep", "{\"k\":" + nested(100000, "[", "]") + "}", "nests deeper than 64 levels"},
+        {"objects 100,000 deep", nested(100000, "{\"a\":", "}"), "nests deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << c.content;
+        JsonFilePreferences prefs(file);
+        Settings settings(prefs);
+        EXPECT_EQ(settings.targetLanguage(), "en");
+        EXPECT_NE(prefs.lastError().find(c.why), std::string::npos) << prefs.lastError();
+        settings.setText(keys::targetLanguage, "fr");
+
+        int kept = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with("preferences.json.unreadable-")) {
+                std::ifstream in(entry.path());
+                std::string text((std::istreambuf_iterator<char>(in)), {});
+                EXPECT_EQ(text, c.content);
+                ++kept;
+            }
         }
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(JsonFilePreferences(file).get(keys::targetLanguage), Json("fr"));
     }
-    EXPECT_EQ(kept, 1);
+}
+
+TEST_F(PreferencesFileTest, ReadsAFileNestedToTheLimit) {
+    fs::create_directories(file.parent_path());
+    // 63 arrays inside the top-level object: 64 levels.
+    std::ofstream(file) << "{\"deep\":" + nested(63, "[", "]") + ",\"kestro.overlay.targetLanguage\":\"de\"}";
+    JsonFilePreferences prefs(file);
+    EXPECT_EQ(prefs.lastError(), "");
+    EXPECT_EQ(Settings(prefs).targetLanguage(), "de");
 }
 
 TEST(Settings, ResetsLanguagesThatAreNoLongerOffered) {

@@ -13,13 +13,19 @@ set -euo pipefail
 overlay=$(realpath "$1")
 root=$(pwd)
 T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
+# shellcheck source=../../../scripts/lib/stand-in.sh
+. "$root/scripts/lib/stand-in.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_stand_in
   wait 2>/dev/null || true
   rm -rf "$T"
 }
 trap cleanup EXIT
+# A time-out or an interrupt still runs the clean-up.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 fail() {
   echo "FAIL: $*" >&2
   echo "--- overlay log" >&2; cat "$T"/overlay*.log >&2 || true
@@ -44,8 +50,7 @@ for _ in $(seq 1 100); do owned || break; sleep 0.05; done
 owned && { echo "FAIL: another KestroOverlay keeps running in this session" >&2; exit 1; }
 
 # Stand-in on a free port.
-npx tsx stand-in/src/main.ts --port 0 --dist "$T/no-web-build" >"$T/standin.log" 2>&1 &
-pids+=($!)
+start_stand_in "$root" "$T/standin.log" --port 0 --dist "$T/no-web-build"
 eventually grep -q 'listening on' "$T/standin.log" || fail "stand-in did not start"
 origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/standin.log" | head -1)
 export KESTRO_OVERLAY_API_BASE=$origin KESTRO_OVERLAY_WEB_BASE=$origin

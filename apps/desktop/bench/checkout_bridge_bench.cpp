@@ -56,7 +56,7 @@ int main() {
     auto sink = std::make_shared<CountingSink>();
     auto created = kc::BridgeServer::create(sink);
     if (!created) {
-        std::printf("cannot start the bridge: %s\n", created.error().c_str());
+        std::printf("cannot start the bridge: %s\n", created.error().message.c_str());
         return 1;
     }
     auto& server = *created.value();

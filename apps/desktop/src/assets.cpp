@@ -106,26 +106,26 @@ const EmbeddedEntry* AssetServer::resolve(std::string_view requestPath) const {
     return find("/index.html");
 }
 
-Result<std::string> AssetServer::decompress(const EmbeddedEntry& entry) const {
+native::Result<std::string> AssetServer::decompress(const EmbeddedEntry& entry) const {
     std::string out(entry.size, '\0');
     size_t decoded = entry.size;
     auto result = BrotliDecoderDecompress(entry.compressedSize, table_.blob + entry.offset, &decoded,
                                           reinterpret_cast<uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS) {
-        return Error{"embedded file " + std::string(entry.key) + " is damaged"};
+        return native::Error{"embedded file " + std::string(entry.key) + " is damaged"};
     }
     if (decoded != entry.size) {
-        return Error{"embedded file " + std::string(entry.key) + " has the wrong length: " +
-                     std::to_string(decoded) + " bytes instead of " + std::to_string(entry.size)};
+        return native::Error{"embedded file " + std::string(entry.key) + " has the wrong length: " +
+                             std::to_string(decoded) + " bytes instead of " + std::to_string(entry.size)};
     }
     return out;
 }
 
-Result<ServedAsset> AssetServer::serve(std::string_view requestPath) const {
+native::Result<ServedAsset> AssetServer::serve(std::string_view requestPath) const {
     const EmbeddedEntry* entry = resolve(requestPath);
-    if (!entry) return Error{"the embedded front end has no entry document"};
+    if (!entry) return native::Error{"the embedded front end has no entry document"};
     auto bytes = decompress(*entry);
-    if (!bytes) return Error{bytes.error()};
+    if (!bytes) return native::Error{bytes.error().message};
     return ServedAsset{std::string(entry->key), std::string(contentTypeFor(entry->key)),
                        std::move(bytes.value())};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop {
 
@@ -50,10 +50,10 @@ class AssetServer {
     const EmbeddedEntry* resolve(std::string_view requestPath) const;
 
     // Decompresses an entry, checking its length; an error text on failure.
-    Result<std::string> decompress(const EmbeddedEntry& entry) const;
+    native::Result<std::string> decompress(const EmbeddedEntry& entry) const;
 
     // resolve() + decompress() + content type; the error text when nothing can be served.
-    Result<ServedAsset> serve(std::string_view requestPath) const;
+    native::Result<ServedAsset> serve(std::string_view requestPath) const;
 
     std::size_t size() const { return table_.entries.size(); }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "kestro/native/json.h"
+
 namespace kestro::desktop::bridge {
 
 std::string makeNonce() {
@@ -42,32 +44,41 @@ bool isAppPage(std::string_view uri, std::string_view originPrefix) {
     return !originPrefix.empty() && uri.substr(0, originPrefix.size()) == originPrefix;
 }
 
-Result<Call> readCall(std::string_view message, std::string_view nonce) {
-    Json m = Json::parse(message, nullptr, false);
-    if (m.is_discarded() || !m.is_object()) return Error{"rejected"};
+native::Result<Call> readCall(std::string_view message, std::string_view nonce,
+                              std::string_view originPrefix) {
+    Json m = native::parseJson<Json>(message);
+    if (m.is_discarded() || !m.is_object()) return native::Error{"rejected"};
     auto n = m.find("nonce");
     auto command = m.find("command");
     auto args = m.find("args");
     if (n == m.end() || !n->is_string() || !sameToken(n->get_ref<const std::string&>(), nonce)) {
-        return Error{"rejected"};
+        return native::Error{"rejected"};
     }
-    if (command == m.end() || !command->is_string()) return Error{"rejected"};
+    if (command == m.end() || !command->is_string()) return native::Error{"rejected"};
+    auto frame = m.find("frame");
+    if (frame == m.end() || !frame->is_object()) return native::Error{"rejected"};
+    auto frameUrl = frame->find("url");
+    auto top = frame->find("top");
+    if (frameUrl == frame->end() || !frameUrl->is_string() || top == frame->end() || *top != Json(true) ||
+        !isAppPage(frameUrl->get_ref<const std::string&>(), originPrefix)) {
+        return native::Error{"rejected"};
+    }
     Call call{command->get<std::string>(), Json::object()};
     if (args != m.end() && args->is_string()) {
-        call.args = Json::parse(args->get_ref<const std::string&>(), nullptr, false);
-        if (call.args.is_discarded()) return Error{"rejected"};
+        call.args = native::parseJson<Json>(args->get_ref<const std::string&>());
+        if (call.args.is_discarded()) return native::Error{"rejected"};
         // invoke(name) without arguments sends nothing; treat it as no arguments.
         if (call.args.is_null()) call.args = Json::object();
     }
     return call;
 }
 
-std::string encodeReply(const Result<Json>& result) {
+std::string encodeReply(const native::Result<Json>& result) {
     Json out;
     if (result.ok()) {
         out = Json{{"ok", true}, {"value", result.value()}};
     } else {
-        out = Json{{"ok", false}, {"error", result.error()}};
+        out = Json{{"ok", false}, {"error", result.error().message}};
     }
     return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -85,7 +96,9 @@ std::string relayScript(std::string_view nonce) {
       reply.id = call.id;
       document.dispatchEvent(new CustomEvent("kestro:reply", { detail: JSON.stringify(reply) }));
     };
-    handler.postMessage(JSON.stringify({ nonce, command: String(call.command), args: call.args }))
+    // Read here, in the relay's own world, where page scripts cannot redefine them.
+    const frame = { url: String(location.href), top: window === window.top };
+    handler.postMessage(JSON.stringify({ nonce, command: String(call.command), args: call.args, frame }))
       .then((text) => {
         try { answer(JSON.parse(text)); } catch (_) { answer({ ok: false, error: "malformed native reply" }); }
       }, (error) => answer({ ok: false, error: String((error && error.message) || error) }));
@@ -93,6 +106,21 @@ std::string relayScript(std::string_view nonce) {
   globalThis.__kestroEmit = (name, payload) => {
     window.dispatchEvent(new CustomEvent("kestro:event", { detail: JSON.stringify({ event: name, payload: JSON.parse(payload) }) }));
   };
+  // Before quitting: the page saves what is unsaved and answers with the request's
+  // id; true when it answered in time. The id is random so that nothing answers in
+  // advance.
+  globalThis.__kestroBeforeQuit = (timeoutMs) => new Promise((resolve) => {
+    const id = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0")).join("");
+    const onReady = (event) => { if (event.detail === id) finish(true); };
+    const timer = setTimeout(() => finish(false), timeoutMs);
+    function finish(answered) {
+      clearTimeout(timer);
+      document.removeEventListener("kestro:quit-ready", onReady);
+      resolve(answered);
+    }
+    document.addEventListener("kestro:quit-ready", onReady);
+    document.dispatchEvent(new CustomEvent("kestro:before-quit", { detail: id }));
+  });
 })();
 )JS";
     src.replace(src.find("@NONCE@"), 7, nonce);
@@ -130,6 +158,35 @@ std::string pageScript() {
     for (const handler of [...handlers]) {
       try { handler(message.payload); } catch (error) { setTimeout(() => { throw error; }); }
     }
+  });
+  // The shell is quitting: every "before-quit" listener runs (each may return a
+  // promise), and once all have settled the page answers, so the shell can end. Keys
+  // typed just before the quit may still be on their way to the page (the shell hands
+  // them over one at a time, and a busy machine lags), so the listeners run once no key
+  // has come for 300 ms, or after 2.5 s at most, which leaves the rest of the shell's
+  // 4 s to save.
+  let lastInputAt = -Infinity;
+  for (const type of ["keydown", "beforeinput", "input", "compositionend"]) {
+    document.addEventListener(type, () => { lastInputAt = performance.now(); }, true);
+  }
+  const inputQuiet = () => new Promise((resolve) => {
+    const start = performance.now();
+    const check = () => {
+      const now = performance.now();
+      if ((now - lastInputAt >= 300 && now - start >= 100) || now - start >= 2500) resolve();
+      else setTimeout(check, 25);
+    };
+    setTimeout(check, 25);
+  });
+  document.addEventListener("kestro:before-quit", (event) => {
+    if (typeof event.detail !== "string") return;
+    const id = event.detail;
+    inputQuiet().then(() => {
+      const handlers = [...(listeners.get("before-quit") || [])];
+      return Promise.allSettled(handlers.map((handler) => {
+        try { return Promise.resolve(handler()); } catch (error) { return Promise.reject(error); }
+      }));
+    }).then(() => document.dispatchEvent(new CustomEvent("kestro:quit-ready", { detail: id })));
   });
   const api = {
     invoke(command, args) {

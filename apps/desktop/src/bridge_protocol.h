@@ -3,13 +3,16 @@
 // the scripts that carry it. Only the app's own top-level page gets the scripts:
 // a relay in an isolated script world that holds a per-launch nonce, and the
 // page-world object `window.__KESTRO_NATIVE__` that talks to the relay through
-// DOM events. The native side accepts a call only with the right nonce from a
-// view that shows the app's own origin.
+// DOM events. The native side accepts a call only with the right nonce, sent from
+// the app's own top frame (as the relay's isolated world sees it, which page
+// scripts cannot fake), by the view the relay belongs to, while that view shows
+// the app's own origin. Shell events and the request to save before
+// quitting go the other way, from the relay's world to the page as DOM events.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop::bridge {
 
@@ -33,12 +36,14 @@ struct Call {
     Json args;
 };
 
-// Reads a relay message {nonce, command, args(JSON text)}; fails with "rejected"
-// when the nonce is wrong or the message is malformed.
-Result<Call> readCall(std::string_view message, std::string_view nonce);
+// Reads a relay message {nonce, command, args(JSON text), frame: {url, top}}; fails
+// with "rejected" when the nonce is wrong, the message is malformed, or the sending
+// frame is not a top frame showing a page under `originPrefix`.
+native::Result<Call> readCall(std::string_view message, std::string_view nonce,
+                              std::string_view originPrefix);
 
 // The relay's answer for one call: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string encodeReply(const Result<Json>& result);
+std::string encodeReply(const native::Result<Json>& result);
 
 // Script sources.
 std::string relayScript(std::string_view nonce);

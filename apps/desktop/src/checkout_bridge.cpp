@@ -55,7 +55,7 @@ Response acceptEvent(BridgeState& state, std::string_view token, std::size_t con
     auto body = reader.readBody(contentLength);
     if (!body) return textResponse(400, "Bad Body");
     auto payload = parseEventBody(*body);
-    if (!payload) return textResponse(400, payload.error());
+    if (!payload) return textResponse(400, payload.error().message);
     if (auto sink = state.application()) {
         try {
             sink->emitCheckoutEvent(std::move(payload.value()));
@@ -203,21 +203,21 @@ BridgeServer::BridgeServer(UniqueFd listener, std::shared_ptr<BridgeState> state
     if (!options_.startConnectionThread) options_.startConnectionThread = startDetachedThread;
 }
 
-Result<std::unique_ptr<BridgeServer>> BridgeServer::create(std::shared_ptr<CheckoutEventSink> sink,
-                                                           BridgeOptions options) {
+native::Result<std::unique_ptr<BridgeServer>> BridgeServer::create(std::shared_ptr<CheckoutEventSink> sink,
+                                                                   BridgeOptions options) {
     UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener) return Error{"failed to bind checkout loopback listener: " + errnoText(errno)};
+    if (!listener) return native::Error{"failed to bind checkout loopback listener: " + errnoText(errno)};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener.get(), SOMAXCONN) != 0) {
-        return Error{"failed to bind checkout loopback listener: " + errnoText(errno)};
+        return native::Error{"failed to bind checkout loopback listener: " + errnoText(errno)};
     }
     socklen_t length = sizeof address;
     if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return Error{"failed to read checkout loopback address: " + errnoText(errno)};
+        return native::Error{"failed to read checkout loopback address: " + errnoText(errno)};
     }
     auto state = std::make_shared<BridgeState>(ntohs(address.sin_port));
     state->setApplication(std::move(sink));
@@ -225,7 +225,7 @@ Result<std::unique_ptr<BridgeServer>> BridgeServer::create(std::shared_ptr<Check
     try {
         server->acceptThread_ = std::thread(&BridgeServer::acceptLoop, server.get());
     } catch (const std::system_error& e) {
-        return Error{std::string("failed to spawn checkout bridge thread: ") + e.code().message()};
+        return native::Error{std::string("failed to spawn checkout bridge thread: ") + e.code().message()};
     }
     return server;
 }
@@ -281,14 +281,14 @@ bool BridgeServer::isBridgeUrl(std::string_view url) const {
     return error == std::errc{} && end == digits.data() + digits.size() && value == port();
 }
 
-Result<std::uint16_t> BridgeServer::start(std::shared_ptr<CheckoutEventSink> sink) {
+native::Result<std::uint16_t> BridgeServer::start(std::shared_ptr<CheckoutEventSink> sink) {
     std::lock_guard lock(startMutex());
     if (auto* bridge = processBridge.load()) {
         bridge->state().setApplication(std::move(sink));
         return bridge->port();
     }
     auto created = create(std::move(sink));
-    if (!created) return Error{created.error()};
+    if (!created) return native::Error{created.error().message};
     // Registered only now that its accept thread runs; it lives as long as the process.
     BridgeServer* bridge = created.value().release();
     processBridge.store(bridge);

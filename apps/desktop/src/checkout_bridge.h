@@ -13,6 +13,8 @@
 // start drops only its connection; failed accepts back off and go on.
 #pragma once
 
+#include <kestro/native/result.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,6 @@
 
 #include "checkout_event.h"
 #include "checkout_http.h"
-#include "result.h"
 #include "unique_fd.h"
 
 namespace kestro::desktop::checkout {
@@ -83,13 +84,13 @@ class BridgeServer {
     // checkout loopback address: <cause>" or "failed to spawn checkout bridge
     // thread: <cause>". After a failure nothing is registered, so the next
     // opening tries again.
-    static Result<std::uint16_t> start(std::shared_ptr<CheckoutEventSink> sink);
+    static native::Result<std::uint16_t> start(std::shared_ptr<CheckoutEventSink> sink);
     // The process's bridge, or null before it has started.
     static BridgeServer* current();
 
     // A bridge of its own, stopped when destroyed: for tests and benchmarks.
-    static Result<std::unique_ptr<BridgeServer>> create(std::shared_ptr<CheckoutEventSink> sink,
-                                                        BridgeOptions options = {});
+    static native::Result<std::unique_ptr<BridgeServer>> create(std::shared_ptr<CheckoutEventSink> sink,
+                                                                BridgeOptions options = {});
     ~BridgeServer();
     BridgeServer(const BridgeServer&) = delete;
     BridgeServer& operator=(const BridgeServer&) = delete;

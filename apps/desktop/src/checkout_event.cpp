@@ -14,7 +14,7 @@ bool isAllowedEventType(std::string_view type) {
 
 Json DesktopCheckoutEventPayload::toJson() const { return Json{{"event_type", event_type}, {"data", data}}; }
 
-Result<DesktopCheckoutEventPayload> parseEventBody(std::string_view body) {
+native::Result<DesktopCheckoutEventPayload> parseEventBody(std::string_view body) {
     bool tooDeep = false;
     // The parser calls back with the depth of every value; a too deep one ends
     // the parse early instead of building the whole tree.
@@ -30,26 +30,26 @@ Result<DesktopCheckoutEventPayload> parseEventBody(std::string_view body) {
     try {
         value = Json::parse(body.begin(), body.end(), limitDepth);
     } catch (const std::exception&) {
-        return Error{"Bad JSON"};
+        return native::Error{"Bad JSON"};
     }
-    if (tooDeep || !value.is_object()) return Error{"Bad JSON"};
+    if (tooDeep || !value.is_object()) return native::Error{"Bad JSON"};
     auto type = value.find("event_type");
-    if (type == value.end() || !type->is_string()) return Error{"Bad JSON"};
+    if (type == value.end() || !type->is_string()) return native::Error{"Bad JSON"};
     DesktopCheckoutEventPayload payload;
     payload.event_type = type->get<std::string>();
     if (auto data = value.find("data"); data != value.end()) payload.data = std::move(*data);
-    if (!isAllowedEventType(payload.event_type)) return Error{"Bad Event"};
+    if (!isAllowedEventType(payload.event_type)) return native::Error{"Bad Event"};
     return payload;
 }
 
-Result<std::string> makeRandomToken() {
+native::Result<std::string> makeRandomToken() {
     std::array<unsigned char, 16> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Error{std::string("failed to generate random token: ") + std::strerror(errno)};
+            return native::Error{std::string("failed to generate random token: ") + std::strerror(errno)};
         }
         filled += static_cast<std::size_t>(n);
     }

@@ -2,12 +2,12 @@
 // inline checkout the bridge serves.
 #pragma once
 
+#include <kestro/native/result.h>
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include "result.h"
 
 namespace kestro::desktop::checkout {
 
@@ -49,7 +49,7 @@ inline constexpr int kMaxEventNesting = 64;
 // Reads a relayed event. Fails with "Bad JSON" (not a JSON object with a string
 // `event_type`, or nested too deeply) or "Bad Event" (a type not in the list,
 // compared exactly).
-Result<DesktopCheckoutEventPayload> parseEventBody(std::string_view body);
+native::Result<DesktopCheckoutEventPayload> parseEventBody(std::string_view body);
 
 // The one active inline checkout.
 struct ActiveInlineSession {
@@ -63,6 +63,6 @@ struct ActiveInlineSession {
 
 // 16 bytes from the system's random source as 32 lower-case hex characters, for
 // session tokens and page nonces. Fails with "failed to generate random token: <cause>".
-Result<std::string> makeRandomToken();
+native::Result<std::string> makeRandomToken();
 
 }  // namespace kestro::desktop::checkout

@@ -123,7 +123,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-Result<std::string> bridgePageConfig(const ActiveInlineSession& session) {
+native::Result<std::string> bridgePageConfig(const ActiveInlineSession& session) {
     Json events = Json::array();
     for (auto type : kAllowedEventTypes) events.push_back(type);
     const Json config{{"inlineUrl", session.inline_url},
@@ -134,7 +134,7 @@ Result<std::string> bridgePageConfig(const ActiveInlineSession& session) {
     try {
         text = config.dump();
     } catch (const std::exception& e) {
-        return Error{std::string("failed to serialize checkout bridge config: ") + e.what()};
+        return native::Error{std::string("failed to serialize checkout bridge config: ") + e.what()};
     }
     replaceAll(text, "<", "\\u003c");
     replaceAll(text, "\xE2\x80\xA8", "\\u2028");
@@ -151,18 +151,18 @@ std::string bridgePageSecurityPolicy(std::string_view nonce, std::string_view ex
            "'none'";
 }
 
-Result<std::string> renderBridgePage(const ActiveInlineSession& session, std::string_view nonce) {
+native::Result<std::string> renderBridgePage(const ActiveInlineSession& session, std::string_view nonce) {
     // Only values of the shapes the shell produces go into the style and the script tag.
-    if (!isColourHex(session.background)) return Error{"checkout page background is not a colour"};
+    if (!isColourHex(session.background)) return native::Error{"checkout page background is not a colour"};
     if (session.color_scheme != "light" && session.color_scheme != "dark") {
-        return Error{"checkout page colour scheme is neither light nor dark"};
+        return native::Error{"checkout page colour scheme is neither light nor dark"};
     }
     for (char c : nonce) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return Error{"checkout page nonce is not hex"};
+            return native::Error{"checkout page nonce is not hex"};
     }
     auto config = bridgePageConfig(session);
-    if (!config) return Error{config.error()};
+    if (!config) return native::Error{config.error().message};
     std::string page(kPageTemplate);
     replaceAll(page, "@SCHEME@", session.color_scheme);
     replaceAll(page, "@BACKGROUND@", session.background);

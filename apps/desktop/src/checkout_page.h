@@ -4,18 +4,19 @@
 // relays the allowed events to "/event" with the session token.
 #pragma once
 
+#include <kestro/native/result.h>
+
 #include <string>
 #include <string_view>
 
 #include "checkout_event.h"
-#include "result.h"
 
 namespace kestro::desktop::checkout {
 
 // The page's configuration as compact JSON that may stand inside a script
 // element: "<", U+2028 and U+2029 are written as \u escapes. Fails with
 // "failed to serialize checkout bridge config: <cause>".
-Result<std::string> bridgePageConfig(const ActiveInlineSession& session);
+native::Result<std::string> bridgePageConfig(const ActiveInlineSession& session);
 
 // The Content-Security-Policy of the page. Frames may come from https origins,
 // and from the session's provider origin when a local build frames a loopback
@@ -23,6 +24,6 @@ Result<std::string> bridgePageConfig(const ActiveInlineSession& session);
 std::string bridgePageSecurityPolicy(std::string_view nonce, std::string_view expectedOrigin);
 
 // The whole HTML document.
-Result<std::string> renderBridgePage(const ActiveInlineSession& session, std::string_view nonce);
+native::Result<std::string> renderBridgePage(const ActiveInlineSession& session, std::string_view nonce);
 
 }  // namespace kestro::desktop::checkout

@@ -20,7 +20,7 @@ bool isHttpUrl(const std::string& text) {
 
 }  // namespace
 
-Result<AppConfig> buildConfig() {
+native::Result<AppConfig> buildConfig() {
     AppConfig c;
     c.productName = "Kestro Desktop";
     c.version = "0.1.0";
@@ -35,7 +35,7 @@ Result<AppConfig> buildConfig() {
     if (const char* env = std::getenv("KESTRO_UPDATE_BASE"); env && *env) {
         base = env;
         if (!isHttpUrl(base)) {
-            return Error{"KESTRO_UPDATE_BASE is not an http or https URL: " + base};
+            return native::Error{"KESTRO_UPDATE_BASE is not an http or https URL: " + base};
         }
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -43,9 +43,9 @@ Result<AppConfig> buildConfig() {
     return c;
 }
 
-Result<AppConfig> buildConfigOnThread() {
+native::Result<AppConfig> buildConfigOnThread() {
     struct Job {
-        std::optional<Result<AppConfig>> result;
+        std::optional<native::Result<AppConfig>> result;
     } job;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -59,7 +59,8 @@ Result<AppConfig> buildConfigOnThread() {
         },
         &job);
     pthread_attr_destroy(&attr);
-    if (rc != 0) return Error{std::string("cannot start the configuration thread: ") + std::strerror(rc)};
+    if (rc != 0)
+        return native::Error{std::string("cannot start the configuration thread: ") + std::strerror(rc)};
     pthread_join(thread, nullptr);
     return std::move(*job.result);
 }

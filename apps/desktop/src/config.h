@@ -2,7 +2,7 @@
 // The application's identity and settings, built once at start-up.
 #include <string>
 
-#include "result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop {
 
@@ -24,9 +24,9 @@ struct AppConfig {
 
 // The settings, with the update base taken from KESTRO_UPDATE_BASE when it is set.
 // Fails when an override does not read as an http(s) URL.
-Result<AppConfig> buildConfig();
+native::Result<AppConfig> buildConfig();
 
 // Runs buildConfig() on its own thread with an 8 MiB stack and waits for it.
-Result<AppConfig> buildConfigOnThread();
+native::Result<AppConfig> buildConfigOnThread();
 
 }  // namespace kestro::desktop

@@ -214,8 +214,8 @@ const CheckoutProviderHosts& defaultCheckoutProviderHosts() {
     return hosts;
 }
 
-Result<LoopbackOrigin> parseLoopbackOrigin(std::string_view text) {
-    const Error failure{"not a loopback http origin with a port: " + std::string(text)};
+native::Result<LoopbackOrigin> parseLoopbackOrigin(std::string_view text) {
+    const native::Error failure{"not a loopback http origin with a port: " + std::string(text)};
     std::string_view rest = text;
     if (!rest.starts_with("http://")) return failure;
     rest.remove_prefix(7);
@@ -229,12 +229,13 @@ Result<LoopbackOrigin> parseLoopbackOrigin(std::string_view text) {
     return LoopbackOrigin{std::string(host), *port};
 }
 
-Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment() {
+native::Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment() {
     CheckoutProviderHosts hosts = defaultCheckoutProviderHosts();
 #ifdef KESTRO_ALLOW_LOCAL_CHECKOUT
     if (const char* value = std::getenv(kLocalOriginVariable); value && *value) {
         auto origin = parseLoopbackOrigin(value);
-        if (!origin) return Error{std::string(kLocalOriginVariable) + " is " + origin.error()};
+        if (!origin)
+            return native::Error{std::string(kLocalOriginVariable) + " is " + origin.error().message};
         hosts.localOrigin = origin.value();
     }
 #else
@@ -243,15 +244,17 @@ Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment() {
     return hosts;
 }
 
-Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view text, const CheckoutProviderHosts& hosts) {
+native::Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view text,
+                                                     const CheckoutProviderHosts& hosts) {
     if (text.empty() || ascii::trim(text).size() != text.size()) {
-        return Error{"Checkout URL cannot be empty or have leading/trailing whitespace"};
+        return native::Error{"Checkout URL cannot be empty or have leading/trailing whitespace"};
     }
-    if (text.size() > kMaxCheckoutUrlBytes) return Error{"Checkout URL exceeds maximum length"};
+    if (text.size() > kMaxCheckoutUrlBytes) return native::Error{"Checkout URL exceeds maximum length"};
     auto parsed = splitUrl(text);
-    if (!parsed) return Error{"Invalid checkout URL format"};
+    if (!parsed) return native::Error{"Invalid checkout URL format"};
     const UrlParts& url = *parsed;
-    if (url.port && !url.port->empty() && !portNumber(*url.port)) return Error{"Invalid checkout URL format"};
+    if (url.port && !url.port->empty() && !portNumber(*url.port))
+        return native::Error{"Invalid checkout URL format"};
 
     // A local build's fake provider is the one http origin allowed, and only with its own port.
     const auto& local = hosts.localOrigin;
@@ -259,14 +262,15 @@ Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view text, const Checko
                                  url.host == local->host && url.port && portNumber(*url.port) == local->port;
     // Any user info is refused, even an empty one or a password alone.
     if (url.hasUserInfo || (!isLocalProvider && (url.scheme != "https" || url.port))) {
-        return Error{"Checkout URL must be a standard https URL"};
+        return native::Error{"Checkout URL must be a standard https URL"};
     }
-    if (!url.hasAuthority || url.host.empty()) return Error{"Checkout URL missing host"};
+    if (!url.hasAuthority || url.host.empty()) return native::Error{"Checkout URL missing host"};
     const bool isCheckoutHost = std::find(hosts.checkoutHosts.begin(), hosts.checkoutHosts.end(), url.host) !=
                                 hosts.checkoutHosts.end();
-    if (!isLocalProvider && !isCheckoutHost) return Error{"URL must be a Dodo Payments checkout domain"};
+    if (!isLocalProvider && !isCheckoutHost)
+        return native::Error{"URL must be a Dodo Payments checkout domain"};
     auto path = inlinePath(url.path);
-    if (!path) return Error{"Unsupported Dodo checkout URL path"};
+    if (!path) return native::Error{"Unsupported Dodo checkout URL path"};
 
     InlineCheckoutUrl out;
     out.expected_origin = isLocalProvider ? local->text() : "https://" + url.host;
@@ -281,9 +285,9 @@ InlineBounds inlineBoundsFromJson(const nlohmann::ordered_json& bounds) {
                         bounds.at("visible").get<bool>()};
 }
 
-Result<InlineViewFrame> inlineViewFrame(const InlineBounds& bounds) {
+native::Result<InlineViewFrame> inlineViewFrame(const InlineBounds& bounds) {
     if (!isFinite(bounds.x) || !isFinite(bounds.y) || !isFinite(bounds.width) || !isFinite(bounds.height)) {
-        return Error{"Inline checkout bounds must be finite numbers"};
+        return native::Error{"Inline checkout bounds must be finite numbers"};
     }
     const double width = std::max(bounds.width, 0.0);
     const double height = std::max(bounds.height, 0.0);

@@ -7,14 +7,14 @@
 // the https hosts only.
 #pragma once
 
+#include <kestro/native/result.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "result.h"
 
 namespace kestro::desktop::checkout {
 
@@ -50,12 +50,12 @@ struct CheckoutProviderHosts {
 const CheckoutProviderHosts& defaultCheckoutProviderHosts();
 
 // Reads a loopback http origin with its port; a trailing "/" is allowed.
-Result<LoopbackOrigin> parseLoopbackOrigin(std::string_view text);
+native::Result<LoopbackOrigin> parseLoopbackOrigin(std::string_view text);
 
 // The process's settings: the default hosts, plus the origin named by
 // KESTRO_CHECKOUT_LOCAL_ORIGIN when this build accepts a local provider.
 // Fails when that variable is set but does not read as a loopback origin.
-Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment();
+native::Result<CheckoutProviderHosts> checkoutProviderHostsFromEnvironment();
 
 inline constexpr std::size_t kMaxCheckoutUrlBytes = 2048;
 
@@ -70,7 +70,8 @@ struct InlineCheckoutUrl {
 // "/inline/<link>" or "/inline/session/<session>", the query without the two
 // parameters the shell controls, then "showSecurityBadge=false&manualRedirect=true".
 // Fails with the exact texts the front end shows for each check, in order.
-Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view url, const CheckoutProviderHosts& hosts);
+native::Result<InlineCheckoutUrl> rewriteCheckoutUrl(std::string_view url,
+                                                     const CheckoutProviderHosts& hosts);
 
 // The rectangle the front end asks for, in logical points from the main
 // window's content origin.
@@ -97,7 +98,7 @@ struct InlineViewFrame {
 };
 
 // Fails with "Inline checkout bounds must be finite numbers".
-Result<InlineViewFrame> inlineViewFrame(const InlineBounds& bounds);
+native::Result<InlineViewFrame> inlineViewFrame(const InlineBounds& bounds);
 
 struct Rgb {
     std::uint8_t r = 0;

@@ -3,9 +3,9 @@
 namespace kestro::desktop::checkout {
 
 BridgeStarter processBridgeStarter(std::shared_ptr<CheckoutEventSink> sink) {
-    return [sink = std::move(sink)]() -> Result<BridgeServer*> {
+    return [sink = std::move(sink)]() -> native::Result<BridgeServer*> {
         auto port = BridgeServer::start(sink);
-        if (!port) return Error{port.error()};
+        if (!port) return native::Error{port.error().message};
         return BridgeServer::current();
     };
 }
@@ -14,19 +14,20 @@ InlineCheckoutController::InlineCheckoutController(ShellState& shell, InlineChec
                                                    CheckoutProviderHosts hosts, BridgeStarter startBridge)
     : shell_(shell), views_(views), hosts_(std::move(hosts)), startBridge_(std::move(startBridge)) {}
 
-Result<std::nullptr_t> InlineCheckoutController::open(std::string_view url, const InlineBounds& bounds,
-                                                      const std::optional<std::string>& background) {
+native::Result<std::nullptr_t> InlineCheckoutController::open(std::string_view url,
+                                                              const InlineBounds& bounds,
+                                                              const std::optional<std::string>& background) {
     auto provider = rewriteCheckoutUrl(url, hosts_);
-    if (!provider) return Error{provider.error()};
+    if (!provider) return native::Error{provider.error().message};
     auto frame = inlineViewFrame(bounds);
-    if (!frame) return Error{frame.error()};
+    if (!frame) return native::Error{frame.error().message};
     const Rgb colour = parseBackgroundColour(background);
 
     auto bridge = startBridge_();
-    if (!bridge) return Error{bridge.error()};
+    if (!bridge) return native::Error{bridge.error().message};
     bridge_ = bridge.value();
     auto token = makeRandomToken();
-    if (!token) return Error{token.error()};
+    if (!token) return native::Error{token.error().message};
 
     const std::string label = "checkout-inline-" + std::to_string(shell_.childCounter.fetch_add(1));
     const std::string pageUrl = bridge_->pageUrl(token.value());
@@ -37,16 +38,16 @@ Result<std::nullptr_t> InlineCheckoutController::open(std::string_view url, cons
         colourHex(colour), label, colourScheme(colour)});
     shell_.checkoutActive.store(true);
 
-    if (!views_.hasMainWindow()) return Error{"Main desktop window not found"};
+    if (!views_.hasMainWindow()) return native::Error{"Main desktop window not found"};
     if (auto failure = views_.createInlineView(InlineViewSpec{label, pageUrl, colour, frame.value()})) {
-        return Error{"failed to attach inline checkout webview: " + *failure};
+        return native::Error{"failed to attach inline checkout webview: " + *failure};
     }
     return nullptr;
 }
 
-Result<std::nullptr_t> InlineCheckoutController::updateBounds(const InlineBounds& bounds) {
+native::Result<std::nullptr_t> InlineCheckoutController::updateBounds(const InlineBounds& bounds) {
     auto frame = inlineViewFrame(bounds);
-    if (!frame) return Error{frame.error()};
+    if (!frame) return native::Error{frame.error().message};
     if (!bridge_) return nullptr;
     // The label is copied out; the bridge's lock is not held while the view moves.
     if (auto label = bridge_->state().activeLabel()) views_.placeInlineView(*label, frame.value());

@@ -4,6 +4,8 @@
 // `InlineCheckoutViews`. Runs on the window thread.
 #pragma once
 
+#include <kestro/native/result.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +15,6 @@
 #include "checkout_bridge.h"
 #include "inline_checkout.h"
 #include "navigation.h"
-#include "result.h"
 #include "shell_state.h"
 
 namespace kestro::desktop::checkout {
@@ -45,7 +46,7 @@ class InlineCheckoutViews {
 
 // Starts the loopback bridge, or answers the running one (its failure texts are
 // those of `BridgeServer::start`). Tests pass a bridge of their own.
-using BridgeStarter = std::function<Result<BridgeServer*>()>;
+using BridgeStarter = std::function<native::Result<BridgeServer*>()>;
 
 // The process's bridge, handed `sink` on every opening.
 BridgeStarter processBridgeStarter(std::shared_ptr<CheckoutEventSink> sink);
@@ -59,11 +60,11 @@ class InlineCheckoutController {
     // or token failure leaves the previous session and view as they were; a
     // missing main window or a view that cannot be attached leaves the new
     // session recorded and the checkout flag set, for `close` to clear.
-    Result<std::nullptr_t> open(std::string_view url, const InlineBounds& bounds,
-                                const std::optional<std::string>& background);
+    native::Result<std::nullptr_t> open(std::string_view url, const InlineBounds& bounds,
+                                        const std::optional<std::string>& background);
 
     // `update_checkout_inline_bounds`: moves the open view; nothing when none is open.
-    Result<std::nullptr_t> updateBounds(const InlineBounds& bounds);
+    native::Result<std::nullptr_t> updateBounds(const InlineBounds& bounds);
 
     // Clears the bridge's session (its token stops working at once) and closes
     // the views. The checkout flag is the caller's.

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     using namespace kestro::desktop;
     auto config = buildConfigOnThread();
     if (!config) {
-        std::fprintf(stderr, "kestro-desktop: configuration failed: %s\n", config.error().c_str());
+        std::fprintf(stderr, "kestro-desktop: configuration failed: %s\n", config.error().message.c_str());
         return 101;
     }
     ShellOptions options;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "inline_checkout.h"
+
 namespace kestro::desktop {
 
 namespace {
@@ -54,12 +56,19 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
         url.path = end == std::string_view::npos ? "/" : std::string(rest.substr(end));
         if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
         std::string_view host = authority;
+        std::string_view port;
         if (starts_with(host, "[")) {
-            host = host.substr(0, host.find(']') + 1);
-        } else if (auto port = host.rfind(':'); port != std::string_view::npos) {
-            host = host.substr(0, port);
+            const auto close = host.find(']');
+            if (close != std::string_view::npos && close + 1 < host.size() && host[close + 1] == ':') {
+                port = host.substr(close + 2);
+            }
+            host = host.substr(0, close == std::string_view::npos ? host.size() : close + 1);
+        } else if (auto colonAt = host.rfind(':'); colonAt != std::string_view::npos) {
+            port = host.substr(colonAt + 1);
+            host = host.substr(0, colonAt);
         }
         url.host = lower(host);
+        url.port = std::string(port);
         if (isHttp(url) && url.host.empty()) return std::nullopt;
     } else {
         url.path = std::string(rest);
@@ -103,19 +112,44 @@ const HostSettings& defaultHostSettings() {
             "challenges.cloudflare.com",
             "gstatic.com",
         },
+        // The front end's local server (its default API base).
+        {"http://127.0.0.1:8787"},
+        checkout::defaultCheckoutProviderHosts().checkoutHosts,
     };
     return settings;
 }
 
-NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {}
+namespace {
+
+// scheme://host[:port], without the scheme's default port.
+std::string originOf(const ParsedUrl& url) {
+    std::string origin = url.scheme + "://" + url.host;
+    const bool defaultPort = url.port.empty() || (url.scheme == "http" && url.port == "80") ||
+                             (url.scheme == "https" && url.port == "443");
+    if (!defaultPort) origin += ":" + url.port;
+    return origin;
+}
+
+}  // namespace
+
+NavigationPolicy::NavigationPolicy(HostSettings hosts) : hosts_(std::move(hosts)) {
+    for (const auto& origin : hosts_.appLoopbackOrigins) {
+        if (auto parsed = parseUrl(origin)) loopbackOrigins_.push_back(originOf(*parsed));
+    }
+}
 
 bool NavigationPolicy::isWebAppHost(std::string_view host) const {
     return std::find(hosts_.webAppHosts.begin(), hosts_.webAppHosts.end(), host) != hosts_.webAppHosts.end();
 }
 
+bool NavigationPolicy::isAppLoopbackOrigin(const ParsedUrl& url) const {
+    return std::find(loopbackOrigins_.begin(), loopbackOrigins_.end(), originOf(url)) !=
+           loopbackOrigins_.end();
+}
+
 bool NavigationPolicy::isAppNavigation(const ParsedUrl& url) const {
     if (!isHttp(url)) return true;
-    return isWebAppHost(url.host) || url.host == "localhost" || url.host == "127.0.0.1";
+    return isWebAppHost(url.host) || isAppLoopbackOrigin(url);
 }
 
 bool NavigationPolicy::isExternalMarketingOrDocs(const ParsedUrl& url) const {
@@ -140,11 +174,18 @@ bool NavigationPolicy::isPaymentEmbedUrl(const ParsedUrl& url) const {
     return false;
 }
 
+bool NavigationPolicy::isCheckoutProviderUrl(const ParsedUrl& url) const {
+    return url.scheme == "https" && std::find(hosts_.checkoutHosts.begin(), hosts_.checkoutHosts.end(),
+                                              url.host) != hosts_.checkoutHosts.end();
+}
+
 bool NavigationPolicy::shouldStayInWebview(const ParsedUrl& url, bool checkoutActive) const {
     if (isExternalMarketingOrDocs(url)) return false;
     if (isAppNavigation(url)) return true;
     if (isPaymentEmbedUrl(url)) return true;
-    return checkoutActive && url.scheme == "https";
+    // A checkout keeps the provider's own pages in the window, not any page at all: a
+    // page that gets the window (a popup's script, a redirect) could not give it back.
+    return checkoutActive && isCheckoutProviderUrl(url);
 }
 
 std::optional<std::string> NavigationPolicy::desktopReturnRoute(const ParsedUrl& url) const {
@@ -181,11 +222,41 @@ bool NavigationPolicy::opensCheckoutPopup(std::string_view text, bool checkoutAc
     if (!checkoutActive) return false;
     auto url = parseUrl(text);
     if (!url || isExternalMarketingOrDocs(*url)) return false;
-    return url->scheme == "about" || url->scheme == "https";
+    return url->scheme == "https";
 }
 
-bool isOpenableExternalUrl(std::string_view url) {
-    return starts_with(url, "https://") || starts_with(url, "http://") || starts_with(url, "mailto:");
+OpenRateLimit::OpenRateLimit(int burst, Clock::duration interval)
+    : capacity_(burst), interval_(interval), tokens_(burst) {}
+
+bool OpenRateLimit::allow(Clock::time_point now) {
+    if (last_ && now > *last_) {
+        const double refill =
+            std::chrono::duration<double>(now - *last_) / std::chrono::duration<double>(interval_);
+        tokens_ = std::min(capacity_, tokens_ + refill);
+    }
+    if (!last_ || now > *last_) last_ = now;
+    if (tokens_ < 1.0) return false;
+    tokens_ -= 1.0;
+    return true;
+}
+
+HistoryStep historyStepForKey(unsigned keysym, HeldModifiers held) {
+    // X keysyms: Left, Right, KP_Left, KP_Right, XF86Back, XF86Forward.
+    constexpr unsigned kLeft = 0xff51, kRight = 0xff53, kPadLeft = 0xff96, kPadRight = 0xff98;
+    constexpr unsigned kBackKey = 0x1008ff26, kForwardKey = 0x1008ff27;
+    if (keysym == kBackKey) return HistoryStep::back;
+    if (keysym == kForwardKey) return HistoryStep::forward;
+    // Only Alt alone: Ctrl+Alt+arrows switch workspaces, Shift+Alt+arrows select in some editors.
+    if (!held.alt || held.control || held.shift || held.super) return HistoryStep::none;
+    if (keysym == kLeft || keysym == kPadLeft) return HistoryStep::back;
+    if (keysym == kRight || keysym == kPadRight) return HistoryStep::forward;
+    return HistoryStep::none;
+}
+
+HistoryStep historyStepForMouseButton(unsigned button) {
+    if (button == 8) return HistoryStep::back;
+    if (button == 9) return HistoryStep::forward;
+    return HistoryStep::none;
 }
 
 }  // namespace kestro::desktop

@@ -17,8 +17,10 @@
 #include "commands/overlay.h"
 #include "commands/system.h"
 #include "deep_links.h"
+#include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
+#include "quit_sequence.h"
 #include "shell_state.h"
 #include "webview/app.h"
 #include "webview/navigation_handlers.h"
@@ -47,6 +49,31 @@ void postToMain(Job job) {
         new Job(std::move(job)), +[](gpointer data) { delete static_cast<Job*>(data); });
 }
 
+// Calls `expired` once after `ms` on the window thread, unless cancelled first.
+std::function<void()> startTimer(int ms, std::function<void()> expired) {
+    struct Timer {
+        std::function<void()> expired;
+        guint source = 0;
+    };
+    auto timer = std::make_shared<Timer>();
+    timer->expired = std::move(expired);
+    timer->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+        +[](gpointer data) -> gboolean {
+            auto* t = static_cast<std::shared_ptr<Timer>*>(data);
+            (*t)->source = 0;
+            auto fire = std::move((*t)->expired);
+            fire();
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Timer>(timer),
+        +[](gpointer data) { delete static_cast<std::shared_ptr<Timer>*>(data); });
+    return [timer] {
+        if (timer->source) g_source_remove(timer->source);
+        timer->source = 0;
+    };
+}
+
 struct Shell {
     AppConfig config;
     AssetTable assets;
@@ -61,6 +88,17 @@ struct Shell {
     commands::OverlayLauncher overlay = commands::systemOverlayLauncher();
     std::unique_ptr<webview::NavigationHandlers> navigation;
     std::unique_ptr<native::KeyboardLanguageWatch> keyboard;
+    QuitSequence quit{QuitSequence::Hooks{
+        [this](std::function<void()> answered) {
+            if (mainWindow) {
+                mainWindow->askPageToSave(QuitSequence::kDefaultWaitMs, std::move(answered));
+            } else {
+                answered();
+            }
+        },
+        startTimer,
+        [this] { app.quit(); },
+    }};
     bool setUp = false;
 
     Shell(const AppConfig& c, AssetTable a, ShellOptions o)
@@ -76,9 +114,10 @@ struct Shell {
         commands::registerCheckoutCommands(dispatcher, state, closeInlineCheckout);
         commands::registerExternalCommands(dispatcher, webview::openWithDefaultHandler);
         commands::registerKeychainCommands(dispatcher, native::makeSecretServiceStore());
-        commands::registerFileCommands(dispatcher,
-                                       commands::DraftFile(commands::userDataDir, config.identifier));
-        commands::registerSystemCommands(dispatcher, config);
+        commands::registerFileCommands(
+            dispatcher, commands::DraftFile(commands::userDataDir, config.identifier),
+            commands::WindowBackgroundFile(commands::userDataDir, config.identifier));
+        commands::registerSystemCommands(dispatcher, config, std::make_shared<native::CurlTransport>());
         commands::registerOverlayCommands(dispatcher, overlay);
         commands::registerKeyboardCommands(dispatcher, [this]() -> std::optional<std::string> {
             return keyboard ? keyboard->currentLanguage() : std::nullopt;
@@ -88,7 +127,9 @@ struct Shell {
                                  const webview::Application::PrintError& printError) {
             return onCommandLine(arguments, printError);
         });
-        app.addAction("quit", [this] { app.quit(); });
+        // Every way of quitting gives the page its chance to save first.
+        app.addAction("quit", [this] { quit.request(); });
+        app.onTerminationSignal([this] { quit.request(); });
     }
 
     // The inline checkout view is not part of this build; there is nothing to close.
@@ -107,16 +148,33 @@ struct Shell {
         webview::WindowOptions windowOptions;
         windowOptions.testLog = options.testLog;
         windowOptions.reportFirstPaint = options.reportFirstPaint;
+        // The page's own background from the last run (the light theme's before any):
+        // no white frame before the front end paints.
+        windowOptions.background = commands::WindowBackgroundFile(commands::userDataDir, config.identifier)
+                                       .load()
+                                       .value_or("#f5f4ef");
         mainWindow = std::make_unique<webview::AppWindow>(
             *context, config,
             [this](const std::string& command, const commands::Json& args,
-                   std::function<void(Result<commands::Json>)> reply) {
+                   std::function<void(native::Result<commands::Json>)> reply) {
                 dispatcher.dispatch(command, args, std::move(reply));
             },
             windowOptions);
         if (!mainWindow->window()) return "the main window could not be created";
+        if (const auto& problem = context->storageProblem()) {
+            std::fprintf(stderr, "kestro-desktop: cannot keep website data in %s: %s\n",
+                         problem->directory.c_str(), problem->cause.c_str());
+            mainWindow->showNotice(
+                "Kestro Desktop cannot save its data in " + problem->directory + " (" + problem->cause +
+                "). Until that folder can be written, you will be signed out each time you "
+                "quit, and text not yet saved to the server is lost when you quit.");
+        }
         windows.add(mainWindow.get());
         app.hold();
+        mainWindow->onCloseRequest([this] {
+            quit.request();
+            return true;  // the window goes when the program ends
+        });
         mainWindow->onClosed([this] {
             windows.remove(mainWindow.get());
             app.release();
@@ -178,7 +236,7 @@ int runShell(const AppConfig& config, AssetTable assets, ShellOptions options, i
     Shell shell(config, assets, options);
     auto status = shell.app.run(argc, argv);
     if (!status) {
-        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", status.error().c_str());
+        std::fprintf(stderr, "error while running Kestro Desktop: %s\n", status.error().message.c_str());
         return 1;
     }
     return status.value();

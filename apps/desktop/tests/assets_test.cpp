@@ -40,7 +40,7 @@ TEST(EmbeddedAssets, TableHoldsEveryFixtureFileSortedAndCompressed) {
         const std::string original = readFixture(std::string(entry.key));
         ASSERT_EQ(entry.size, original.size()) << entry.key;
         auto bytes = server.decompress(entry);
-        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        ASSERT_TRUE(bytes.ok()) << bytes.error().message;
         EXPECT_EQ(bytes.value(), original) << entry.key << " differs from the build output";
     }
 }
@@ -74,7 +74,7 @@ TEST(EmbeddedAssets, RequestPathsResolveToFilesOrTheEntryDocument) {
 TEST(EmbeddedAssets, ServingAnInAppRouteAnswersTheEntryDocumentAsHtml) {
     kd::AssetServer server(kd::embeddedFrontEnd());
     auto served = server.serve("/dashboard/settings?x=1");
-    ASSERT_TRUE(served.ok()) << served.error();
+    ASSERT_TRUE(served.ok()) << served.error().message;
     EXPECT_EQ(served.value().key, "/index.html");
     EXPECT_EQ(served.value().contentType, "text/html");
     EXPECT_EQ(served.value().bytes, readFixture("/index.html"));
@@ -122,7 +122,7 @@ TEST(EmbeddedAssets, DamagedOrMislabelledBytesAreRefusedNotServed) {
     longer.size += 1;  // the stream decodes to fewer bytes than the index says
     auto a = server.decompress(longer);
     ASSERT_FALSE(a.ok());
-    EXPECT_NE(a.error().find("wrong length"), std::string::npos) << a.error();
+    EXPECT_NE(a.error().message.find("wrong length"), std::string::npos) << a.error().message;
 
     kd::EmbeddedEntry shorter = *entry;
     shorter.size -= 1;
@@ -133,5 +133,6 @@ TEST(EmbeddedAssets, DamagedOrMislabelledBytesAreRefusedNotServed) {
     kd::AssetServer broken(kd::AssetTable{std::span<const kd::EmbeddedEntry>(&bad, 1), garbage});
     auto served = broken.serve("/");
     ASSERT_FALSE(served.ok());
-    EXPECT_NE(served.error().find("/index.html is damaged"), std::string::npos) << served.error();
+    EXPECT_NE(served.error().message.find("/index.html is damaged"), std::string::npos)
+        << served.error().message;
 }

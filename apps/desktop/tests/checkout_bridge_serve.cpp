@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     auto bridge = kc::BridgeServer::create(std::make_shared<PrintingSink>());
     auto token = kc::makeRandomToken();
     if (!bridge || !token) {
-        std::fprintf(stderr, "%s\n", !bridge ? bridge.error().c_str() : token.error().c_str());
+        std::fprintf(stderr, "%s\n",
+                     !bridge ? bridge.error().message.c_str() : token.error().message.c_str());
         return 1;
     }
     auto& server = *bridge.value();

@@ -71,7 +71,7 @@ struct Bridge {
 
     explicit Bridge(kc::BridgeOptions options = {}) {
         auto created = kc::BridgeServer::create(sink, std::move(options));
-        if (!created) throw std::runtime_error(created.error());
+        if (!created) throw std::runtime_error(created.error().message);
         server = std::move(created.value());
         server->state().setActiveSession(session(kToken));
     }
@@ -435,7 +435,7 @@ TEST(CheckoutBridgeProcess, StartsOnceAndKeepsItsPort) {
 
     auto first = std::make_shared<RecordingSink>();
     auto port = kc::BridgeServer::start(first);
-    ASSERT_TRUE(port.ok()) << port.error();
+    ASSERT_TRUE(port.ok()) << port.error().message;
     auto* bridge = kc::BridgeServer::current();
     ASSERT_NE(bridge, nullptr);
     EXPECT_EQ(bridge->port(), port.value());

@@ -3,8 +3,9 @@
 # - without a display the app fails with "error while running Kestro Desktop";
 # - an overlay that cannot be started does not keep the window from opening;
 # - a link given at launch reaches the page once it listens;
-# - a second start with two links delivers two "auth-callback" events in order,
-#   text unchanged, exits 0 and opens no second window;
+# - a second start with three links delivers three "auth-callback" events in order,
+#   text unchanged (bytes that are not UTF-8 become U+FFFD), exits 0 and opens no
+#   second window;
 # - the installed .desktop file makes `gio open kestro://...` reach the running app.
 # Runs inside scripts/desktop-session.
 set -u
@@ -38,10 +39,11 @@ pid=$!
 wait_for_line 1 "kestro-test-log: ready" || fail "the fixture page did not load"
 wait_for_line 1 "auth-callback kestro://launch?code=0" || fail "the launch link did not reach the page"
 
-"$bin" 'kestro://auth?code=a&state=b' 'KESTRO://Host/P%20a?q=a+b#F' 'https://not-a-deep-link/' >"$T/second" 2>&1
+"$bin" 'kestro://auth?code=a&state=b' 'KESTRO://Host/P%20a?q=a+b#F' 'https://not-a-deep-link/' $'kestro://x?\xff' \
+  >"$T/second" 2>&1
 rc=$?
 [ $rc = 0 ] || fail "second start exited $rc: $(cat "$T/second")"
-wait_for_line 3 "auth-callback" || fail "the links of the second start did not arrive"
+wait_for_line 4 "auth-callback" || fail "the links of the second start did not arrive"
 
 # The .desktop file, pointed at this build, registered as the kestro: handler.
 apps="$XDG_DATA_HOME/applications"
@@ -50,11 +52,13 @@ sed "s|^Exec=kestro-desktop|Exec=$bin|" "$(dirname "$0")/../packaging/app.kestro
 update-desktop-database "$apps" 2>/dev/null
 xdg-mime default app.kestro.desktop.desktop x-scheme-handler/kestro
 gio open 'kestro://auth?code=c&state=d' || fail "gio open failed"
-wait_for_line 4 "auth-callback" || fail "the link opened through the desktop file did not arrive"
+wait_for_line 5 "auth-callback" || fail "the link opened through the desktop file did not arrive"
 
+replacement=$'\xef\xbf\xbd'  # U+FFFD
 expected="auth-callback kestro://launch?code=0
 auth-callback kestro://auth?code=a&state=b
 auth-callback KESTRO://Host/P%20a?q=a+b#F
+auth-callback kestro://x?$replacement
 auth-callback kestro://auth?code=c&state=d"
 got=$(grep -o "auth-callback .*" "$T/out")
 [ "$got" = "$expected" ] || fail "events differ:

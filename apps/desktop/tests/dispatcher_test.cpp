@@ -34,9 +34,9 @@ struct ManualExecutor {
 
 struct Answer {
     int calls = 0;
-    std::optional<kd::Result<Json>> result;
+    std::optional<kestro::native::Result<Json>> result;
     kc::Reply reply() {
-        return [this](kd::Result<Json> r) {
+        return [this](kestro::native::Result<Json> r) {
             ++calls;
             result.emplace(std::move(r));
         };
@@ -55,7 +55,7 @@ TEST(CommandDispatcher, KnowsExactlyTheShellCommands) {
                                             "overlay_ensure_running", "save_document_local",
                                             "load_document_local",    "set_checkout_active",
                                             "open_checkout_inline",   "update_checkout_inline_bounds",
-                                            "close_checkout_inline"};
+                                            "close_checkout_inline",  "set_window_background"};
     EXPECT_EQ(names, expected);
     for (const char* async :
          {"get_system_info", "check_for_updates", "save_document_local", "load_document_local"}) {
@@ -71,7 +71,7 @@ TEST(CommandDispatcher, NamesDifferingOnlyInCaseAreUnknownCommands) {
         dispatcher.dispatch(name, Json::object(), answer.reply());
         ASSERT_EQ(answer.calls, 1);
         ASSERT_FALSE(answer.result->ok());
-        EXPECT_EQ(answer.result->error(), std::string("unknown command: ") + name);
+        EXPECT_EQ(answer.result->error().message, std::string("unknown command: ") + name);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
         ManualExecutor ex;
         kc::Dispatcher dispatcher(ex.executor());
         int runs = 0;
-        dispatcher.setBody(c.command, [&runs](const Json&) -> kd::Result<Json> {
+        dispatcher.setBody(c.command, [&runs](const Json&) -> kestro::native::Result<Json> {
             ++runs;
             return Json(nullptr);
         });
@@ -125,10 +125,12 @@ TEST(CommandDispatcher, ArgumentsAreCheckedBeforeTheBodyRuns) {
         ASSERT_EQ(answer.calls, 1) << c.command << " " << c.args;
         if (c.error) {
             ASSERT_FALSE(answer.result->ok()) << c.command << " " << c.args;
-            EXPECT_NE(answer.result->error().find(c.error), std::string::npos) << answer.result->error();
+            EXPECT_NE(answer.result->error().message.find(c.error), std::string::npos)
+                << answer.result->error().message;
             EXPECT_EQ(runs, 0) << "the body ran for " << c.command << " " << c.args;
         } else {
-            EXPECT_TRUE(answer.result->ok()) << c.command << " " << c.args << ": " << answer.result->error();
+            EXPECT_TRUE(answer.result->ok())
+                << c.command << " " << c.args << ": " << answer.result->error().message;
             EXPECT_EQ(runs, 1);
         }
     }
@@ -141,16 +143,16 @@ TEST(CommandDispatcher, CommandsWithoutABodyFailWithNotAvailable) {
     dispatcher.dispatch("keychain_get", {{"key", "kestro.jwt"}}, answer.reply());
     ASSERT_EQ(answer.calls, 1);
     ASSERT_FALSE(answer.result->ok());
-    EXPECT_EQ(answer.result->error(), "keychain_get: not available in this build of Kestro Desktop");
+    EXPECT_EQ(answer.result->error().message, "keychain_get: not available in this build of Kestro Desktop");
 }
 
 TEST(CommandDispatcher, AsyncBodiesRunOnAWorkerAndAnswerOnTheWindowThread) {
     ManualExecutor ex;
     kc::Dispatcher dispatcher(ex.executor());
-    dispatcher.setBody("load_document_local", [](const Json&) -> kd::Result<Json> {
+    dispatcher.setBody("load_document_local", [](const Json&) -> kestro::native::Result<Json> {
         return Json{{"content", "x"}};
     });
-    dispatcher.setBody("get_system_info", [](const Json&) -> kd::Result<Json> {
+    dispatcher.setBody("get_system_info", [](const Json&) -> kestro::native::Result<Json> {
         throw std::runtime_error("system facility exploded");
     });
     Answer loaded, info;
@@ -163,7 +165,7 @@ TEST(CommandDispatcher, AsyncBodiesRunOnAWorkerAndAnswerOnTheWindowThread) {
     ASSERT_EQ(loaded.calls, 1);
     EXPECT_EQ(loaded.result->value(), (Json{{"content", "x"}}));
     ASSERT_EQ(info.calls, 1);
-    EXPECT_EQ(info.result->error(), "system facility exploded");
+    EXPECT_EQ(info.result->error().message, "system facility exploded");
 }
 
 TEST(CheckoutCommands, SetAndCloseDriveTheCheckoutFlag) {

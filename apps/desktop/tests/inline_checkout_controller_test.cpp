@@ -53,8 +53,8 @@ struct Fixture {
     Fixture()
         : bridge(std::move(kc::BridgeServer::create(std::make_shared<NoSink>()).value())),
           controller(shell, views, kc::defaultCheckoutProviderHosts(),
-                     [this]() -> kd::Result<kc::BridgeServer*> {
-                         if (startFailure) return kd::Error{*startFailure};
+                     [this]() -> kestro::native::Result<kc::BridgeServer*> {
+                         if (startFailure) return kestro::native::Error{*startFailure};
                          return bridge.get();
                      }) {}
 
@@ -71,7 +71,7 @@ const kc::InlineBounds kBounds{40, 60, 480, 640, true};
 TEST(InlineCheckout, OpeningShowsTheBridgePageForANewSession) {
     Fixture f;
     auto opened = f.controller.open(kLink, kBounds, "#336699");
-    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
 
     auto session = f.session();
     ASSERT_TRUE(session);
@@ -144,7 +144,7 @@ TEST(InlineCheckout, RefusedOpeningsChangeNothing) {
         f.startFailure = c.startFailure;
         auto opened = f.controller.open(c.url, c.bounds, "#000");
         ASSERT_FALSE(opened.ok()) << c.url;
-        EXPECT_EQ(opened.error(), c.error);
+        EXPECT_EQ(opened.error().message, c.error);
     }
     EXPECT_TRUE(f.views.calls.empty());
     EXPECT_EQ(f.session()->token, before->token);
@@ -157,7 +157,7 @@ TEST(InlineCheckout, WithoutAViewTheSessionStaysUntilClosed) {
     f.views.mainWindow = false;
     auto noWindow = f.controller.open(kLink, kBounds, std::nullopt);
     ASSERT_FALSE(noWindow.ok());
-    EXPECT_EQ(noWindow.error(), "Main desktop window not found");
+    EXPECT_EQ(noWindow.error().message, "Main desktop window not found");
     EXPECT_TRUE(f.session());
     EXPECT_TRUE(f.shell.checkoutActive.load());
 
@@ -165,7 +165,7 @@ TEST(InlineCheckout, WithoutAViewTheSessionStaysUntilClosed) {
     f.views.attachFailure = "the main window has no container";
     auto notAttached = f.controller.open(kLink, kBounds, std::nullopt);
     ASSERT_FALSE(notAttached.ok());
-    EXPECT_EQ(notAttached.error(),
+    EXPECT_EQ(notAttached.error().message,
               "failed to attach inline checkout webview: the main window has no container");
     EXPECT_EQ(f.session()->label, "checkout-inline-1");
 
@@ -197,7 +197,7 @@ TEST(InlineCheckout, BoundsMoveTheOpenViewOnly) {
     auto infinite =
         f.controller.updateBounds(kc::InlineBounds{0, 0, std::numeric_limits<double>::infinity(), 1, true});
     ASSERT_FALSE(infinite.ok());
-    EXPECT_EQ(infinite.error(), "Inline checkout bounds must be finite numbers");
+    EXPECT_EQ(infinite.error().message, "Inline checkout bounds must be finite numbers");
 
     f.controller.close();
     const std::size_t placedBefore = f.views.placed.size();

@@ -59,7 +59,7 @@ TEST(CheckoutUrl, AcceptedUrlsAreRewrittenToTheInlineForm) {
     const auto& hosts = kc::defaultCheckoutProviderHosts();
     for (const auto& c : cases) {
         auto rewritten = kc::rewriteCheckoutUrl(c.url, hosts);
-        ASSERT_TRUE(rewritten.ok()) << c.url << ": " << rewritten.error();
+        ASSERT_TRUE(rewritten.ok()) << c.url << ": " << rewritten.error().message;
         EXPECT_EQ(rewritten.value().inline_url, c.inlineUrl) << c.url;
         const std::string origin = rewritten.value().expected_origin;
         EXPECT_EQ(origin, c.inlineUrl.substr(0, c.inlineUrl.find('/', 8))) << c.url;
@@ -116,7 +116,7 @@ TEST(CheckoutUrl, RefusedUrlsFailWithTheFirstCheckThatFails) {
     for (const auto& c : cases) {
         auto rewritten = kc::rewriteCheckoutUrl(c.url, hosts);
         ASSERT_FALSE(rewritten.ok()) << c.url << " -> " << rewritten.value().inline_url;
-        EXPECT_EQ(rewritten.error(), c.error) << c.url;
+        EXPECT_EQ(rewritten.error().message, c.error) << c.url;
     }
 }
 
@@ -127,7 +127,7 @@ TEST(CheckoutUrl, LengthLimitIsTwoThousandFortyEightBytes) {
     EXPECT_TRUE(kc::rewriteCheckoutUrl(atLimit, kc::defaultCheckoutProviderHosts()).ok());
     auto over = kc::rewriteCheckoutUrl(atLimit + "x", kc::defaultCheckoutProviderHosts());
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error(), "Checkout URL exceeds maximum length");
+    EXPECT_EQ(over.error().message, "Checkout URL exceeds maximum length");
 }
 
 TEST(CheckoutUrl, LocalBuildAcceptsItsOneLoopbackProviderOrigin) {
@@ -135,7 +135,7 @@ TEST(CheckoutUrl, LocalBuildAcceptsItsOneLoopbackProviderOrigin) {
     hosts.localOrigin = kc::LoopbackOrigin{"127.0.0.1", 4010};
 
     auto local = kc::rewriteCheckoutUrl("http://127.0.0.1:4010/session/" + kSession + "?a=1", hosts);
-    ASSERT_TRUE(local.ok()) << local.error();
+    ASSERT_TRUE(local.ok()) << local.error().message;
     EXPECT_EQ(local.value().expected_origin, "http://127.0.0.1:4010");
     EXPECT_EQ(local.value().inline_url,
               "http://127.0.0.1:4010/inline/session/" + kSession + "?a=1&" + std::string(kSuffix));
@@ -152,13 +152,13 @@ TEST(CheckoutUrl, LocalBuildAcceptsItsOneLoopbackProviderOrigin) {
     for (const auto& c : refused) {
         auto rewritten = kc::rewriteCheckoutUrl(c.url, hosts);
         ASSERT_FALSE(rewritten.ok()) << c.url;
-        EXPECT_EQ(rewritten.error(), c.error) << c.url;
+        EXPECT_EQ(rewritten.error().message, c.error) << c.url;
     }
     // Without the setting, the same loopback URL is refused.
     auto production =
         kc::rewriteCheckoutUrl("http://127.0.0.1:4010/abcdefgh", kc::defaultCheckoutProviderHosts());
     ASSERT_FALSE(production.ok());
-    EXPECT_EQ(production.error(), kNotStandard);
+    EXPECT_EQ(production.error().message, kNotStandard);
 }
 
 TEST(CheckoutUrl, LoopbackOriginSettingMustNameLoopbackHttpAndAPort) {
@@ -184,7 +184,7 @@ TEST(CheckoutUrl, LoopbackOriginSettingMustNameLoopbackHttpAndAPort) {
             EXPECT_FALSE(origin.ok()) << c.text;
             continue;
         }
-        ASSERT_TRUE(origin.ok()) << c.text << ": " << origin.error();
+        ASSERT_TRUE(origin.ok()) << c.text << ": " << origin.error().message;
         EXPECT_EQ(origin.value().host, c.host);
         EXPECT_EQ(origin.value().port, c.port);
     }
@@ -209,7 +209,7 @@ TEST(CheckoutUrl, LocalOriginComesFromTheEnvironment) {
     ::setenv("KESTRO_CHECKOUT_LOCAL_ORIGIN", "http://stand-in:4010", 1);
     auto wrong = kc::checkoutProviderHostsFromEnvironment();
     ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error(),
+    EXPECT_EQ(wrong.error().message,
               "KESTRO_CHECKOUT_LOCAL_ORIGIN is not a loopback http origin with a port: http://stand-in:4010");
 #else
     // A release build takes the https checkout hosts only.
@@ -270,7 +270,7 @@ TEST(InlineCheckoutBounds, ViewFrameTable) {
           kc::InlineBounds{0, 0, -inf, 600, true}, kc::InlineBounds{0, 0, 400, nan, false}}) {
         auto frame = kc::inlineViewFrame(bad);
         ASSERT_FALSE(frame.ok());
-        EXPECT_EQ(frame.error(), "Inline checkout bounds must be finite numbers");
+        EXPECT_EQ(frame.error().message, "Inline checkout bounds must be finite numbers");
     }
     // Integers are numbers too.
     auto fromJson = kc::inlineBoundsFromJson(

@@ -10,6 +10,7 @@
 #include "commands/keychain.h"
 #include "commands/overlay.h"
 #include "commands/system.h"
+#include "support/fake_http_transport.h"
 
 namespace kd = kestro::desktop;
 namespace kc = kestro::desktop::commands;
@@ -32,9 +33,10 @@ kc::Dispatcher inlineDispatcher() {
         kc::Executor{[](std::function<void()> job) { job(); }, [](std::function<void()> job) { job(); }});
 }
 
-kd::Result<Json> call(const kc::Dispatcher& d, const char* name, const Json& args = Json::object()) {
-    std::optional<kd::Result<Json>> out;
-    d.dispatch(name, args, [&](kd::Result<Json> r) { out.emplace(std::move(r)); });
+kestro::native::Result<Json> call(const kc::Dispatcher& d, const char* name,
+                                  const Json& args = Json::object()) {
+    std::optional<kestro::native::Result<Json>> out;
+    d.dispatch(name, args, [&](kestro::native::Result<Json> r) { out.emplace(std::move(r)); });
     return *out;
 }
 
@@ -62,7 +64,7 @@ TEST(SystemInfo, MemoryIsRoundedToHundredthsOfAGibibyte) {
 TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
     const Json none = {{"available", false}, {"version", nullptr}, {"body", nullptr}};
     struct Case {
-        long status;
+        int status;
         const char* body;
         Json expected;        // when it succeeds
         const char* failure;  // else
@@ -104,9 +106,9 @@ TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
         auto r = kc::readUpdateAnswer({c.status, c.body}, "0.1.0");
         if (c.failure) {
             ASSERT_FALSE(r.ok()) << c.body;
-            EXPECT_EQ(r.error(), c.failure);
+            EXPECT_EQ(r.error().message, c.failure);
         } else {
-            ASSERT_TRUE(r.ok()) << c.body << ": " << r.error();
+            ASSERT_TRUE(r.ok()) << c.body << ": " << r.error().message;
             EXPECT_EQ(r.value(), c.expected) << c.body;
         }
     }
@@ -118,35 +120,41 @@ TEST(UpdateCheck, FeedAnswersMapToTheResponse) {
 TEST(UpdateCheck, AsksTheFeedForThisTargetAndVersionAndReportsTransportFailures) {
     kd::AppConfig config = kd::buildConfig().value();
     config.updateEndpoint = "http://127.0.0.1:9/desktop/{{target}}/{{current_version}}";
-    std::string asked;
+    auto http = std::make_shared<kestro::native::testing::FakeTransport>();
+    http->handler = [](const kestro::native::HttpRequest&) {
+        return kestro::native::Result<kestro::native::HttpResponse>(
+            kestro::native::Error{"Couldn't connect to server"});
+    };
     auto d = inlineDispatcher();
-    kc::registerSystemCommands(d, config, [&](const std::string& url) -> kd::Result<kc::HttpAnswer> {
-        asked = url;
-        return kd::Error{"Couldn't connect to server"};
-    });
+    kc::registerSystemCommands(d, config, http);
     auto r = call(d, "check_for_updates");
-    EXPECT_EQ(asked, "http://127.0.0.1:9/desktop/linux-x86_64/0.1.0");
+    ASSERT_EQ(http->sent().size(), 1u);
+    const auto asked = http->sent()[0];
+    EXPECT_EQ(asked.method, "GET");
+    EXPECT_EQ(asked.url, "http://127.0.0.1:9/desktop/linux-x86_64/0.1.0");
+    EXPECT_TRUE(asked.followRedirects);
+    EXPECT_EQ(asked.maxBodyBytes, 1024u * 1024u) << "a feed answer is small";
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Failed to check updates: Couldn't connect to server");
+    EXPECT_EQ(r.error().message, "Failed to check updates: Couldn't connect to server");
 
     config.updateEndpoint = "not a url {{target}}";
     auto broken = inlineDispatcher();
-    kc::registerSystemCommands(broken, config, [](const std::string&) -> kd::Result<kc::HttpAnswer> {
-        ADD_FAILURE() << "asked a feed without a valid address";
-        return kc::HttpAnswer{204, ""};
-    });
+    auto unused = std::make_shared<kestro::native::testing::FakeTransport>();
+    kc::registerSystemCommands(broken, config, unused);
     auto unavailable = call(broken, "check_for_updates");
+    EXPECT_TRUE(unused->sent().empty()) << "asked a feed without a valid address";
     ASSERT_FALSE(unavailable.ok());
-    EXPECT_EQ(unavailable.error().rfind("Updater is unavailable: ", 0), 0u) << unavailable.error();
+    EXPECT_EQ(unavailable.error().message.rfind("Updater is unavailable: ", 0), 0u)
+        << unavailable.error().message;
 }
 
 TEST(DraftFile, SavesAndLoadsTheOneDraft) {
     TempDir dir;
-    kc::DraftFile draft([&]() -> kd::Result<fs::path> { return dir.path; }, "app.kestro.desktop");
+    kc::DraftFile draft([&]() -> kestro::native::Result<fs::path> { return dir.path; }, "app.kestro.desktop");
     const std::string path = (dir.path / "app.kestro.desktop" / "documents" / "draft.txt").string();
 
     auto empty = draft.load();  // before any save; the folder is not created
-    ASSERT_TRUE(empty.ok()) << empty.error();
+    ASSERT_TRUE(empty.ok()) << empty.error().message;
     EXPECT_EQ(empty.value(), (Json{{"content", ""}, {"path", path}}));
     EXPECT_FALSE(fs::exists(dir.path / "app.kestro.desktop"));
 
@@ -156,10 +164,10 @@ TEST(DraftFile, SavesAndLoadsTheOneDraft) {
     } cases[] = {{"ab", 2}, {"\xc3\xa9", 2}, {"", 0}, {"line one\nline two — ✓", 25}};
     for (const auto& c : cases) {
         auto saved = draft.save(c.content);
-        ASSERT_TRUE(saved.ok()) << saved.error();
+        ASSERT_TRUE(saved.ok()) << saved.error().message;
         EXPECT_EQ(saved.value(), (Json{{"path", path}, {"bytes", c.bytes}}));
         auto loaded = draft.load();
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         EXPECT_EQ(loaded.value()["content"], c.content);
     }
     struct stat info {};
@@ -175,24 +183,46 @@ TEST(DraftFile, SavesAndLoadsTheOneDraft) {
 TEST(DraftFile, FailuresCarryTheirPrefix) {
     TempDir dir;
     kc::DraftFile nowhere(
-        []() -> kd::Result<fs::path> { return kd::Error{"neither XDG_DATA_HOME nor HOME is set"}; },
+        []() -> kestro::native::Result<fs::path> {
+            return kestro::native::Error{"neither XDG_DATA_HOME nor HOME is set"};
+        },
         "app.kestro.desktop");
-    EXPECT_EQ(nowhere.save("x").error(),
+    EXPECT_EQ(nowhere.save("x").error().message,
               "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
-    EXPECT_EQ(nowhere.load().error(),
+    EXPECT_EQ(nowhere.load().error().message,
               "Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set");
 
     // A file where the folder should be.
     std::ofstream(dir.path / "app.kestro.desktop") << "x";
-    kc::DraftFile blocked([&]() -> kd::Result<fs::path> { return dir.path; }, "app.kestro.desktop");
+    kc::DraftFile blocked([&]() -> kestro::native::Result<fs::path> { return dir.path; },
+                          "app.kestro.desktop");
     auto saved = blocked.save("x");
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().rfind("Failed to create documents dir: ", 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error().message.rfind("Failed to create documents dir: ", 0), 0u)
+        << saved.error().message;
 
-    kc::DraftFile draft([&]() -> kd::Result<fs::path> { return dir.path / "other"; }, "app.kestro.desktop");
+    kc::DraftFile draft([&]() -> kestro::native::Result<fs::path> { return dir.path / "other"; },
+                        "app.kestro.desktop");
     ASSERT_TRUE(draft.save("ok").ok());
     std::ofstream(dir.path / "other" / "app.kestro.desktop" / "documents" / "draft.txt") << "\xff\xfe bad";
-    EXPECT_EQ(draft.load().error(), "Failed to load document: the file is not valid UTF-8 text");
+    EXPECT_EQ(draft.load().error().message, "Failed to load document: the file is not valid UTF-8 text");
+}
+
+TEST(WindowBackgroundFile, KeepsOnlyAColour) {
+    TempDir dir;
+    kc::WindowBackgroundFile background([&]() -> kestro::native::Result<fs::path> { return dir.path; },
+                                        "app.kestro.desktop");
+    EXPECT_EQ(background.load(), std::nullopt);  // nothing kept yet
+    ASSERT_TRUE(background.save("#0e1412").ok());
+    EXPECT_EQ(background.load(), "#0e1412");
+    for (const char* bad : {"", "#0e14", "0e1412ff", "#0e141z", "red", "#0e1412; x", "url(x)"}) {
+        auto saved = background.save(bad);
+        ASSERT_FALSE(saved.ok()) << bad;
+        EXPECT_EQ(saved.error().message, "Failed to keep the window background: not a #rrggbb colour");
+    }
+    EXPECT_EQ(background.load(), "#0e1412");  // a refused colour changes nothing
+    std::ofstream(dir.path / "app.kestro.desktop" / "window-background") << "javascript:alert(1)";
+    EXPECT_EQ(background.load(), std::nullopt);
 }
 
 namespace {
@@ -231,14 +261,15 @@ TEST(KeychainCommands, MissingItemsAreNullAndFailuresNameTheOperation) {
     ASSERT_TRUE(call(d, "keychain_set", {{"key", "kestro.jwt"}, {"value", "two"}}).ok());
     EXPECT_EQ(call(d, "keychain_get", {{"key", "kestro.jwt"}}).value(), "two");
     EXPECT_EQ(store->items.size(), 1u);
-    EXPECT_EQ(call(d, "keychain_get", {{"key", ""}}).error(), "keychain entry error: the key is empty");
+    EXPECT_EQ(call(d, "keychain_get", {{"key", ""}}).error().message,
+              "keychain entry error: the key is empty");
 
     store->failure = "Cannot create an item in a locked collection";
-    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error(),
+    EXPECT_EQ(call(d, "keychain_get", {{"key", "k"}}).error().message,
               "keychain get error: Cannot create an item in a locked collection");
-    EXPECT_EQ(call(d, "keychain_set", {{"key", "k"}, {"value", "v"}}).error(),
+    EXPECT_EQ(call(d, "keychain_set", {{"key", "k"}, {"value", "v"}}).error().message,
               "keychain set error: Cannot create an item in a locked collection");
-    EXPECT_EQ(call(d, "keychain_delete", {{"key", "k"}}).error(),
+    EXPECT_EQ(call(d, "keychain_delete", {{"key", "k"}}).error().message,
               "keychain delete error: Cannot create an item in a locked collection");
 }
 
@@ -250,8 +281,8 @@ TEST(OverlayLauncher, StartsTheOverlayOnlyWhenItIsNotRunning) {
     kc::OverlayLauncher launcher{
         [&] { return running; },
         [&] { return where; },
-        [&](const fs::path&) -> kd::Result<bool> {
-            if (!spawnFailure.empty()) return kd::Error{spawnFailure};
+        [&](const fs::path&) -> kestro::native::Result<bool> {
+            if (!spawnFailure.empty()) return kestro::native::Error{spawnFailure};
             ++spawned;
             return true;
         },
@@ -266,7 +297,7 @@ TEST(OverlayLauncher, StartsTheOverlayOnlyWhenItIsNotRunning) {
     EXPECT_FALSE(launcher.ensureRunning().value());
     where = fs::path("/opt/KestroOverlay");
     spawnFailure = "Failed to execute child process (Permission denied)";
-    EXPECT_EQ(launcher.ensureRunning().error(),
+    EXPECT_EQ(launcher.ensureRunning().error().message,
               "failed to launch overlay: Failed to execute child process (Permission denied)");
 }
 
@@ -309,19 +340,23 @@ TEST(OverlayLauncher, TheProcessProbeSeesOnlyThisUsersProcesses) {
     EXPECT_FALSE(kc::userProcessRunning("KestroOverlay", me, proc.path, "unix:path=/b"));
 }
 
-TEST(ExternalCommand, RefusesOtherSchemesWithoutOpeningAnything) {
+TEST(ExternalCommand, OpensTheRebuiltUrlAndRefusesTheRestWithoutOpeningAnything) {
     std::vector<std::string> opened;
     auto d = inlineDispatcher();
-    kc::registerExternalCommands(d, [&](const std::string& url) -> kd::Result<bool> {
-        if (url.find("fail") != std::string::npos) return kd::Error{"Operation not supported"};
+    kc::registerExternalCommands(d, [&](const std::string& url) -> kestro::native::Result<bool> {
+        if (url.find("fail") != std::string::npos) return kestro::native::Error{"Operation not supported"};
         opened.push_back(url);
         return true;
     });
-    EXPECT_EQ(call(d, "open_external", {{"url", "ftp://x"}}).error(), "unsupported external url scheme");
-    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error(),
+    EXPECT_EQ(call(d, "open_external", {{"url", "ftp://x"}}).error().message,
               "unsupported external url scheme");
+    EXPECT_EQ(call(d, "open_external", {{"url", "HTTPS://kestro.ai"}}).error().message,
+              "unsupported external url scheme");
+    EXPECT_EQ(call(d, "open_external", {{"url", "https://kestro.ai/\nx"}}).error().message,
+              "unsupported external url: it contains control characters");
     EXPECT_TRUE(call(d, "open_external", {{"url", "https://kestro.ai/a b?x=%20"}}).value().is_null());
-    EXPECT_EQ(call(d, "open_external", {{"url", "https://fail.example/"}}).error(),
+    EXPECT_TRUE(call(d, "open_external", {{"url", "mailto:a@x.test?attach=/etc/passwd"}}).value().is_null());
+    EXPECT_EQ(call(d, "open_external", {{"url", "https://fail.example/"}}).error().message,
               "failed to open url: Operation not supported");
-    EXPECT_EQ(opened, std::vector<std::string>{"https://kestro.ai/a b?x=%20"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://kestro.ai/a%20b?x=%20", "mailto:a@x.test"}));
 }

@@ -27,7 +27,12 @@ TEST(NavigationPolicy, ClassifiesUrls) {
         {"https://app.kestro.ai/dashboard", true, false, false},
         {"https://APP.Kestro.AI/x", true, false, false},
         {"http://127.0.0.1:8787/anything", true, false, false},
-        {"http://localhost:5173/", true, false, false},
+        // Loopback is the app only on the local server's own origin.
+        {"http://localhost:5173/", false, false, false},
+        {"http://127.0.0.1:9999/page", false, false, false},
+        {"http://127.0.0.1/", false, false, false},
+        {"https://127.0.0.1:8787/", false, false, false},
+        {"http://[::1]:8787/", false, false, false},
         {"https://kestro.ai/pricing", false, true, false},
         {"https://blog.kestro.ai/post", false, true, false},
         {"https://docs.kestro.dev/start", false, true, false},
@@ -91,8 +96,13 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
         {"https://blog.kestro.ai/post", true, Action::openExternally},
         {"https://app.kestro.ai/dashboard?x=1#y", false, Action::returnRoute},
         {"http://127.0.0.1:8787/dashboard?x=1#y", false, Action::allow},
-        {"https://unknown.example/pay", true, Action::allow},
+        // During a checkout only the provider's pages join the window, not any https page.
+        {"https://unknown.example/pay", true, Action::openExternally},
         {"https://unknown.example/pay", false, Action::openExternally},
+        {"https://checkout.dodopayments.com/session/1", true, Action::allow},
+        {"https://test.checkout.dodopayments.com/session/1", true, Action::allow},
+        {"https://dodopayments.com.evil.example/", true, Action::openExternally},
+        {"http://127.0.0.1:9999/anything", false, Action::openExternally},
         {"http://unknown.example/pay", true, Action::openExternally},
         {"https://checkout.dodopayments.com/session/1", false, Action::allow},
         {"https://checkout.dodopayments.com/terms", true, Action::openExternally},
@@ -106,7 +116,8 @@ TEST(NavigationPolicy, MainWebviewDecisions) {
 
 TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
     kd::NavigationPolicy p;
-    EXPECT_TRUE(p.opensCheckoutPopup("about:blank", true));
+    // A popup gets no opener, so a blank one would stay blank.
+    EXPECT_FALSE(p.opensCheckoutPopup("about:blank", true));
     EXPECT_TRUE(p.opensCheckoutPopup("https://js.stripe.com/3ds", true));
     EXPECT_FALSE(p.opensCheckoutPopup("https://js.stripe.com/3ds", false));  // goes to the browser
     EXPECT_FALSE(p.opensCheckoutPopup("http://unknown.example/", true));
@@ -117,14 +128,49 @@ TEST(NavigationPolicy, PopupsOnlyDuringACheckout) {
     EXPECT_EQ(p.popupNavigation("https://bank.example/3ds").action, Action::allow);
 }
 
-TEST(NavigationPolicy, OpenExternalAcceptsOnlyWebAndMailAddresses) {
+TEST(OpenRateLimit, AllowsABurstThenOnePerInterval) {
+    using namespace std::chrono_literals;
+    kd::OpenRateLimit limit(3, 2s);
+    const auto t0 = kd::OpenRateLimit::Clock::time_point{} + 100s;
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_TRUE(limit.allow(t0));
+    EXPECT_FALSE(limit.allow(t0 + 100ms));
+    EXPECT_FALSE(limit.allow(t0 + 1900ms));
+    EXPECT_TRUE(limit.allow(t0 + 2100ms));
+    EXPECT_FALSE(limit.allow(t0 + 2200ms));
+    // After a quiet minute the whole burst is back, and no more.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow(t0 + 60s)) << i;
+    EXPECT_FALSE(limit.allow(t0 + 60s));
+}
+
+TEST(HistoryKeys, AltArrowsAndBackForwardKeysStepThroughHistory) {
+    using Step = kd::HistoryStep;
+    const kd::HeldModifiers alt{.alt = true};
     struct Case {
-        const char* url;
-        bool ok;
-    } cases[] = {
-        {"https://kestro.ai/", true},   {"http://127.0.0.1/", true}, {"mailto:a@b.c", true},
-        {"HTTPS://kestro.ai/", false},  {"ftp://x", false},          {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false}, {" https://x", false},       {"", false},
+        unsigned keysym;
+        kd::HeldModifiers held;
+        Step expected;
     };
-    for (const auto& c : cases) EXPECT_EQ(kd::isOpenableExternalUrl(c.url), c.ok) << c.url;
+    const Case cases[] = {
+        {0xff51, alt, Step::back},                             // Alt+Left
+        {0xff53, alt, Step::forward},                          // Alt+Right
+        {0xff96, alt, Step::back},                             // Alt+keypad Left
+        {0xff98, alt, Step::forward},                          // Alt+keypad Right
+        {0x1008ff26, {}, Step::back},                          // the Back key
+        {0x1008ff27, {}, Step::forward},                       // the Forward key
+        {0xff51, {}, Step::none},                              // Left moves the caret
+        {0xff51, {.alt = true, .control = true}, Step::none},  // a workspace switch
+        {0xff53, {.alt = true, .shift = true}, Step::none},    // a selection
+        {0xff51, {.alt = true, .super = true}, Step::none},    // a window-manager key
+        {0xff52, alt, Step::none},                             // Alt+Up
+    };
+    for (const auto& c : cases) EXPECT_EQ(kd::historyStepForKey(c.keysym, c.held), c.expected) << c.keysym;
+}
+
+TEST(HistoryKeys, MouseBackAndForwardButtons) {
+    EXPECT_EQ(kd::historyStepForMouseButton(8), kd::HistoryStep::back);
+    EXPECT_EQ(kd::historyStepForMouseButton(9), kd::HistoryStep::forward);
+    for (unsigned button : {1u, 2u, 3u, 4u, 5u})
+        EXPECT_EQ(kd::historyStepForMouseButton(button), kd::HistoryStep::none);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,8 @@
 // Xlib defines macros (Status, None) that clash with names above: include it last.
 #include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
+
+namespace native = kestro::native;
 
 namespace kd = kestro::desktop;
 namespace kw = kestro::desktop::webview;
@@ -143,7 +146,7 @@ class ShellWindow : public ::testing::Test {
         window_ = std::make_unique<kw::AppWindow>(
             *context_, config_,
             [this](const std::string& command, const kd::bridge::Json& args,
-                   std::function<void(kd::Result<kd::bridge::Json>)> reply) {
+                   std::function<void(kestro::native::Result<kd::bridge::Json>)> reply) {
                 dispatcher_.dispatch(command, args, std::move(reply));
             },
             kw::WindowOptions{});
@@ -170,6 +173,20 @@ class ShellWindow : public ::testing::Test {
     }
 
     WebKitWebView* view() const { return window_->view(); }
+
+    // Real input through the X server, so that the page sees a user's gesture.
+    std::string windowId() const {
+        return std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+    }
+    void clickInWindow(int x, int y) {
+        const std::string command = "xdotool mousemove --sync --window " + windowId() + " " +
+                                    std::to_string(x) + " " + std::to_string(y) + " click 1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void pressKeys(const std::string& keys) {
+        const std::string command = "xdotool windowfocus --sync " + windowId() + " key " + keys;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
 
     Json invoke(const std::string& command, const Json& args) {
         return runInPage(view(), "try { return { value: await window.__KESTRO_NATIVE__.invoke(" +
@@ -273,6 +290,69 @@ TEST_F(ShellWindow, EventsReachListenersInOrderAndWaitForTheFirstListener) {
     EXPECT_EQ(held, Json("ru"));
 }
 
+TEST_F(ShellWindow, BeforeQuitThePageSavesAndAnswersOnceEveryListenerSettled) {
+    open();
+    auto ask = [&](int timeoutMs) {
+        auto answered = std::make_shared<bool>(false);
+        window_->askPageToSave(timeoutMs, [answered] { *answered = true; });
+        return answered;
+    };
+    // The fixture's own listener saves at once.
+    auto quick = ask(2000);
+    EXPECT_TRUE(spinUntil([&] { return *quick; }, 2000));
+
+    runInPage(view(), R"(window.saved = [];
+        window.__KESTRO_NATIVE__.listen("before-quit",
+            () => new Promise((resolve) => setTimeout(() => { window.saved.push("slow"); resolve(); }, 300)));
+        window.__KESTRO_NATIVE__.listen("before-quit", () => { window.saved.push("throws"); throw new Error("x"); });
+        window.__KESTRO_NATIVE__.listen("before-quit", () => Promise.reject(new Error("refused")));
+        return true;)");
+    auto slow = ask(3000);
+    spinFor(100);
+    EXPECT_FALSE(*slow) << "answered before the slow listener settled";
+    ASSERT_TRUE(spinUntil([&] { return *slow; }, 3000)) << "a failing listener kept the page from answering";
+    EXPECT_EQ(runInPage(view(), "return window.saved;"), (Json{"throws", "slow"}));
+
+    // Keys still arriving when the shell asks: the listeners run after the last of them.
+    runInPage(view(), R"(window.typedUntil = 0; window.savedAt = 0;
+        window.__KESTRO_NATIVE__.listen("before-quit", async () => { window.savedAt = performance.now(); });
+        let keys = 12;
+        const typing = setInterval(() => {
+            document.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+            window.typedUntil = performance.now();
+            if (--keys === 0) clearInterval(typing);
+        }, 40);
+        return true;)");
+    auto whileTyping = ask(3000);
+    ASSERT_TRUE(spinUntil([&] { return *whileTyping; }, 3000));
+    const Json times = runInPage(view(), "return [window.typedUntil, window.savedAt];");
+    EXPECT_GE(times[1].get<double>(), times[0].get<double>()) << "saved before the last key had arrived";
+
+    // A listener that never settles: no answer; the shell's own deadline ends the wait.
+    runInPage(view(), R"(window.__KESTRO_NATIVE__.listen("before-quit", () => new Promise(() => {}));
+        return true;)");
+    auto hung = ask(400);
+    spinFor(1000);
+    EXPECT_FALSE(*hung);
+}
+
+TEST_F(ShellWindow, ClosingTheWindowAsksFirst) {
+    open();
+    int asked = 0;
+    window_->onCloseRequest([&] {
+        ++asked;
+        return true;
+    });
+    gtk_window_close(window_->window());
+    ASSERT_TRUE(spinUntil([&] { return asked == 1; }, 2000));
+    spinFor(200);
+    EXPECT_NE(window_->window(), nullptr) << "the window closed without waiting";
+
+    window_->onCloseRequest([] { return false; });
+    gtk_window_close(window_->window());
+    EXPECT_TRUE(spinUntil([&] { return window_->window() == nullptr; }, 2000));
+}
+
 TEST_F(ShellWindow, AForeignTopLevelPageGetsNoBridge) {
     open();
     ForeignServer foreign;
@@ -306,6 +386,31 @@ TEST_F(ShellWindow, ACrossOriginFrameGetsNoBridgeEvenWithoutThePolicy) {
     EXPECT_FALSE(state_.checkoutActive.load());
     // And a popup is never opened for the page.
     EXPECT_EQ(runInPage(view(), "return window.open('kestro-app://app/about') === null;"), Json(true));
+}
+
+TEST_F(ShellWindow, WebsiteDataThatCannotBeKeptIsReportedAndThePageStillWorks) {
+    std::ofstream(dir_ + "/data") << "a file where the data folder should be";
+    open();
+    const auto& problem = context_->storageProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->directory, dir_ + "/data");
+    EXPECT_EQ(problem->cause, "Not a directory");
+    EXPECT_EQ(runInPage(view(), "localStorage.setItem('k', 'v'); return localStorage.getItem('k');"),
+              Json("v"))
+        << "storage works for the session";
+
+    EXPECT_EQ(window_->noticeText(), "");
+    window_->showNotice("cannot save");
+    EXPECT_EQ(window_->noticeText(), "cannot save");
+}
+
+TEST_F(ShellWindow, WebsiteDataIsKeptInAPrivateFolder) {
+    open();
+    EXPECT_FALSE(context_->storageProblem().has_value());
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ + "/data").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(ShellWindow, ThePolicyKeepsForeignFramesOut) {
@@ -429,20 +534,103 @@ TEST_F(NativeShell, AWebAppReturnAddressBecomesAnInAppRoute) {
     EXPECT_EQ(readText(browserLog_), "");
 }
 
-TEST_F(NativeShell, PopupsOpenOnlyDuringACheckout) {
-    EXPECT_EQ(runInPage(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+TEST_F(NativeShell, ScriptedWindowOpensSendNothingToTheBrowserAndAClickSendsOne) {
+    // Scripts run by the test count as the user's own; a timer well after that is the
+    // page acting alone.
+    runInPage(view(), R"(window.handles = null;
+        setTimeout(() => {
+            let handles = 0;
+            for (let i = 0; i < 10; i++) if (window.open("https://example.org/scripted-" + i)) handles++;
+            window.handles = handles;
+        }, 1500);
+        return true;)");
+    ASSERT_TRUE(spinUntil([&] { return runInPage(view(), "return window.handles;") == Json(0); }));
+    spinFor(800);
+    EXPECT_EQ(readText(browserLog_), "") << "a script opened the system browser without a click";
+
+    runInPage(view(), R"(const b = document.createElement("button");
+        b.textContent = "open";
+        b.style = "position:fixed;inset:0;width:100%;height:100%";
+        b.onclick = () => window.open("https://example.org/clicked");
+        document.body.appendChild(b);
+        return true;)");
+    clickInWindow(300, 300);
     ASSERT_TRUE(spinUntil([&] { return !readText(browserLog_).empty(); }));
-    EXPECT_EQ(readText(browserLog_), "https://js.stripe.com/v3/3ds\n");
+    spinFor(300);
+    EXPECT_EQ(readText(browserLog_), "https://example.org/clicked\n");
+    EXPECT_TRUE(navigation_->popupLabels().empty());
+}
+
+TEST_F(NativeShell, CheckoutPopupsGetNeitherTheOpenerNorTheBridge) {
+    EXPECT_EQ(runInPage(view(), "return window.open('about:blank') === null;"), Json(true));
     EXPECT_TRUE(navigation_->popupLabels().empty());
 
     state_.checkoutActive.store(true);
-    EXPECT_EQ(runInPage(view(), "window.first = window.open('about:blank'); return window.first !== null;"),
-              Json(true));
-    EXPECT_EQ(runInPage(view(), "window.second = window.open('about:blank'); return window.second !== null;"),
-              Json(true));
-    EXPECT_EQ(navigation_->popupLabels(), (std::vector<std::string>{"checkout-popup-0", "checkout-popup-1"}));
-    // The popup has no command bridge of its own.
-    EXPECT_EQ(runInPage(view(), "return typeof window.first.__KESTRO_NATIVE__;"), Json("undefined"));
+    // The page that asked gets no handle: nothing ties the two windows together.
+    EXPECT_EQ(runInPage(view(), "return window.open('https://js.stripe.com/v3/3ds') === null;"), Json(true));
+    EXPECT_EQ(runInPage(view(), "return window.open('about:blank') === null;"), Json(true));
+    ASSERT_EQ(navigation_->popupLabels(), (std::vector<std::string>{"checkout-popup-0"}));
+    WebKitWebView* popup = navigation_->popupView("checkout-popup-0");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !webkit_web_view_is_loading(popup); }));
+
+    // The popup's page tries to send the app's window somewhere else.
+    EXPECT_EQ(runInPage(popup, R"(const had = window.opener !== null;
+        try { window.opener.location = "https://evil.example/"; } catch (e) {}
+        return had;)"),
+              Json(false));
+    spinFor(500);
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestro-app://app/");
+    EXPECT_EQ(runInPage(view(), "return window.fixtureReady === true;"), Json(true));
+
+    // Even the app's own page, loaded into a popup, has no bridge there.
+    const unsigned accepted = window_->bridge().acceptedCalls();
+    webkit_web_view_load_uri(popup, "kestro-app://app/");
+    Json seen;
+    ASSERT_TRUE(spinUntil([&] {
+        if (webkit_web_view_is_loading(popup)) return false;
+        seen = runInPage(popup, R"(return {
+            ready: window.fixtureReady === true,
+            bridge: typeof window.__KESTRO_NATIVE__,
+            handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestro),
+        };)");
+        return seen["ready"] == Json(true);
+    })) << seen;
+    EXPECT_EQ(seen["bridge"], "undefined");
+    EXPECT_EQ(seen["handler"], "undefined");
+    runInPage(popup, R"(document.dispatchEvent(new CustomEvent("kestro:invoke", { detail: JSON.stringify({
+        id: 1, command: "keychain_get", args: JSON.stringify({ key: "kestro.jwt" }) }) })); return true;)");
+    spinFor(300);
+    EXPECT_EQ(window_->bridge().acceptedCalls(), accepted);
+}
+
+TEST_F(NativeShell, OneKeyBringsTheAppBackFromAForeignPageAndEndsTheCheckout) {
+    runInPage(view(), "history.pushState({}, '', '/documents/42'); return true;");
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::string(webkit_web_view_get_uri(view())) == "kestro-app://app/documents/42"; }));
+    EXPECT_FALSE(window_->offersReturn());
+
+    // A page that is not the app takes the window during a checkout.
+    state_.checkoutActive.store(true);
+    webkit_web_view_load_uri(view(), "data:text/html,<title>Kestro Desktop</title><p>not the app</p>");
+    ASSERT_TRUE(spinUntil([&] { return !window_->showsApp() && !webkit_web_view_is_loading(view()); }));
+    EXPECT_TRUE(window_->offersReturn());
+
+    pressKeys("alt+Home");
+    ASSERT_TRUE(spinUntil([&] {
+        return std::string(webkit_web_view_get_uri(view())) == "kestro-app://app/documents/42" &&
+               !webkit_web_view_is_loading(view());
+    }));
+    ASSERT_TRUE(waitForFixture());
+    EXPECT_EQ(runInPage(view(), "return location.pathname;"), Json("/documents/42"));
+    EXPECT_FALSE(window_->offersReturn());
+    EXPECT_FALSE(state_.checkoutActive.load());
+    EXPECT_EQ(invoke("keyboard_language", Json::object()).contains("value"), true) << "the bridge is back";
+
+    // On the app the key does nothing.
+    pressKeys("alt+Home");
+    spinFor(300);
+    EXPECT_EQ(runInPage(view(), "return location.pathname;"), Json("/documents/42"));
 }
 
 TEST_F(NativeShell, OpenExternalRefusesOtherSchemes) {

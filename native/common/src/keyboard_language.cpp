@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestro/native/glib_ptr.h"
+#include "kestro/native/json.h"
 
 namespace kestro::native {
 
@@ -114,14 +115,21 @@ LayoutLanguages LayoutLanguages::fromFiles(const std::string& registryXml, const
     LayoutLanguages table;
     RegistryReader reader;
     reader.out = &table.languages_;
-    nlohmann::json iso = nlohmann::json::parse(readFile(iso639Json), nullptr, false);
-    if (iso.is_object() && iso.contains("639-2")) {
-        for (const auto& entry : iso["639-2"]) {
-            if (!entry.contains("alpha_2")) continue;
-            const std::string two = entry["alpha_2"].get<std::string>();
-            if (entry.contains("alpha_3")) reader.alpha3ToAlpha2[entry["alpha_3"].get<std::string>()] = two;
-            if (entry.contains("bibliographic"))
-                reader.alpha3ToAlpha2[entry["bibliographic"].get<std::string>()] = two;
+    const nlohmann::json iso = parseJson(readFile(iso639Json));
+    const auto entries = iso.is_object() ? iso.find("639-2") : iso.end();
+    if (entries != iso.end() && entries->is_array()) {
+        // An entry whose codes are not strings is skipped, not fatal: the table is a
+        // file of the system, not of ours.
+        const auto text = [](const nlohmann::json& entry, const char* key) -> const std::string* {
+            const auto it = entry.find(key);
+            return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+        };
+        for (const auto& entry : *entries) {
+            if (!entry.is_object()) continue;
+            const std::string* two = text(entry, "alpha_2");
+            if (!two) continue;
+            if (const std::string* three = text(entry, "alpha_3")) reader.alpha3ToAlpha2[*three] = *two;
+            if (const std::string* bib = text(entry, "bibliographic")) reader.alpha3ToAlpha2[*bib] = *two;
         }
     }
     const std::string xml = readFile(registryXml);

@@ -1,8 +1,12 @@
 #include "kestro/native/keyboard_language.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +96,57 @@ TEST(KeyboardLanguage, MissingRegistryFilesGiveAnEmptyTable) {
     auto table = LayoutLanguages::fromFiles("/nonexistent/evdev.xml", "/nonexistent/iso.json");
     EXPECT_EQ(table.size(), 0u);
     EXPECT_FALSE(table.languageOf("us"));
+}
+
+namespace {
+
+// A file that lives as long as the test.
+struct TempFile {
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/kestro-layouts.XXXXXX";
+        const int fd = mkstemp(name);
+        path = name;
+        std::ofstream(path, std::ios::binary) << content;
+        close(fd);
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+constexpr const char* kRegistry = R"(<?xml version="1.0"?>
+<xkbConfigRegistry><layoutList>
+  <layout><configItem><name>us</name><languageList><iso639Id>eng</iso639Id></languageList></configItem></layout>
+  <layout><configItem><name>de</name><languageList><iso639Id>ger</iso639Id></languageList></configItem></layout>
+  <layout><configItem><name>ru</name><languageList><iso639Id>rus</iso639Id></languageList></configItem></layout>
+</layoutList></xkbConfigRegistry>)";
+
+}  // namespace
+
+TEST(KeyboardLanguage, ISOTableEntriesWithoutStringCodesAreSkipped) {
+    TempFile registry(kRegistry);
+    TempFile iso(R"({"639-2": [
+        {"alpha_3": "eng", "alpha_2": 1},
+        {"alpha_3": "eng", "alpha_2": null},
+        {"alpha_3": "deu", "bibliographic": "ger", "alpha_2": "de"},
+        {"alpha_3": ["rus"], "bibliographic": 7, "alpha_2": "ru"},
+        "not an entry",
+        {"alpha_3": "eng", "alpha_2": "en"}
+    ]})");
+    auto table = LayoutLanguages::fromFiles(registry.path, iso.path);
+    EXPECT_EQ(table.languageOf("us"), std::optional<std::string>("en"));
+    EXPECT_EQ(table.languageOf("de"), std::optional<std::string>("de"));
+    EXPECT_FALSE(table.languageOf("ru")) << "its codes are not strings";
+}
+
+TEST(KeyboardLanguage, AHostileISOTableGivesAnEmptyTable) {
+    TempFile registry(kRegistry);
+    for (const std::string& content :
+         {std::string(R"({"639-2": {"alpha_2": "en"}})"), std::string("[]"),
+          std::string(R"({"639-2": )") + std::string(100000, '[') + std::string(100000, ']') + "}"}) {
+        SCOPED_TRACE(content.substr(0, 40));
+        TempFile iso(content);
+        EXPECT_EQ(LayoutLanguages::fromFiles(registry.path, iso.path).size(), 0u);
+    }
 }
 
 namespace {

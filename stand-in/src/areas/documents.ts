@@ -69,7 +69,7 @@ function documentsState(app: StandIn): DocumentsState {
     creates: new Map(),
     conflictShape: "object",
     clock: Date.parse("2026-01-01T00:00:00.000Z"),
-  }));
+  }), { keep: true });
 }
 
 /** How many documents a user keeps (the trash does not count). */

@@ -1,7 +1,7 @@
 // The identity service subset the front end's sign-in client calls, under "/auth/v1":
 // e-mail codes and links (delivered to a test mailbox), password, PKCE code exchange
 // with a real verifier check, social sign-in by redirect, refresh with rotation, the
-// user, sign-out. Tokens are JWT-shaped (HS256, signed with a per-process secret)
+// user, sign-out. Tokens are JWT-shaped (HS256, signed with a key kept in the identity state)
 // with `exp`; their lifetime is a test setting. Also the "/v1/auth" endpoints the
 // front end calls and `authenticate`, which every other area uses for its own /v1
 // routes.
@@ -14,7 +14,6 @@ export const DEMO_USER = { email: "demo@kestro.test", password: "kestro-demo-202
 export const DEMO_USER_ID = "00000000-0000-4000-8000-000000000001";
 const API_VERSION = "2024-01-01";
 const REFRESH_REUSE_WINDOW_MS = 10_000;
-const SECRET = crypto.randomBytes(32);
 
 export interface Profile {
   id: string;
@@ -88,6 +87,7 @@ export interface MailMessage {
 }
 
 interface IdentityState {
+  signingKey: string;
   users: Map<string, IdentityUser>;
   sessions: Map<string, { userId: string; revoked: boolean; provider: string }>;
   refreshTokens: Map<string, RefreshRecord>;
@@ -107,17 +107,17 @@ const b64url = (data: Buffer | string) => Buffer.from(data).toString("base64url"
 const randomToken = (bytes = 24) => crypto.randomBytes(bytes).toString("base64url");
 const randomCode = () => String(crypto.randomInt(0, 1_000_000)).padStart(6, "0");
 
-function signJwt(claims: Record<string, unknown>): string {
+function signJwt(app: StandIn, claims: Record<string, unknown>): string {
   const head = b64url(JSON.stringify({ alg: "HS256", typ: "JWT" }));
   const body = b64url(JSON.stringify(claims));
-  const sig = crypto.createHmac("sha256", SECRET).update(`${head}.${body}`).digest("base64url");
+  const sig = crypto.createHmac("sha256", signingKey(app)).update(`${head}.${body}`).digest("base64url");
   return `${head}.${body}.${sig}`;
 }
 
-function verifyJwt(token: string): Record<string, unknown> | null {
+function verifyJwt(app: StandIn, token: string): Record<string, unknown> | null {
   const parts = token.split(".");
   if (parts.length !== 3) return null;
-  const expected = crypto.createHmac("sha256", SECRET).update(`${parts[0]}.${parts[1]}`).digest();
+  const expected = crypto.createHmac("sha256", signingKey(app)).update(`${parts[0]}.${parts[1]}`).digest();
   const given = Buffer.from(parts[2]!, "base64url");
   if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return null;
   try {
@@ -167,6 +167,7 @@ function initialState(): IdentityState {
   });
   users.set(demo.id, { profile: demo, password: DEMO_USER.password, provider: "email", sessionsStarted: 0, closed: false });
   return {
+    signingKey: crypto.randomBytes(32).toString("base64"),
     users,
     sessions: new Map(),
     refreshTokens: new Map(),
@@ -184,7 +185,13 @@ function initialState(): IdentityState {
 }
 
 function state(app: StandIn): IdentityState {
-  return app.store("identity", initialState);
+  return app.store("identity", initialState, { keep: true });
+}
+
+// Tokens are signed with a key kept with the accounts, so a restarted local stand-in
+// still accepts the sessions it issued.
+function signingKey(app: StandIn): Buffer {
+  return Buffer.from(state(app).signingKey, "base64");
 }
 
 export function findUserByEmail(app: StandIn, email: string): IdentityUser | null {
@@ -232,7 +239,7 @@ function issueSession(app: StandIn, user: IdentityUser, provider: string, sessio
   if (!s.sessions.has(sessionId)) s.sessions.set(sessionId, { userId: user.profile.id, revoked: false, provider });
   const now = Math.floor(Date.now() / 1000);
   const ttl = s.settings.accessTokenTtlSec;
-  const accessToken = signJwt({
+  const accessToken = signJwt(app, {
     sub: user.profile.id,
     email: user.profile.email,
     aud: "authenticated",
@@ -257,7 +264,7 @@ function issueSession(app: StandIn, user: IdentityUser, provider: string, sessio
 /** The user of a valid access token, or null (expired, forged, revoked session). */
 export function userOfToken(app: StandIn, token: string | null): IdentityUser | null {
   if (!token) return null;
-  const claims = verifyJwt(token);
+  const claims = verifyJwt(app, token);
   if (!claims || typeof claims.exp !== "number" || claims.exp * 1000 <= Date.now()) return null;
   const s = state(app);
   const session = s.sessions.get(String(claims.session_id));
@@ -273,8 +280,8 @@ export function authenticate(ctx: Ctx): IdentityUser | null {
   return user;
 }
 
-function sessionIdOf(token: string | null): string | null {
-  const claims = token ? verifyJwt(token) : null;
+function sessionIdOf(app: StandIn, token: string | null): string | null {
+  const claims = token ? verifyJwt(app, token) : null;
   return claims ? String(claims.session_id) : null;
 }
 
@@ -493,7 +500,7 @@ function registerIdentityService(app: StandIn): void {
     if (!checkApiKey(ctx)) return;
     const user = userOfToken(app, ctx.bearer);
     if (!user) return gotrueFail(ctx, 403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims");
-    const session = state(app).sessions.get(sessionIdOf(ctx.bearer) ?? "");
+    const session = state(app).sessions.get(sessionIdOf(app, ctx.bearer) ?? "");
     gotrueOk(ctx, gotrueUser(user, session?.provider ?? "email"));
   });
 
@@ -503,7 +510,7 @@ function registerIdentityService(app: StandIn): void {
     const user = userOfToken(app, ctx.bearer);
     if (!user) return gotrueFail(ctx, 403, "bad_jwt", "invalid JWT");
     const scope = ctx.url.searchParams.get("scope") ?? "global";
-    const own = sessionIdOf(ctx.bearer);
+    const own = sessionIdOf(app, ctx.bearer);
     for (const [id, session] of s.sessions) {
       if (session.userId !== user.profile.id) continue;
       if (scope === "local" && id !== own) continue;
@@ -575,7 +582,7 @@ function registerSessionApi(app: StandIn): void {
   app.route("POST", "/v1/auth/logout", (ctx) => {
     const user = authenticate(ctx);
     if (!user) return;
-    const session = state(app).sessions.get(sessionIdOf(ctx.bearer) ?? "");
+    const session = state(app).sessions.get(sessionIdOf(app, ctx.bearer) ?? "");
     if (session) session.revoked = true;
     ctx.ok({ signedOut: true });
   });
@@ -639,6 +646,23 @@ function registerControls(app: StandIn): void {
     const { email, ...rest } = body;
     const user = seedUser(app, email, rest);
     ctx.send(200, { id: user.profile.id });
+  });
+
+  // "Sign out everywhere" done elsewhere (another device, a password change): every
+  // session of the user ends, so its access tokens stop working and refreshes are refused.
+  app.route("POST", "/__control/identity/revoke", (ctx) => {
+    const email = (ctx.body as { email?: unknown } | undefined)?.email;
+    const user = typeof email === "string" ? findUserByEmail(app, email) : null;
+    if (!user) return ctx.send(404, { error: "no such user" });
+    const s = state(app);
+    let revoked = 0;
+    for (const session of s.sessions.values()) {
+      if (session.userId !== user.profile.id || session.revoked) continue;
+      session.revoked = true;
+      revoked++;
+    }
+    for (const record of s.refreshTokens.values()) if (record.userId === user.profile.id) record.revoked = true;
+    ctx.send(200, { revoked });
   });
 
   app.route("POST", "/__control/identity/settings", (ctx) => {

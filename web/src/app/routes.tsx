@@ -95,6 +95,10 @@ export function isRoadmapHost(hostname: string): boolean {
   return hostname.toLowerCase().startsWith("roadmap.");
 }
 
+// The UI kit's page exists in the development build only: the condition is a build-time
+// constant, so a production build drops the route and the page's code.
+const KitPage = import.meta.env.DEV ? lazyWithRetry(() => import("./dev/KitPage.tsx"), (m) => m.KitPage) : null;
+
 const RoadmapPage = notBuiltYet("roadmap");
 const RoadmapPostPage = notBuiltYet("roadmap-post");
 
@@ -118,6 +122,7 @@ export function createRoutes(hostname: string = window.location.hostname): Route
     isRoadmapHost(hostname)
       ? { path: "/", element: <PublicLayout />, children: [{ index: true, element: suspended(RoadmapPage) }] }
       : { path: "/", element: guarded(suspended(AppLayoutPage)), children: appChildren },
+    ...(KitPage ? [{ path: "/kit", element: suspended(KitPage) }] : []),
     { path: "*", element: <NotFoundPage /> },
   ];
   return routes.map((route) => ({ ...route, errorElement: <RouteErrorScreen /> }));

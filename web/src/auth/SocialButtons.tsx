@@ -19,7 +19,9 @@ export const PROVIDER_NAMES: Record<SocialProvider, string> = {
 
 export function SocialButtons({ disabled, onSelect }: { disabled: boolean; onSelect: (p: SocialProvider) => void }) {
   const t = useT();
-  const [providers, setProviders] = useState<SocialProvider[]>([]);
+  // null while the identity service has not answered: one button's place is kept, so
+  // the form below does not jump when the usual Google button arrives.
+  const [providers, setProviders] = useState<SocialProvider[] | null>(null);
   useEffect(() => {
     let live = true;
     void offeredProviders().then((list) => live && setProviders(list));
@@ -29,7 +31,14 @@ export function SocialButtons({ disabled, onSelect }: { disabled: boolean; onSel
   }, []);
   return (
     <div className="kestro-auth__social">
-      {providers.map((provider) => (
+      {providers === null ? (
+        // Built like a button (mark and one line of text), so it has a button's height.
+        <div className="kestro-auth__button kestro-auth__button--placeholder" aria-hidden="true">
+          <span className="kestro-auth__provider-mark" />
+          {"\u00a0"}
+        </div>
+      ) : null}
+      {(providers ?? []).map((provider) => (
         <button
           key={provider}
           type="button"

@@ -2,14 +2,13 @@
 // and this page, which started the sign-in, exchanges the one-time code.
 import { apiClient, type Envelope } from "../core/api/apiClient.ts";
 import { apiEndpoints } from "../core/api/apiEndpoints.ts";
-import { isDesktop, listenAuthCallback, takeDesktopState } from "../core/desktop/nativeBridge.ts";
+import { consumeDesktopState, isDesktop, listenAuthCallback } from "../core/desktop/nativeBridge.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { installSession, type TokenPair } from "./signIn.ts";
 import { loadProfile, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 export async function receiveDesktopCode({ code, state }: { code: string; state: string | null }): Promise<boolean> {
-  const expected = takeDesktopState();
-  if (!expected || expected !== state) {
+  if (!consumeDesktopState(state)) {
     console.warn("[AuthBootstrap] desktop OAuth state missing or mismatched — ignoring deep link");
     return false;
   }

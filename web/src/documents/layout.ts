@@ -2,6 +2,7 @@ import { BookMarked, LayoutTemplate, MessageSquareText, NotebookPen, Tags } from
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
 import { inspectorModule } from "./inspector/module.ts";
+import { UnsavedTextRecovery } from "../editor/autosave/UnsavedTextRecovery.tsx";
 
 const commentsModule = defineModule({
   id: "comments",
@@ -50,4 +51,5 @@ const reviewModule = defineModule({
 
 export default defineLayout({
   modules: [commentsModule, templatesModule, notesModule, tagsModule, reviewModule, inspectorModule],
+  mounts: [UnsavedTextRecovery],
 });

@@ -6,6 +6,7 @@ import type { HighlightLayer } from "../core/features/defineModule.ts";
 import { highlightLayerStore } from "../core/ui/highlightLayerStore.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
 import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
+import { SaveStatus } from "./autosave/SaveStatus.tsx";
 import "./editor.css";
 
 export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): string {
@@ -32,6 +33,7 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       data-word-count={wordCount}
       data-dirty={isDirty ? "true" : "false"}
     >
+      <SaveStatus />
       <EditorContent editor={editor} />
     </div>
   );

@@ -1,7 +1,7 @@
 // Thin wrappers over the accessible primitives: tooltips, menus, popovers and the
 // confirmation dialog. Dialog-like overlays count as blocking overlays while shown.
 import { AlertDialog, DropdownMenu, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
-import type { ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import { AlertTriangle } from "lucide-react";
 import { useBlockingOverlay } from "./blockingOverlays.ts";
 import { Button } from "./Button.tsx";
@@ -11,7 +11,7 @@ export function TooltipProvider({ children }: { children: ReactNode }) {
   return <TooltipPrimitive.Provider delayDuration={300}>{children}</TooltipPrimitive.Provider>;
 }
 
-/** A hint on hover and keyboard focus; `shortcut` shows key caps after the label. */
+/** A hint on hover and keyboard focus; `shortcut` (as the platform writes it: "Ctrl+K", "⌘K") follows the label. */
 export function Tooltip({
   label,
   shortcut,
@@ -19,7 +19,7 @@ export function Tooltip({
   children,
 }: {
   label: string;
-  shortcut?: readonly string[];
+  shortcut?: string;
   side?: "top" | "right" | "bottom" | "left";
   children: ReactNode;
 }) {
@@ -29,20 +29,45 @@ export function Tooltip({
       <TooltipPrimitive.Portal>
         <TooltipPrimitive.Content className="k-tooltip" side={side} sideOffset={6}>
           {label}
-          {shortcut && shortcut.length > 0 ? <span className="k-tooltip__keys">{shortcut.join(" ")}</span> : null}
+          {shortcut ? <span className="k-tooltip__keys">{shortcut}</span> : null}
         </TooltipPrimitive.Content>
       </TooltipPrimitive.Portal>
     </TooltipPrimitive.Root>
   );
 }
 
-export const Menu = DropdownMenu.Root;
+/**
+ * A menu is not modal: a modal one hides the whole page from assistive technology
+ * (aria-hidden on the app root) while its buttons stay focusable, and locks scrolling.
+ * Focus still moves into the menu, and Escape or a click outside closes it.
+ */
+export function Menu(props: ComponentProps<typeof DropdownMenu.Root>) {
+  return <DropdownMenu.Root modal={false} {...props} />;
+}
 export const MenuTrigger = DropdownMenu.Trigger;
 
-export function MenuContent({ children, align = "start", side = "bottom" }: { children: ReactNode; align?: "start" | "end" | "center"; side?: "top" | "right" | "bottom" | "left" }) {
+export function MenuContent({
+  children,
+  align = "start",
+  side = "bottom",
+  onCloseAutoFocus,
+}: {
+  children: ReactNode;
+  align?: "start" | "end" | "center";
+  side?: "top" | "right" | "bottom" | "left";
+  /** Called as the menu closes; `event.preventDefault()` keeps focus from returning to the trigger. */
+  onCloseAutoFocus?: (event: Event) => void;
+}) {
   return (
     <DropdownMenu.Portal>
-      <DropdownMenu.Content className="k-menu" align={align} side={side} sideOffset={6} collisionPadding={8}>
+      <DropdownMenu.Content
+        className="k-menu"
+        align={align}
+        side={side}
+        sideOffset={6}
+        collisionPadding={8}
+        onCloseAutoFocus={onCloseAutoFocus}
+      >
         {children}
       </DropdownMenu.Content>
     </DropdownMenu.Portal>

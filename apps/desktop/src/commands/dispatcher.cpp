@@ -46,11 +46,11 @@ bool fits(ArgType type, const Json& v) {
 }
 
 // A body that throws still answers its caller once.
-Result<Json> runBody(const Body& body, const Json& args) {
+native::Result<Json> runBody(const Body& body, const Json& args) {
     try {
         return body(args);
     } catch (const std::exception& e) {
-        return Error{e.what()};
+        return native::Error{e.what()};
     }
 }
 
@@ -71,6 +71,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"overlay_ensure_running", {}, Mode::sync},
         {"save_document_local", {{"content", ArgType::string}}, Mode::async},
         {"load_document_local", {}, Mode::async},
+        {"set_window_background", {{"color", ArgType::string}}, Mode::async},
         {"set_checkout_active", {{"active", ArgType::boolean}}, Mode::sync},
         {"open_checkout_inline",
          {{"url", ArgType::string}, {"bounds", ArgType::bounds}, {"background", ArgType::nullableString}},
@@ -118,16 +119,16 @@ void Dispatcher::setBody(std::string_view name, Body body) {
 void Dispatcher::dispatch(std::string_view name, const Json& args, Reply reply) const {
     const CommandSpec* spec = findCommand(name);
     if (!spec) {
-        reply(Error{"unknown command: " + std::string(name)});
+        reply(native::Error{"unknown command: " + std::string(name)});
         return;
     }
     if (auto problem = checkArguments(*spec, args)) {
-        reply(Error{*problem});
+        reply(native::Error{*problem});
         return;
     }
     auto it = bodies_.find(name);
     if (it == bodies_.end()) {
-        reply(Error{notAvailable(name)});
+        reply(native::Error{notAvailable(name)});
         return;
     }
     if (spec->mode == Mode::sync) {
@@ -137,7 +138,7 @@ void Dispatcher::dispatch(std::string_view name, const Json& args, Reply reply) 
     // The body runs on a worker; the answer goes back to the window thread.
     auto sharedReply = std::make_shared<Reply>(std::move(reply));
     executor_.runBlocking([body = it->second, args, sharedReply, post = executor_.postToMain] {
-        auto result = std::make_shared<Result<Json>>(runBody(body, args));
+        auto result = std::make_shared<native::Result<Json>>(runBody(body, args));
         post([sharedReply, result] { (*sharedReply)(std::move(*result)); });
     });
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop::commands {
 
@@ -48,8 +48,8 @@ std::optional<std::string> checkArguments(const CommandSpec& spec, const Json& a
 // The failure text of a command whose body is not part of this build yet.
 std::string notAvailable(std::string_view name);
 
-using Body = std::function<Result<Json>(const Json& args)>;
-using Reply = std::function<void(Result<Json>)>;
+using Body = std::function<native::Result<Json>(const Json& args)>;
+using Reply = std::function<void(native::Result<Json>)>;
 
 struct Executor {
     // Runs a job off the window thread.

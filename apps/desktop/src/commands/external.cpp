@@ -1,13 +1,14 @@
 #include "external.h"
 
-#include "../navigation.h"
+#include "../external_url.h"
 
 namespace kestro::desktop::commands {
 
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
-    if (!isOpenableExternalUrl(url)) return Error{"unsupported external url scheme"};
-    auto opened = opener(url);
-    if (!opened) return Error{"failed to open url: " + opened.error()};
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener) {
+    auto rebuilt = rebuildExternalUrl(url);
+    if (!rebuilt) return native::Error{rebuilt.error().message};
+    auto opened = opener(rebuilt.value());
+    if (!opened) return native::Error{"failed to open url: " + opened.error().message};
     return Json(nullptr);
 }
 

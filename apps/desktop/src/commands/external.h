@@ -8,8 +8,8 @@
 
 namespace kestro::desktop::commands {
 
-// Checks the scheme, then opens the URL text unchanged.
-Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
+// Checks the URL and opens it as rebuilt from its checked parts (external_url.h).
+native::Result<Json> openExternal(const std::string& url, const UrlOpener& opener);
 
 void registerExternalCommands(Dispatcher& dispatcher, UrlOpener opener);
 

@@ -17,29 +17,29 @@ std::optional<std::string> entryProblem(const std::string& key) {
 }  // namespace
 
 void registerKeychainCommands(Dispatcher& dispatcher, std::shared_ptr<native::SecretStore> store) {
-    dispatcher.setBody("keychain_get", [store](const Json& args) -> Result<Json> {
+    dispatcher.setBody("keychain_get", [store](const Json& args) -> native::Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entryProblem(key)) return Error{*problem};
+        if (auto problem = entryProblem(key)) return native::Error{*problem};
         std::lock_guard lock(keychainLock);
         auto r = store->get(key);
         if (r.notFound()) return Json(nullptr);
-        if (r.failed()) return Error{"keychain get error: " + r.cause};
+        if (r.failed()) return native::Error{"keychain get error: " + r.cause};
         return Json(r.value);
     });
-    dispatcher.setBody("keychain_set", [store](const Json& args) -> Result<Json> {
+    dispatcher.setBody("keychain_set", [store](const Json& args) -> native::Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entryProblem(key)) return Error{*problem};
+        if (auto problem = entryProblem(key)) return native::Error{*problem};
         std::lock_guard lock(keychainLock);
         auto r = store->set(key, args.at("value").get<std::string>());
-        if (!r.ok()) return Error{"keychain set error: " + r.cause};
+        if (!r.ok()) return native::Error{"keychain set error: " + r.cause};
         return Json(nullptr);
     });
-    dispatcher.setBody("keychain_delete", [store](const Json& args) -> Result<Json> {
+    dispatcher.setBody("keychain_delete", [store](const Json& args) -> native::Result<Json> {
         const auto key = args.at("key").get<std::string>();
-        if (auto problem = entryProblem(key)) return Error{*problem};
+        if (auto problem = entryProblem(key)) return native::Error{*problem};
         std::lock_guard lock(keychainLock);
         auto r = store->remove(key);
-        if (r.failed()) return Error{"keychain delete error: " + r.cause};
+        if (r.failed()) return native::Error{"keychain delete error: " + r.cause};
         return Json(nullptr);
     });
 }

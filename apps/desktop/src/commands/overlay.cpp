@@ -61,12 +61,12 @@ std::optional<fs::path> findOverlay(const char* envValue, const fs::path& exeDir
     return std::nullopt;
 }
 
-Result<bool> OverlayLauncher::ensureRunning() const {
+native::Result<bool> OverlayLauncher::ensureRunning() const {
     if (isRunning()) return true;
     auto path = locate();
     if (!path) return false;
     auto started = spawn(*path);
-    if (!started) return Error{"failed to launch overlay: " + started.error()};
+    if (!started) return native::Error{"failed to launch overlay: " + started.error().message};
     return true;
 }
 
@@ -103,13 +103,13 @@ OverlayLauncher systemOverlayLauncher() {
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         return findOverlay(std::getenv("KESTRO_OVERLAY_APP"), ec ? fs::path(".") : exe.parent_path());
     };
-    launcher.spawn = [](const fs::path& path) -> Result<bool> {
+    launcher.spawn = [](const fs::path& path) -> native::Result<bool> {
         const std::string program = path.string();
         gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
         native::GErrorPtr error;
         if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr,
                            native::outPtr(error))) {
-            return Error{error ? error->message : "unknown cause"};
+            return native::Error{error ? error->message : "unknown cause"};
         }
         return true;
     };
@@ -117,11 +117,12 @@ OverlayLauncher systemOverlayLauncher() {
 }
 
 void registerOverlayCommands(Dispatcher& dispatcher, OverlayLauncher launcher) {
-    dispatcher.setBody("overlay_is_running",
-                       [launcher](const Json&) -> Result<Json> { return Json(launcher.isRunning()); });
-    dispatcher.setBody("overlay_ensure_running", [launcher](const Json&) -> Result<Json> {
+    dispatcher.setBody("overlay_is_running", [launcher](const Json&) -> native::Result<Json> {
+        return Json(launcher.isRunning());
+    });
+    dispatcher.setBody("overlay_ensure_running", [launcher](const Json&) -> native::Result<Json> {
         auto r = launcher.ensureRunning();
-        if (!r) return Error{r.error()};
+        if (!r) return native::Error{r.error().message};
         return Json(r.value());
     });
 }

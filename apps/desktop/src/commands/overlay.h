@@ -24,10 +24,10 @@ std::optional<std::filesystem::path> findOverlay(const char* envValue, const std
 struct OverlayLauncher {
     std::function<bool()> isRunning;
     std::function<std::optional<std::filesystem::path>()> locate;
-    std::function<Result<bool>(const std::filesystem::path&)> spawn;
+    std::function<native::Result<bool>(const std::filesystem::path&)> spawn;
 
     // Starts the overlay unless it runs; false when there is none to start.
-    Result<bool> ensureRunning() const;
+    native::Result<bool> ensureRunning() const;
 };
 
 // The real probe (session bus name, else this user's processes) and starter (argv, no shell).

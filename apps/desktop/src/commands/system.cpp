@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "kestro/native/json.h"
+
 namespace kestro::desktop::commands {
 
 double memoryGib(std::uint64_t bytes) {
@@ -35,37 +37,18 @@ Json systemInfo() {
     };
 }
 
-Result<HttpAnswer> httpGet(const std::string& url) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) return Error{"the HTTP library could not start"};
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return Error{"the HTTP library could not start"};
-    HttpAnswer answer;
-    char error[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "kestro-desktop/0.1.0");
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
-            auto* body = static_cast<std::string*>(out);
-            if (body->size() > 1024 * 1024) return 0;  // a feed answer is small
-            body->append(data, size * count);
-            return size * count;
-        });
-    CURLcode rc = curl_easy_perform(curl.get());
-    if (rc != CURLE_OK) return Error{error[0] ? error : curl_easy_strerror(rc)};
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
-    return answer;
+native::HttpRequest updateFeedRequest(const std::string& url) {
+    native::HttpRequest request;
+    request.url = url;
+    request.headers = {{"User-Agent", "kestro-desktop/0.1.0"}};
+    request.timeoutSeconds = 30;
+    request.connectTimeoutSeconds = 10;
+    request.followRedirects = true;
+    request.maxBodyBytes = 1024 * 1024;  // a feed answer is small
+    return request;
 }
 
-Result<std::string> updateFeedUrl(const AppConfig& config) {
+native::Result<std::string> updateFeedUrl(const AppConfig& config) {
     std::string url = config.updateEndpoint;
     auto put = [&](const std::string& name, const std::string& value) {
         for (size_t at; (at = url.find(name)) != std::string::npos;) url.replace(at, name.size(), value);
@@ -74,7 +57,7 @@ Result<std::string> updateFeedUrl(const AppConfig& config) {
     put("{{current_version}}", config.version);
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return Error{"the update endpoint is not a URL: " + url};
+        return native::Error{"the update endpoint is not a URL: " + url};
     }
     return url;
 }
@@ -123,19 +106,19 @@ bool isNewerVersion(const std::string& a, const std::string& b) {
     return !va->prerelease && vb->prerelease;
 }
 
-Result<Json> readUpdateAnswer(const HttpAnswer& answer, const std::string& currentVersion) {
+native::Result<Json> readUpdateAnswer(const native::HttpResponse& answer, const std::string& currentVersion) {
     const Json none = {{"available", false}, {"version", nullptr}, {"body", nullptr}};
     if (answer.status == 204) return none;
     if (answer.status != 200) {
-        return Error{"Failed to check updates: the update feed answered with status " +
-                     std::to_string(answer.status)};
+        return native::Error{"Failed to check updates: the update feed answered with status " +
+                             std::to_string(answer.status)};
     }
-    Json feed = Json::parse(answer.body, nullptr, false);
+    Json feed = native::parseJson<Json>(answer.body);
     if (feed.is_discarded() || !feed.is_object())
-        return Error{"Failed to check updates: the update feed's answer is not a JSON object"};
+        return native::Error{"Failed to check updates: the update feed's answer is not a JSON object"};
     auto version = feed.find("version");
     if (version == feed.end() || !version->is_string() || !parseVersion(version->get<std::string>())) {
-        return Error{"Failed to check updates: the update feed's answer has no valid version"};
+        return native::Error{"Failed to check updates: the update feed's answer has no valid version"};
     }
     const std::string offered = version->get<std::string>();
     if (!isNewerVersion(offered, currentVersion)) return none;
@@ -146,15 +129,17 @@ Result<Json> readUpdateAnswer(const HttpAnswer& answer, const std::string& curre
 }
 
 void registerSystemCommands(Dispatcher& dispatcher, const AppConfig& config,
-                            std::function<Result<HttpAnswer>(const std::string&)> get) {
-    dispatcher.setBody("get_system_info", [](const Json&) -> Result<Json> { return systemInfo(); });
-    dispatcher.setBody("check_for_updates", [config, get = std::move(get)](const Json&) -> Result<Json> {
-        auto url = updateFeedUrl(config);
-        if (!url) return Error{"Updater is unavailable: " + url.error()};
-        auto answer = get(url.value());
-        if (!answer) return Error{"Failed to check updates: " + answer.error()};
-        return readUpdateAnswer(answer.value(), config.version);
-    });
+                            std::shared_ptr<native::HttpTransport> http) {
+    dispatcher.setBody("get_system_info", [](const Json&) -> native::Result<Json> { return systemInfo(); });
+    dispatcher.setBody("check_for_updates",
+                       [config, http = std::move(http)](const Json&) -> native::Result<Json> {
+                           auto url = updateFeedUrl(config);
+                           if (!url) return native::Error{"Updater is unavailable: " + url.error().message};
+                           auto answer = http->send(updateFeedRequest(url.value()));
+                           if (!answer)
+                               return native::Error{"Failed to check updates: " + answer.error().message};
+                           return readUpdateAnswer(answer.value(), config.version);
+                       });
 }
 
 }  // namespace kestro::desktop::commands

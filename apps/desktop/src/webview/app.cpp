@@ -86,10 +86,10 @@ void Application::release() { g_application_release(state_->app.get()); }
 
 void Application::quit() { g_application_quit(state_->app.get()); }
 
-Result<int> Application::run(int argc, char** argv) {
+native::Result<int> Application::run(int argc, char** argv) {
     native::GErrorPtr error;
     if (!g_application_register(state_->app.get(), nullptr, native::outPtr(error))) {
-        return Error{error ? error->message : "unknown cause"};
+        return native::Error{error ? error->message : "unknown cause"};
     }
     return g_application_run(state_->app.get(), argc, argv);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../result.h"
+#include "kestro/native/result.h"
 
 namespace kestro::desktop::webview {
 
@@ -45,7 +45,7 @@ class Application {
 
     // Registers on the session bus and runs until quit(); answers the exit status, or
     // why the application could not register.
-    Result<int> run(int argc, char** argv);
+    native::Result<int> run(int argc, char** argv);
 
   private:
     struct State;

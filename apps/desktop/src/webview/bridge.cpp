@@ -55,7 +55,10 @@ gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     const char* uri = webkit_web_view_get_uri(view_);
     native::GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-    auto call = text ? bridge::readCall(text.get(), nonce_) : Result<bridge::Call>(Error{"rejected"});
+    // The manager belongs to this view alone, so the sender is this view; the call
+    // says which of its frames sent it, and the view must still show the app.
+    auto call = text ? bridge::readCall(text.get(), nonce_, originPrefix_)
+                     : native::Result<bridge::Call>(native::Error{"rejected"});
     if (!call || !uri || !bridge::isAppPage(uri, originPrefix_)) {
         ++refused_;
         webkit_script_message_reply_return_error_message(reply, "rejected");
@@ -66,8 +69,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                    webkit_script_message_reply_unref);
     std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
-                                        native::GObjectUnref());
-    handler_(call.value().command, call.value().args, [held, context](Result<bridge::Json> result) {
+                                        native::FreeWith<g_object_unref>());
+    handler_(call.value().command, call.value().args, [held, context](native::Result<bridge::Json> result) {
         const std::string answer = bridge::encodeReply(result);
         native::GObjectPtr<JSCValue> js(jsc_value_new_string(context.get(), answer.c_str()));
         webkit_script_message_reply_return_value(held.get(), js.get());

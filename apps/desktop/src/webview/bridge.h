@@ -1,6 +1,7 @@
 #pragma once
 // The native end of the command bridge for one webview: registers the relay and
-// the page object, checks each call (nonce, the view's origin) and answers it.
+// the page object, checks each call (nonce, the sending frame, the view's origin)
+// and answers it.
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -14,7 +15,7 @@ namespace kestro::desktop::webview {
 // Answers one accepted call: the command name, its arguments, and the reply, which
 // must be called exactly once, on the window thread.
 using CallHandler = std::function<void(const std::string& command, const bridge::Json& args,
-                                       std::function<void(Result<bridge::Json>)> reply)>;
+                                       std::function<void(native::Result<bridge::Json>)> reply)>;
 
 class Bridge {
   public:

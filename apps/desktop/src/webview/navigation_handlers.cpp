@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../external_url.h"
 #include "kestro/native/glib_ptr.h"
 
 namespace kestro::desktop::webview {
@@ -17,10 +18,10 @@ const char* navigationUri(WebKitPolicyDecision* decision) {
 
 }  // namespace
 
-Result<bool> openWithDefaultHandler(const std::string& url) {
+native::Result<bool> openWithDefaultHandler(const std::string& url) {
     native::GErrorPtr error;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
-        return Error{error ? error->message : "unknown cause"};
+        return native::Error{error ? error->message : "unknown cause"};
     }
     return true;
 }
@@ -48,17 +49,30 @@ void NavigationHandlers::install(AppWindow& main) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     g_signal_connect(main.view(), "decide-policy", G_CALLBACK(onMainDecide), this);
     g_signal_connect(main.view(), "create", G_CALLBACK(onCreate), this);
+    // The app comes back as a fresh page: the checkout it was running is over.
+    main.onReturnToApp([this] { endCheckout(); });
 }
 
 std::vector<std::string> NavigationHandlers::popupLabels() const { return order_; }
 
-void NavigationHandlers::openExternally(const std::string& uri) const {
-    if (isOpenableExternalUrl(uri)) (void)opener_(uri);
+WebKitWebView* NavigationHandlers::popupView(const std::string& label) const {
+    auto it = popups_.find(label);
+    return it == popups_.end() ? nullptr : it->second->view;
+}
+
+void NavigationHandlers::openExternally(const std::string& uri) {
+    auto rebuilt = rebuildExternalUrl(uri);
+    if (!rebuilt || !externalOpens_.allow()) return;
+    (void)opener_(rebuilt.value());
+}
+
+void NavigationHandlers::endCheckout() {
+    state_.checkoutActive.store(false);
+    if (closeInlineCheckout_) closeInlineCheckout_();
 }
 
 void NavigationHandlers::returnToApp(const std::string& route) {
-    state_.checkoutActive.store(false);
-    if (closeInlineCheckout_) closeInlineCheckout_();
+    endCheckout();
     windows_.emitToAll("desktop-navigate", route);
 }
 
@@ -89,38 +103,31 @@ GtkWidget* NavigationHandlers::onCreate(WebKitWebView* view, WebKitNavigationAct
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const std::string uri =
         request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
-    if (h->policy_.opensCheckoutPopup(uri.empty() ? "about:blank" : uri, h->state_.checkoutActive.load())) {
-        return h->openPopup(view);
+    // The page that asked gets no window back, whatever opens: a popup has no opener
+    // through which it could reach or send away the app's window.
+    if (h->policy_.opensCheckoutPopup(uri, h->state_.checkoutActive.load())) {
+        h->openPopup(webkit_web_view_get_context(view), uri);
+        return nullptr;
     }
-    h->openExternally(uri);
+    // The system browser opens for a page only in answer to the user.
+    if (webkit_navigation_action_is_user_gesture(action)) h->openExternally(uri);
     return nullptr;
 }
 
-GtkWidget* NavigationHandlers::openPopup(WebKitWebView* opener) {
+void NavigationHandlers::openPopup(WebKitWebContext* context, const std::string& uri) {
     const unsigned n = state_.popupCounter.fetch_add(1);
     auto* popup = new Popup{this, "checkout-popup-" + std::to_string(n), nullptr, nullptr};
-    // Its own content manager: a popup never gets the command bridge.
+    // Not related to the app's view: a related view would share its content manager,
+    // and so the command bridge, and would keep the page's opener. Same context, so
+    // the payment pages keep their cookies.
     native::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-    popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+    popup->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                "user-content-manager", manager.get(), nullptr));
     popup->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(popup->window, "Kestro Checkout");
     gtk_window_set_default_size(popup->window, 520, 720);
     gtk_container_add(GTK_CONTAINER(popup->window), GTK_WIDGET(popup->view));
     g_signal_connect(popup->view, "decide-policy", G_CALLBACK(onPopupDecide), popup);
-    g_signal_connect(popup->view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer data) {
-                         auto* p = static_cast<Popup*>(data);
-                         GdkRectangle geometry{};
-                         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v),
-                                                               &geometry);
-                         if (geometry.width > 0 && geometry.height > 0) {
-                             gtk_window_resize(p->window, geometry.width, geometry.height);
-                         }
-                         if (geometry.x > 0 || geometry.y > 0)
-                             gtk_window_move(p->window, geometry.x, geometry.y);
-                         gtk_widget_show_all(GTK_WIDGET(p->window));
-                     }),
-                     popup);
     g_signal_connect(popup->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                          auto* p = static_cast<Popup*>(data);
                          p->owner->closePopup(p->label);
@@ -136,7 +143,8 @@ GtkWidget* NavigationHandlers::openPopup(WebKitWebView* opener) {
                      popup);
     popups_[popup->label] = popup;
     order_.push_back(popup->label);
-    return GTK_WIDGET(popup->view);
+    webkit_web_view_load_uri(popup->view, uri.c_str());
+    gtk_widget_show_all(GTK_WIDGET(popup->window));
 }
 
 void NavigationHandlers::closePopup(const std::string& label) {

@@ -23,11 +23,14 @@ class NavigationHandlers {
     NavigationHandlers(const NavigationHandlers&) = delete;
     NavigationHandlers& operator=(const NavigationHandlers&) = delete;
 
-    // Installs the main webview's navigation and new-window handlers.
+    // Installs the main webview's navigation and new-window handlers, and ends the
+    // checkout when the user takes the window back from a foreign page.
     void install(AppWindow& main);
 
     // Labels of the open checkout popups, oldest first.
     std::vector<std::string> popupLabels() const;
+    // The view of an open popup, or null.
+    WebKitWebView* popupView(const std::string& label) const;
 
   private:
     struct Popup {
@@ -42,9 +45,11 @@ class NavigationHandlers {
                                   gpointer popup);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     void returnToApp(const std::string& route);
-    // Best effort: only the schemes `open_external` accepts, a failure is dropped.
-    void openExternally(const std::string& uri) const;
-    GtkWidget* openPopup(WebKitWebView* opener);
+    void endCheckout();
+    // Best effort: only what `open_external` accepts, rebuilt the same way, and no more
+    // often than the rate limit lets pages; a failure is dropped.
+    void openExternally(const std::string& uri);
+    void openPopup(WebKitWebContext* context, const std::string& uri);
     void closePopup(const std::string& label);
 
     NavigationPolicy policy_;
@@ -52,11 +57,12 @@ class NavigationHandlers {
     WindowRegistry& windows_;
     UrlOpener opener_;
     std::function<void()> closeInlineCheckout_;
+    OpenRateLimit externalOpens_;
     std::map<std::string, Popup*> popups_;
     std::vector<std::string> order_;
 };
 
 // Opens a URL with the user's default handler through GIO (never a shell).
-Result<bool> openWithDefaultHandler(const std::string& url);
+native::Result<bool> openWithDefaultHandler(const std::string& url);
 
 }  // namespace kestro::desktop::webview

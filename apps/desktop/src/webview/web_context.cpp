@@ -1,6 +1,10 @@
 #include "web_context.h"
 
 #include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 namespace kestro::desktop::webview {
 
@@ -57,7 +61,7 @@ struct WebContext::SchemeHandler {
         const char* path = webkit_uri_scheme_request_get_path(request);
         auto served = assets.serve(path ? path : "/");
         if (!served) {
-            fail(request, served.error());
+            fail(request, served.error().message);
             return;
         }
         auto* body = new std::string(std::move(served.value().bytes));
@@ -83,13 +87,32 @@ struct WebContext::SchemeHandler {
     }
 };
 
+namespace {
+
+// Creates `dir` (mode 0700) when missing; why it cannot hold files otherwise.
+std::optional<std::string> prepareDirectory(const std::string& dir) {
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 || access(dir.c_str(), W_OK | X_OK) != 0) {
+        return std::string(g_strerror(errno));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOptions options)
     : scheme_(new SchemeHandler{AssetServer(assets), config.appHost, options.contentSecurityPolicy}) {
-    g_mkdir_with_parents(options.dataDir.c_str(), 0700);
-    g_mkdir_with_parents(options.cacheDir.c_str(), 0700);
-    dataManager_.reset(webkit_website_data_manager_new("base-data-directory", options.dataDir.c_str(),
-                                                       "base-cache-directory", options.cacheDir.c_str(),
-                                                       nullptr));
+    if (auto cause = prepareDirectory(options.dataDir)) {
+        // The app still works for this session, in memory, and the writer is told that
+        // signing in will not last instead of being signed out at every start unawares.
+        storageProblem_ = StorageProblem{options.dataDir, *cause};
+        dataManager_.reset(webkit_website_data_manager_new_ephemeral());
+    } else {
+        // A cache that cannot be written only costs speed.
+        (void)prepareDirectory(options.cacheDir);
+        dataManager_.reset(webkit_website_data_manager_new("base-data-directory", options.dataDir.c_str(),
+                                                           "base-cache-directory", options.cacheDir.c_str(),
+                                                           nullptr));
+    }
     context_.reset(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
     // Secure (a secure context for crypto and storage), CORS-enabled, and display-isolated

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "../assets.h"
@@ -35,11 +36,20 @@ class WebContext {
 
     WebKitWebContext* get() const { return context_.get(); }
 
+    // Set when website data (local storage, IndexedDB: what keeps the writer signed in
+    // and unsaved text on this computer) lasts only until the program ends.
+    struct StorageProblem {
+        std::string directory;
+        std::string cause;
+    };
+    const std::optional<StorageProblem>& storageProblem() const { return storageProblem_; }
+
   private:
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
     native::GObjectPtr<WebKitWebsiteDataManager> dataManager_;
     native::GObjectPtr<WebKitWebContext> context_;
+    std::optional<StorageProblem> storageProblem_;
 };
 
 }  // namespace kestro::desktop::webview

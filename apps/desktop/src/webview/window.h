@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../config.h"
+#include "../navigation.h"
 #include "bridge.h"
 #include "kestro/native/glib_ptr.h"
 #include "web_context.h"
@@ -33,6 +34,8 @@ struct WindowOptions {
     // Print "kestro-first-paint <microseconds since the epoch>" once the app's first
     // page has painted (used by the start-up benchmark).
     bool reportFirstPaint = false;
+    // Painted before the page's first frame ("#rrggbb"); empty: WebKit's white.
+    std::string background;
 };
 
 class AppWindow {
@@ -51,13 +54,43 @@ class AppWindow {
     // Sends an event to the page; held until the app's page has loaded. Best effort.
     void emit(std::string_view event, const nlohmann::json& payload);
 
+    // Shows a warning bar above the page until the writer closes it.
+    void showNotice(const std::string& text);
+    // The text of the warning bar while it shows, else empty.
+    std::string noticeText() const;
+
+    // Asks the app's page to save what is unsaved before the program ends; `answered`
+    // is called on the window thread once the page has, at once when no app page is
+    // shown, and never when the page does not answer within `timeoutMs` or the window
+    // is gone first.
+    void askPageToSave(int timeoutMs, std::function<void()> answered);
+
+    // Closing the window by its close button (or the window manager) asks `request`
+    // first; when it answers true the window stays open.
+    void onCloseRequest(std::function<bool()> request) { closeRequest_ = std::move(request); }
+
     void present();
     // Called once when the window is gone.
     void onClosed(std::function<void()> callback) { closed_ = std::move(callback); }
 
+    // Whatever page the view shows, brings back the app at the last route it showed
+    // (the bar above a foreign page, and Alt+Home). Does nothing while the app shows.
+    void returnToApp();
+    // Called each time returnToApp() brings the app back.
+    void onReturnToApp(std::function<void()> callback) { returned_ = std::move(callback); }
+    // True while the view shows a page of the app's own origin.
+    bool showsApp() const;
+    // True while the bar that offers the way back is shown.
+    bool offersReturn() const;
+
   private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onUriChanged(WebKitWebView*, GParamSpec*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+    bool stepHistory(HistoryStep step);
+    void buildReturnBar();
     void send(const std::string& event, const std::string& payloadJson);
     void flush();
     void installTestLog();
@@ -68,11 +101,19 @@ class AppWindow {
     native::GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* returnBar_ = nullptr;
+    std::string lastAppUri_;
+    std::function<void()> returned_;
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* noticeLabel_ = nullptr;
     std::unique_ptr<Bridge> bridge_;
     bool pageReady_ = false;
     bool firstPaintReported_ = false;
     std::deque<std::pair<std::string, std::string>> held_;
     std::function<void()> closed_;
+    std::function<bool()> closeRequest_;
+    // Pending answers check it, so an answer after the window is gone goes nowhere.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class WindowRegistry {

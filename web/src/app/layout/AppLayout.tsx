@@ -102,7 +102,11 @@ export function AppLayout({ parts }: { parts: LayoutParts }) {
   useEffect(() => {
     if (!s.panelOverlay || !s.panelOpen) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") uiStore.getState().setRightPanelOpen(false);
+      if (e.key !== "Escape") return;
+      // An Escape meant for a menu, popover or dialog opened from the panel closes only that.
+      const target = e.target instanceof Element ? e.target : null;
+      if (target?.closest("[role=menu], [role=dialog], [role=alertdialog], [data-radix-popper-content-wrapper]")) return;
+      uiStore.getState().setRightPanelOpen(false);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

@@ -3,7 +3,7 @@ import { NavLink, useNavigate } from "react-router";
 import { useBrand, BrandLogo } from "../../core/brand/BrandContext.tsx";
 import { useT } from "../../core/i18n/useT.ts";
 import { useDialogAvailable } from "../../core/ui/dialogs.ts";
-import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyDisplayTokens, hotkeyLabel } from "../../core/ui/hotkeys.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
@@ -59,7 +59,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
           <span>{brand.name}</span>
         </span>
         {paletteBuilt ? (
-          <Tooltip label={t("layout.commands")} shortcut={keys("commandPalette")}>
+          <Tooltip label={t("layout.commands")} shortcut={hotkeyLabel(keys("commandPalette"))}>
             <Button variant="ghost" size="iconXs" aria-label={t("layout.commands")} onClick={() => commandPalette.open({ mode: "commands" })}>
               <Command size={16} aria-hidden="true" />
             </Button>

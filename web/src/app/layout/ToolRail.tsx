@@ -2,7 +2,7 @@ import { PanelRightClose, PanelRightOpen } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { useT } from "../../core/i18n/useT.ts";
 import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
-import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyDisplayTokens, hotkeyLabel } from "../../core/ui/hotkeys.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Tooltip } from "../../ui/overlays.tsx";
@@ -46,7 +46,7 @@ export function ToolRail({ modules, shownId }: { modules: readonly (ModuleDefini
             key={id}
             label={label}
             side={tooltipSide}
-            shortcut={keys ? hotkeyDisplayTokens(keys, { symbols: true }) : undefined}
+            shortcut={keys ? hotkeyLabel(hotkeyDisplayTokens(keys, { symbols: true })) : undefined}
           >
             <button
               type="button"

@@ -4,7 +4,7 @@ import { useShallow } from "zustand/react/shallow";
 import { isDesktop } from "../../core/desktop/nativeBridge.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { useDialogAvailable } from "../../core/ui/dialogs.ts";
-import { hotkeyDisplayTokens } from "../../core/ui/hotkeys.ts";
+import { hotkeyDisplayTokens, hotkeyLabel } from "../../core/ui/hotkeys.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
@@ -53,7 +53,7 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
                 variant="ghost"
                 size="sm"
                 leadingIcon={<Command size={15} />}
-                title={`${t("layout.commands")} (${hotkeyDisplayTokens(paletteKey).join("")})`}
+                title={`${t("layout.commands")} (${hotkeyLabel(hotkeyDisplayTokens(paletteKey))})`}
                 onClick={() => commandPalette.open({ mode: "commands" })}
               >
                 {t("layout.commands")}

@@ -76,6 +76,26 @@ describe("request shape", () => {
     expect(res.data).toEqual({ data: { plan: "pro" }, meta: { total: 3 } });
   });
 
+  it("sends keep-alive only when asked, for a save that must outlive the page", async () => {
+    const { client, sent } = setup();
+    await client.put("/v1/documents/d1", { content: "x" }, { keepalive: true });
+    await client.put("/v1/documents/d1", { content: "x" });
+    expect(sent.map((s) => s.init.keepalive)).toEqual([true, undefined]);
+  });
+
+  it("turns a 2xx answer that cannot be read (cut short) into an unknown outcome, with the server still counted reachable", async () => {
+    const { client, replies, health, fetchFake } = setup();
+    fetchFake.mockImplementationOnce(async () => new Response('{"data":{"id":"d1","conte', { status: 200, headers: { "content-type": "application/json" } }));
+    const error = await client.patch("/v1/documents/d1", { content: "x" }).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect([(error as ApiError).status, apiErrorCode(error), isRetryable(error)]).toEqual([0, "UNREADABLE_ANSWER", true]);
+    expect(health.getState().reachable).toBe(true);
+    // An error answer that is not JSON keeps its text.
+    fetchFake.mockImplementationOnce(async () => new Response("<html>Bad gateway</html>", { status: 502 }));
+    const gateway = (await client.get("/v1/x").catch((e: unknown) => e)) as ApiError;
+    expect([gateway.status, gateway.body]).toEqual([502, "<html>Bad gateway</html>"]);
+  });
+
   it("lets the browser set the multipart boundary", async () => {
     const { client, sent } = setup();
     const form = new FormData();

@@ -28,6 +28,8 @@ export interface RequestOptions {
   timeout?: number;
   responseType?: "json" | "blob" | "text";
   signal?: AbortSignal;
+  /** Lets the request outlive the page (its last save as the tab closes); the body must stay under about 64 KB. */
+  keepalive?: boolean;
 }
 
 export interface ApiResponse<T> {
@@ -99,6 +101,11 @@ function retryAfterOf(headers: Headers | undefined): string | undefined {
   return value ? value : undefined;
 }
 
+/** A JSON answer whose text does not parse (cut short on the way, or not JSON at all). */
+class UnreadableBody {
+  constructor(readonly text: string) {}
+}
+
 async function readBody(response: Response, type: RequestOptions["responseType"]): Promise<unknown> {
   if (type === "blob") return response.blob();
   const text = await response.text();
@@ -107,9 +114,11 @@ async function readBody(response: Response, type: RequestOptions["responseType"]
   try {
     return JSON.parse(text);
   } catch {
-    return text;
+    return new UnreadableBody(text);
   }
 }
+
+export const UNREADABLE_ANSWER = "UNREADABLE_ANSWER";
 
 export function createApiClient(deps: ApiClientDeps) {
   async function authorization(call: Call): Promise<string | null> {
@@ -180,6 +189,7 @@ export function createApiClient(deps: ApiClientDeps) {
         body: body === undefined ? undefined : multipart || typeof body === "string" ? (body as BodyInit) : JSON.stringify(body),
         credentials: "omit",
         signal: controller.signal,
+        ...(options.keepalive ? { keepalive: true } : {}),
       });
       responseBody = await readBody(response, response.ok ? options.responseType : options.responseType === "blob" ? "blob" : "json");
     } catch (error) {
@@ -197,6 +207,15 @@ export function createApiClient(deps: ApiClientDeps) {
       options.signal?.removeEventListener("abort", onCallerAbort);
     }
     const cancelled = !timedOut && (options.signal?.aborted ?? false);
+
+    if (response && response.ok && responseBody instanceof UnreadableBody) {
+      // The server answered, but what it did cannot be read: the caller must treat the
+      // outcome as unknown (like a lost answer), never as a refusal or a success.
+      deps.health.getState().markReachable();
+      deps.health.setState({ latestProbe: null });
+      throw new ApiError("The server's answer could not be read", 0, { error: { code: UNREADABLE_ANSWER, message: "The server's answer could not be read" } });
+    }
+    if (responseBody instanceof UnreadableBody) responseBody = responseBody.text;
 
     if (response && response.ok) {
       if (deps.paths.isMeteredPost(method, path)) {

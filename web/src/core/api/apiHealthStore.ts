@@ -20,6 +20,8 @@ export interface ApiHealthState {
   markReachable(): void;
   /** Admits a request (true) or refuses it (false). */
   consumeProbe(): boolean;
+  /** Ends the cooldown: the next call may go out as the probe (the network came back, the writer acted). */
+  allowProbeNow(): void;
 }
 
 function storage(): Storage | null {
@@ -86,6 +88,10 @@ export function createApiHealthStore(now: () => number = Date.now) {
         /* storage may be blocked */
       }
     },
+    allowProbeNow() {
+      const state = get();
+      if (!state.reachable && !state.probeInFlight && state.probeAfter > now()) set({ probeAfter: now() });
+    },
     consumeProbe() {
       const state = get();
       if (state.reachable) return true;
@@ -99,3 +105,6 @@ export function createApiHealthStore(now: () => number = Date.now) {
 export type ApiHealthStore = ReturnType<typeof createApiHealthStore>;
 
 export const apiHealthStore = createApiHealthStore();
+
+// The network is back: waiting out the cooldown would only delay what is queued.
+if (typeof window !== "undefined") window.addEventListener("online", () => apiHealthStore.getState().allowProbeNow());

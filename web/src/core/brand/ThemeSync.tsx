@@ -1,7 +1,15 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { interfaceStore } from "../ui/interfaceStore.ts";
+import { isDesktop, setWindowBackground } from "../desktop/nativeBridge.ts";
 import { applyAppearance, isThemeMode, storeThemeChoice, THEME_STORAGE_KEY } from "./theme.ts";
+
+/** The desktop shell paints the page's background before the page does, from its next start on. */
+function shareBackgroundWithShell(): void {
+  if (!isDesktop()) return;
+  const color = getComputedStyle(document.documentElement).getPropertyValue("--bg-app").trim();
+  void setWindowBackground(color);
+}
 
 /**
  * Keeps the document in step with the theme and font preferences: applies them,
@@ -23,9 +31,13 @@ export function ThemeSync() {
   useEffect(() => {
     storeThemeChoice(appearance.theme);
     applyAppearance(appearance);
+    shareBackgroundWithShell();
     if (appearance.theme !== "system" || typeof window.matchMedia !== "function") return;
     const query = window.matchMedia("(prefers-color-scheme: dark)");
-    const follow = () => applyAppearance(appearance, document.documentElement, query.matches);
+    const follow = () => {
+      applyAppearance(appearance, document.documentElement, query.matches);
+      shareBackgroundWithShell();
+    };
     query.addEventListener("change", follow);
     return () => query.removeEventListener("change", follow);
   }, [appearance]);

@@ -89,7 +89,7 @@ describe("theme sharing", () => {
     });
     const style = document.documentElement.style;
     expect(style.fontSize).toBe("18px");
-    expect(style.getPropertyValue("--editor-body-font")).toContain("Georgia");
+    expect(style.getPropertyValue("--editor-body-font")).toBe("var(--font-georgia)");
     expect(style.getPropertyValue("--font-mono")).toMatch(/^"Fira Code"/);
   });
 });

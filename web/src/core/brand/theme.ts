@@ -128,9 +128,10 @@ export interface Appearance {
   pdfTheme: PdfTheme;
 }
 
-const INTER_STACK = '"Inter", system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif';
-const SYSTEM_STACK = 'system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif';
-const GEORGIA_STACK = 'Georgia, "Times New Roman", Times, serif';
+// The stacks themselves live in tokens.css, once.
+const INTER_STACK = "var(--font-inter)";
+const SYSTEM_STACK = "var(--font-system-stack)";
+const GEORGIA_STACK = "var(--font-georgia)";
 const MONO_STACKS: Record<MonoFont, string> = {
   "jetbrains-mono": '"JetBrains Mono", ui-monospace, "SFMono-Regular", Menlo, Consolas, monospace',
   "fira-code": '"Fira Code", ui-monospace, "SFMono-Regular", Menlo, Consolas, monospace',

@@ -1,23 +1,27 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  consumeDesktopState,
   deleteMirroredTokens,
   isExternalLink,
   listenAuthCallback,
   mirrorTokens,
+  onBeforeQuit,
   openExternal,
   randomState,
+  setWindowBackground,
+  readMirroredTokens,
   startDesktopBrowserSignIn,
-  takeDesktopState,
   toInAppPath,
 } from "./nativeBridge.ts";
 
-function fakeShell(failing: string[] = []) {
+function fakeShell(failing: string[] = [], keychain: Record<string, string> = {}) {
   const calls: Array<[string, unknown]> = [];
-  const listeners = new Map<string, (payload: unknown) => void>();
+  const listeners = new Map<string, (payload: unknown) => unknown>();
   window.__KESTRO_NATIVE__ = {
     invoke: async (command, args) => {
       calls.push([command, args]);
       if (failing.includes(command)) throw new Error("keychain locked");
+      if (command === "keychain_get") return keychain[(args as { key: string }).key] ?? null;
       return null;
     },
     listen: (event, handler) => {
@@ -40,12 +44,64 @@ describe("native bridge outside the shell", () => {
     expect(await openExternal("https://example.com")).toBe(false);
     expect(await startDesktopBrowserSignIn()).toBe(false);
     await mirrorTokens("a", "r");
+    const handler = vi.fn(async () => {});
+    onBeforeQuit(handler)();
+    expect(handler).not.toHaveBeenCalled();
     expect(warn).not.toHaveBeenCalled();
   });
 });
 
+describe("before the shell quits", () => {
+  it("answers once every handler has settled, whether it saved, failed or threw", async () => {
+    const shell = fakeShell();
+    const done: string[] = [];
+    let finishSlow: () => void = () => {};
+    const stops = [
+      onBeforeQuit(() => new Promise<void>((resolve) => (finishSlow = () => (done.push("slow"), resolve())))),
+      onBeforeQuit(async () => {
+        done.push("rejected");
+        throw new Error("server refused");
+      }),
+      onBeforeQuit((() => {
+        done.push("threw");
+        throw new Error("bug");
+      }) as () => Promise<void>),
+    ];
+    let answered = false;
+    const answer = Promise.resolve(shell.emit("before-quit", null)).then(() => (answered = true));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(done).toEqual(["rejected", "threw"]);
+    expect(answered).toBe(false);
+    finishSlow();
+    await answer;
+    expect(done).toEqual(["rejected", "threw", "slow"]);
+    for (const stop of stops) stop();
+  });
+
+  it("forgets a handler once it is unregistered, and stops listening after the last", async () => {
+    const shell = fakeShell();
+    const first = vi.fn(async () => {});
+    const second = vi.fn(async () => {});
+    const stopFirst = onBeforeQuit(first);
+    const stopSecond = onBeforeQuit(second);
+    stopFirst();
+    await shell.emit("before-quit", null);
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledTimes(1);
+    stopSecond();
+    expect(shell.emit("before-quit", null)).toBeUndefined();
+  });
+});
+
 describe("native bridge in the shell", () => {
-  it("opens /overlay-auth with a random state that is consumed on first read", async () => {
+  it("hands the shell the page's background only as a #rrggbb colour", async () => {
+    const shell = fakeShell();
+    for (const color of ["#0e1412", "rgb(14, 20, 18)", "", "#0e1412; x"]) await setWindowBackground(color);
+    expect(shell.calls).toEqual([["set_window_background", { color: "#0e1412" }]]);
+  });
+
+  it("opens /overlay-auth with a random state that only the matching callback consumes", async () => {
     const shell = fakeShell();
     expect(await startDesktopBrowserSignIn({ entry: "login" })).toBe(true);
     const [command, args] = shell.calls[0]!;
@@ -55,8 +111,10 @@ describe("native bridge in the shell", () => {
     expect(url.searchParams.get("redirect_uri")).toBe("kestro://auth");
     const state = url.searchParams.get("state");
     expect(state).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-    expect(takeDesktopState()).toBe(state);
-    expect(takeDesktopState()).toBeNull();
+    expect(consumeDesktopState("a stray link's state")).toBe(false);
+    expect(consumeDesktopState(null)).toBe(false);
+    expect(consumeDesktopState(state)).toBe(true);
+    expect(consumeDesktopState(state)).toBe(false);
   });
 
   it("takes the state from the system's random source, never the clock", () => {
@@ -72,8 +130,8 @@ describe("native bridge in the shell", () => {
   it("writes the access token then the refresh token, and logs a failed write without throwing", async () => {
     const shell = fakeShell(["keychain_delete"]);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    await mirrorTokens("acc", "ref");
-    await mirrorTokens("", "ref2");
+    expect(await mirrorTokens("acc", "ref")).toBe(true);
+    expect(await mirrorTokens("", "ref2")).toBe(true);
     await deleteMirroredTokens();
     expect(shell.calls).toEqual([
       ["keychain_set", { key: "kestro.jwt", value: "acc" }],
@@ -83,6 +141,17 @@ describe("native bridge in the shell", () => {
       ["keychain_delete", { key: "kestro.refresh" }],
     ]);
     expect(warn).toHaveBeenCalledWith("[nativeBridge] keychain_delete failed", "kestro.jwt");
+  });
+
+  it("reads the token pair back only when both items hold one", async () => {
+    fakeShell([], { "kestro.jwt": "acc", "kestro.refresh": "ref" });
+    expect(await readMirroredTokens()).toEqual({ access: "acc", refresh: "ref" });
+    fakeShell([], { "kestro.jwt": "acc" });
+    expect(await readMirroredTokens()).toBeNull();
+    fakeShell(["keychain_get"], { "kestro.jwt": "acc", "kestro.refresh": "ref" });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    expect(await readMirroredTokens()).toBeNull();
+    expect(warn).toHaveBeenCalledWith("[nativeBridge] keychain_get failed", "kestro.jwt");
   });
 
   it("passes only auth-callback URLs that carry a code", () => {

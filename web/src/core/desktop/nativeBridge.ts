@@ -5,7 +5,8 @@ type Unlisten = () => void;
 
 interface NativeBridgeObject {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen?(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
+  /** The shell waits for a handler's promise where an event asks for an answer ("before-quit"). */
+  listen?(event: string, handler: (payload: unknown) => unknown): Unlisten | Promise<Unlisten> | void;
 }
 
 declare global {
@@ -49,7 +50,7 @@ async function invoke(command: string, args?: Record<string, unknown>): Promise<
   }
 }
 
-function listen(event: string, handler: (payload: unknown) => void): Unlisten {
+function listen(event: string, handler: (payload: unknown) => unknown): Unlisten {
   const native = bridge();
   if (!native?.listen) return () => {};
   let unlisten: Unlisten | null = null;
@@ -69,6 +70,31 @@ function listen(event: string, handler: (payload: unknown) => void): Unlisten {
   return () => {
     stopped = true;
     unlisten?.();
+  };
+}
+
+const beforeQuitHandlers = new Set<() => Promise<void>>();
+let stopBeforeQuit: Unlisten | null = null;
+
+async function runBeforeQuitHandlers(): Promise<void> {
+  await Promise.allSettled([...beforeQuitHandlers].map(async (handler) => handler()));
+}
+
+/**
+ * Runs `handler` when the desktop shell is about to quit (quit action, window closed,
+ * session logout). The shell waits, a few seconds at most, until every registered
+ * handler has settled. Outside the shell nothing is registered and nothing runs.
+ */
+export function onBeforeQuit(handler: () => Promise<void>): () => void {
+  if (!isDesktop()) return () => {};
+  beforeQuitHandlers.add(handler);
+  stopBeforeQuit ??= listen("before-quit", runBeforeQuitHandlers);
+  return () => {
+    beforeQuitHandlers.delete(handler);
+    if (beforeQuitHandlers.size === 0 && stopBeforeQuit) {
+      stopBeforeQuit();
+      stopBeforeQuit = null;
+    }
   };
 }
 
@@ -106,13 +132,18 @@ export async function startDesktopBrowserSignIn({ entry }: { entry?: "login" | "
   return openExternal(webAppBase() + path);
 }
 
-export function takeDesktopState(): string | null {
+/**
+ * Consumes the stored sign-in state only when `state` equals it: a stray or forged
+ * callback leaves the sign-in under way intact, so the real one can still finish it.
+ */
+export function consumeDesktopState(state: string | null): boolean {
   try {
-    const state = sessionStorage.getItem(DESKTOP_STATE_KEY);
+    const expected = sessionStorage.getItem(DESKTOP_STATE_KEY);
+    if (!expected || !state || expected !== state) return false;
     sessionStorage.removeItem(DESKTOP_STATE_KEY);
-    return state;
+    return true;
   } catch {
-    return null;
+    return false;
   }
 }
 
@@ -131,17 +162,36 @@ export function listenAuthCallback(handler: (callback: { code: string; state: st
   });
 }
 
-export async function mirrorTokens(access: string | null | undefined, refresh: string | null | undefined): Promise<void> {
-  if (!isDesktop()) return;
+/** Writes both keychain items; true when every non-empty token was written. */
+export async function mirrorTokens(access: string | null | undefined, refresh: string | null | undefined): Promise<boolean> {
+  if (!isDesktop()) return false;
   const writes: Array<[string, string | null | undefined]> = [
     [TOKEN_KEYS.access, access],
     [TOKEN_KEYS.refresh, refresh],
   ];
+  let allWritten = true;
   for (const [key, value] of writes) {
     if (!value) continue;
     const result = await invoke("keychain_set", { key, value });
-    if (!result.ok) console.warn("[nativeBridge] keychain_set failed", key);
+    if (!result.ok) {
+      console.warn("[nativeBridge] keychain_set failed", key);
+      allWritten = false;
+    }
   }
+  return allWritten;
+}
+
+/** The token pair held in the keychain items, or null when either is missing or unreadable. */
+export async function readMirroredTokens(): Promise<{ access: string; refresh: string } | null> {
+  if (!isDesktop()) return null;
+  const values: string[] = [];
+  for (const key of [TOKEN_KEYS.access, TOKEN_KEYS.refresh]) {
+    const result = await invoke("keychain_get", { key });
+    if (!result.ok) console.warn("[nativeBridge] keychain_get failed", key);
+    if (!result.ok || typeof result.value !== "string" || !result.value) return null;
+    values.push(result.value);
+  }
+  return { access: values[0]!, refresh: values[1]! };
 }
 
 export async function deleteMirroredTokens(): Promise<void> {
@@ -150,6 +200,15 @@ export async function deleteMirroredTokens(): Promise<void> {
     const result = await invoke("keychain_delete", { key });
     if (!result.ok) console.warn("[nativeBridge] keychain_delete failed", key);
   }
+}
+
+/**
+ * Tells the shell the page's background ("#rrggbb"), which it keeps and paints from the
+ * first frame of its next start, so the window never flashes white before the page.
+ */
+export async function setWindowBackground(color: string): Promise<void> {
+  if (!/^#[0-9a-f]{6}$/i.test(color)) return;
+  await invoke("set_window_background", { color });
 }
 
 export async function keyboardLanguage(): Promise<string | null> {

@@ -3,7 +3,6 @@
 // the profile could not be loaded.
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { deleteMirroredTokens, mirrorTokens } from "../desktop/nativeBridge.ts";
 import { useT } from "../i18n/useT.ts";
 import { applySignOutFromOtherTab, authStore } from "./authStore.ts";
 import { installCrossTabSignOutListener } from "./crossTab.ts";
@@ -17,19 +16,20 @@ let subscribed = false;
 function followIdentityEvents(): void {
   if (subscribed) return;
   subscribed = true;
+  // In the desktop shell the keychain items follow the session through the identity
+  // client's storage (desktopSessionStorage): written with every saved session,
+  // removed with it.
   identityClient().onAuthStateChange((event, session) => {
     // Never await identity calls inside this callback: the client holds its lock.
     switch (event) {
       case "SIGNED_OUT": {
         const { accessToken, user } = authStore.getState();
         if (accessToken || user) authStore.getState().logout();
-        void deleteMirroredTokens();
         break;
       }
       case "SIGNED_IN":
       case "TOKEN_REFRESHED":
         authStore.getState().setAccessToken(session?.access_token ?? null);
-        void mirrorTokens(session?.access_token, session?.refresh_token);
         break;
       case "USER_UPDATED": {
         const token = session?.access_token ?? null;

@@ -1,6 +1,6 @@
-// Restores the session at start: the identity client's stored session, refreshed
-// first when it runs out within 60 s, then the profile.
-import { mirrorTokens } from "../desktop/nativeBridge.ts";
+// Restores the session at start: the identity client's stored session (in the
+// desktop shell read back from the keychain), refreshed first when it runs out
+// within 60 s, then the profile.
 import { authStore } from "./authStore.ts";
 import { identityClient } from "./identityClient.ts";
 import { loadProfile } from "./sessionCalls.ts";
@@ -32,7 +32,6 @@ export async function runAuthBootstrap(): Promise<void> {
       if (refreshed.data.session?.access_token) session = refreshed.data.session;
     }
     authStore.getState().setAccessToken(session.access_token);
-    void mirrorTokens(session.access_token, session.refresh_token);
     for (const hook of startupHooks) {
       try {
         hook(window.location.pathname);

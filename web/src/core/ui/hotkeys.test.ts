@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hotkeyDisplayTokens, hotkeyFromEvent, matchesHotkey, normalizeHotkey, type HotkeyEventLike } from "./hotkeys.ts";
+import { hotkeyDisplayTokens, hotkeyFromEvent, hotkeyLabel, matchesHotkey, normalizeHotkey, type HotkeyEventLike } from "./hotkeys.ts";
 
 describe("hotkey strings", () => {
   it.each([
@@ -30,6 +30,15 @@ describe("hotkey strings", () => {
     ["Mod+Shift+Alt+-", true, true, ["⌘", "⇧", "⌥", "-"]],
   ])("%s shows as tokens (apple %s, symbols %s)", (hotkey, apple, symbols, expected) => {
     expect(hotkeyDisplayTokens(hotkey, { apple, symbols })).toEqual(expected);
+  });
+
+  it.each([
+    ["Mod+K", false, "Ctrl+K"],
+    ["Mod+Shift+P", false, "Ctrl+Shift+P"],
+    ["Mod+K", true, "⌘K"],
+    ["Mod+Shift+P", true, "⌘⇧P"],
+  ])("%s reads as one label as the platform writes it (apple %s)", (hotkey, apple, expected) => {
+    expect(hotkeyLabel(hotkeyDisplayTokens(hotkey, { apple }), { apple })).toBe(expected);
   });
 });
 

@@ -237,3 +237,13 @@ export function hotkeyDisplayTokens(hotkey: string, options: { apple?: boolean; 
     return token;
   });
 }
+
+/**
+ * A hotkey's display tokens as one label, written the way the platform writes
+ * shortcuts: "⌘K" or "⌘⇧K" on Apple platforms, "Ctrl+K" or "Ctrl+Shift+K" elsewhere.
+ */
+export function hotkeyLabel(tokens: readonly string[], options: { apple?: boolean } = {}): string {
+  if (!(options.apple ?? isApplePlatform())) return tokens.join("+");
+  const symbol: Record<string, string> = { Shift: "⇧", Option: "⌥" };
+  return tokens.map((token) => symbol[token] ?? token).join("");
+}

@@ -1,6 +1,6 @@
 // The document's saved versions: save one now, rename, pin, delete, compare with the
 // current text and restore.
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { MoreHorizontal, Pin } from "lucide-react";
 import { addNotification } from "../../core/ui/toastStore.ts";
@@ -93,6 +93,9 @@ function VersionRow({ documentId, userId, version }: { documentId: string; userI
   const [renaming, setRenaming] = useState(false);
   const [name, setName] = useState("");
   const [restoring, setRestoring] = useState(false);
+  // "Rename" hands the focus to the name field, not back to the menu's button.
+  const nameField = useRef<HTMLInputElement>(null);
+  const focusNameOnClose = useRef(false);
   const title = version.label ?? shortDateTime(version.createdAt, language);
 
   // Awaited rather than passed as mutate callbacks: a deleted row unmounts before its
@@ -162,13 +165,22 @@ function VersionRow({ documentId, userId, version }: { documentId: string; userI
                 <MoreHorizontal size={16} aria-hidden="true" />
               </Button>
             </MenuTrigger>
-            <MenuContent align="end">
+            <MenuContent
+              align="end"
+              onCloseAutoFocus={(event) => {
+                if (!focusNameOnClose.current) return;
+                focusNameOnClose.current = false;
+                event.preventDefault();
+                nameField.current?.focus();
+              }}
+            >
               <MenuItem onSelect={() => setShowChanges((v) => !v)}>
                 {showChanges ? t("history.hide_changes") : t("history.view_changes")}
               </MenuItem>
               <MenuItem
                 onSelect={() => {
                   setName(version.label ?? "");
+                  focusNameOnClose.current = true;
                   setRenaming(true);
                 }}
               >
@@ -185,6 +197,7 @@ function VersionRow({ documentId, userId, version }: { documentId: string; userI
       {renaming ? (
         <form className="kh-version__rename" onSubmit={submitName}>
           <Input
+            ref={nameField}
             autoFocus
             value={name}
             maxLength={MAX_VERSION_LABEL}
@@ -192,7 +205,10 @@ function VersionRow({ documentId, userId, version }: { documentId: string; userI
             aria-label={t("history.name_placeholder")}
             onChange={(e) => setName(e.target.value)}
             onKeyDown={(e) => {
-              if (e.key === "Escape") setRenaming(false);
+              if (e.key !== "Escape") return;
+              // Escape cancels the rename only; the panel around it stays open.
+              e.stopPropagation();
+              setRenaming(false);
             }}
           />
           <Button type="submit" size="xs" disabled={change.isPending}>

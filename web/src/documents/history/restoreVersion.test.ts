@@ -6,11 +6,12 @@ import { editorStore } from "../../editor/editorStore.ts";
 import { DocumentEditorController } from "../../editor/core/documentEditorController.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
-import { restoreVersion } from "../../core/documents/documentsApi.ts";
+import { patchDocument, restoreVersion } from "../../core/documents/documentsApi.ts";
 import { restoreDocumentVersion } from "./restoreVersion.ts";
 
-vi.mock("../../core/documents/documentsApi.ts", () => ({ restoreVersion: vi.fn() }));
+vi.mock("../../core/documents/documentsApi.ts", () => ({ restoreVersion: vi.fn(), patchDocument: vi.fn() }));
 const restoreCall = vi.mocked(restoreVersion);
+const patchCall = vi.mocked(patchDocument);
 
 const CURRENT = "<p>Current text</p>";
 const RESTORED = "<p>Older text</p>";
@@ -40,6 +41,7 @@ beforeEach(async () => {
   controller.load("d1", CURRENT);
   for (let i = 0; i < 5; i++) await Promise.resolve();
   restoreCall.mockReset();
+  patchCall.mockReset();
 });
 
 afterEach(() => {
@@ -113,6 +115,30 @@ describe("restoring a version", () => {
     answer.resolve(doc(RESTORED, 5));
     await expect(done).rejects.toThrow("Document changed during restore");
     expect(editor.getHTML()).toBe(CURRENT);
+  });
+
+  it("stores the title of the restored text's first heading, so lists show it before the next edit", async () => {
+    const titled = "<h1>Chapter one</h1><p>Older text</p>";
+    restoreCall.mockResolvedValue(doc(titled, 5, "Essay"));
+    patchCall.mockResolvedValue(doc(titled, 6, "Chapter one"));
+    const invalidated = vi.spyOn(queryClient, "invalidateQueries");
+    await restoreDocumentVersion(queryClient, "d1", "v1", "u1");
+    expect(patchCall).toHaveBeenCalledWith("d1", { title: "Chapter one", expectedRevision: 5 });
+    expect(editorStore.getState().documentTitle).toBe("Chapter one");
+    expect(queryClient.getQueryData<DocumentRecord>(documentDetailKey("d1"))).toMatchObject({ title: "Chapter one", revision: 6 });
+    expect(invalidated).toHaveBeenCalledWith({ queryKey: ["documents"] });
+
+    // A refused title leaves the restore itself standing; the next save stores the title.
+    restoreCall.mockResolvedValue(doc("<h1>Chapter two</h1>", 7, "Chapter one"));
+    patchCall.mockRejectedValue(new Error("offline"));
+    await expect(restoreDocumentVersion(queryClient, "d1", "v2", "u1")).resolves.toMatchObject({ revision: 7 });
+    expect(editor.getHTML()).toBe("<h1>Chapter two</h1>");
+  });
+
+  it("sends no title when the restored text keeps the document's title", async () => {
+    restoreCall.mockResolvedValue(doc(RESTORED, 5));
+    await restoreDocumentVersion(queryClient, "d1", "v1", "u1");
+    expect(patchCall).not.toHaveBeenCalled();
   });
 
   it("makes the editor editable again when the server refuses", async () => {

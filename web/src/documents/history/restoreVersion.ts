@@ -8,7 +8,9 @@ import { t } from "../../core/i18n/t.ts";
 import { editorEventBus } from "../../editor/editorEventBus.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
-import { restoreVersion } from "../../core/documents/documentsApi.ts";
+import { patchDocument, restoreVersion } from "../../core/documents/documentsApi.ts";
+import { parseDocumentHtml } from "../../editor/schema/index.ts";
+import { titleFromDocument } from "../../editor/core/titleRule.ts";
 import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { signedInUserId } from "./historyQueries.ts";
 
@@ -56,8 +58,20 @@ export async function restoreDocumentVersion(
   });
 
   try {
-    const restored = await restoreVersion(documentId, versionId, cached.revision);
-    const merged = await documentCache.merge(queryClient, restored);
+    let restored = await restoreVersion(documentId, versionId, cached.revision);
+    let merged = await documentCache.merge(queryClient, restored);
+    // The title follows the restored text's first heading, as it does while the writer
+    // types; stored now, the documents list shows it without waiting for the next edit.
+    // Should that fail, the next save stores it.
+    const headingTitle = titleFromDocument(parseDocumentHtml(restored.content));
+    if (merged && headingTitle !== null && headingTitle !== restored.title) {
+      try {
+        restored = await patchDocument(documentId, { title: headingTitle, expectedRevision: restored.revision });
+        merged = await documentCache.merge(queryClient, restored);
+      } catch {
+        // Keeps the restored document as the server answered it.
+      }
+    }
     const now = editorStore.getState();
     const unchanged =
       !released &&
@@ -78,8 +92,8 @@ export async function restoreDocumentVersion(
       title: restored.title,
       updatedAt: restored.updatedAt,
     });
-    // Every document query reads again: the content, and the version list, which now
-    // holds the "Before restore" copy.
+    // Every document query reads again: the content, the lists with their titles, and
+    // the version list, which now holds the "Before restore" copy.
     void queryClient.invalidateQueries({ queryKey: ["documents"] });
     return restored;
   } finally {

@@ -114,7 +114,7 @@ describe("delete from the home", () => {
     expect(editorStore.getState().documentId).toBe("d1");
     expect(pathname).toBe("/documents/d1");
     expect(toastStore.getState().notifications.map((n) => [n.title, n.message])).toEqual([
-      ["Could not delete the document", "Server unavailable"],
+      ["Failed to delete document", "Server unavailable"],
     ]);
   });
 });

@@ -1,7 +1,10 @@
 // The save cycle of the open document: 2 s after it turns dirty its HTML goes to the
 // server with the revision it was made against. Conflicts load the server's copy and
 // keep the writer's unsaved text as a conflict-copy version; failed saves back off
-// and retry; a document left dirty is flushed as the page or the editor goes away.
+// and retry; a document left dirty is flushed, with its revision, as the page or the
+// editor goes away. Until the server confirms it, the text is also kept in the
+// journal on this device, and a journal left by an earlier page is saved back when
+// the document opens.
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { QueryClient } from "@tanstack/react-query";
@@ -10,11 +13,22 @@ import { documentCache } from "../../core/documents/documentCache.ts";
 import { documentDetailKey, documentListsKey, documentRecentKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentPlainText } from "../core/plainText.ts";
+import { documentHtml } from "../core/documentHtml.ts";
+import { remoteChangeOnto } from "../core/mergeChanges.ts";
+import { parseDocumentHtml } from "../schema/index.ts";
 import { createRetryScheduler, RESUME_DELAY_MS, type RetryScheduler, type RetrySchedulerDeps } from "./retryScheduler.ts";
+import { JournalKeeper } from "./journalKeeper.ts";
+import { PAGE_ID, type JournalEntry, type UnsavedJournal } from "./unsavedJournal.ts";
+import { claimDocument, recoverDocument, type RecoveryDeps } from "./journalRecovery.ts";
+import { registerUnsavedTextFlusher } from "./unsavedTextFlush.ts";
 
 export const AUTOSAVE_DELAY_MS = 2000;
 const FLUSH_SPACING_MS = 1000;
-const KEEPALIVE_LIMIT_BYTES = 60000;
+/** A conflict's swap waits this long for a pause in typing, or for the word to end, at most the limit. */
+const WORD_PAUSE_MS = 500;
+const WORD_WAIT_LIMIT_MS = 3000;
+/** Browsers refuse (or cancel) keep-alive bodies above about 64 KB: larger texts rely on the journal. */
+export const KEEPALIVE_LIMIT_BYTES = 60000;
 /** How many sent texts of unknown fate a cycle remembers (a bound for very long outages). */
 const UNKNOWN_OUTCOMES_LIMIT = 16;
 
@@ -26,7 +40,7 @@ export interface SaveError {
 }
 
 export interface AutosaveToast {
-  type: "error" | "warning" | "success";
+  type: "error" | "warning" | "success" | "info";
   title: string;
   message?: string;
   priority?: "critical" | "high" | "normal" | "low";
@@ -39,13 +53,20 @@ export interface AutosaveDeps {
   patch(documentId: string, body: Record<string, unknown>): Promise<DocumentRecord>;
   get(documentId: string): Promise<DocumentRecord>;
   saveConflictCopy(documentId: string, content: string): Promise<unknown>;
-  /** A save that must survive the page's end (keep-alive request); resolves with the stored copy or null. */
-  flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<DocumentRecord | null>;
+  /** The last save as the page or the editor goes away (keep-alive when asked); never rejects. */
+  flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<FlushOutcome>;
+  journal: UnsavedJournal;
+  /** The page the editor lives in (each tab keeps its own draft); this page by default. */
+  pageId?: string;
+  /** Runs `cleanup` when the user signs out, before the session is forgotten; answers the unsubscribe. */
+  onSignOut(cleanup: () => void): () => void;
+  /** Lets the next call through the reachability gate at once. */
+  openGate(): void;
   userId(): string | null;
   hasAccessToken(): boolean;
   isApiError(error: unknown): error is SaveError;
   toast(toast: AutosaveToast): void;
-  text(key: string): string;
+  text(key: string, params?: Record<string, string>): string;
   writeClipboard(text: string): Promise<"ok" | "unavailable" | "refused">;
   isOffline(): boolean;
   gateWait(): number;
@@ -55,6 +76,8 @@ export interface AutosaveDeps {
   isVisible(): boolean;
   now(): number;
 }
+
+export type FlushOutcome = { kind: "stored"; doc: DocumentRecord } | { kind: "refused" } | { kind: "failed" };
 
 interface Cycle {
   documentId: string;
@@ -78,7 +101,6 @@ interface Cycle {
   /** Failed without a retry: the next edit starts a new cycle. */
   failedForGood: boolean;
   scheduler: RetryScheduler;
-  lastFlushAt: number;
   removeListeners: Array<() => void>;
 }
 
@@ -93,35 +115,180 @@ export function isRetryable(error: SaveError): boolean {
   return error.status === 0 || error.status === 408 || error.status === 429 || error.status >= 500;
 }
 
+/** The server could not be reached, or its answer never arrived whole: the save's fate is unknown. */
+export function isOutage(error: SaveError): boolean {
+  return error.status === 0;
+}
+
+/**
+ * What the writer reads about a failed save: something they can act on, never a
+ * transport error's own words ("Failed to fetch"), the gate's, or a raw error body.
+ */
+export function saveFailureMessage(error: unknown, deps: Pick<AutosaveDeps, "isApiError" | "text">, keptOnDevice: boolean): string {
+  if (deps.isApiError(error)) {
+    if (isOutage(error)) return deps.text(keptOnDevice ? "editor.autosave.offline" : "editor.autosave.offline_not_kept");
+    if (isRetryable(error)) return deps.text(keptOnDevice ? "editor.autosave.server_error" : "editor.autosave.server_error_not_kept");
+    const inner = (error.body as { error?: unknown } | undefined)?.error;
+    const message = typeof inner === "object" && inner !== null ? (inner as { message?: unknown }).message : null;
+    // A server's own sentence (a document too large, a read-only account) says what to do.
+    if (typeof message === "string" && message.trim() !== "" && !/^\s*[[{<]/.test(message)) return message;
+  }
+  return deps.text("editor.save_failed");
+}
+
 export class AutosaveController {
   private cycle: Cycle | null = null;
   private disposed = false;
   private readonly unsubscribe: Array<() => void> = [];
   private readonly editor: Editor;
+  readonly journal: JournalKeeper;
+  private releaseClaim: (() => void) | null = null;
+  /** Time of the last page-end flush (closing twice within a second flushes once). */
+  private lastPageEndAt = -Infinity;
 
   constructor(
     private readonly controller: DocumentEditorController,
     private readonly deps: AutosaveDeps,
   ) {
     this.editor = controller.editor;
+    this.journal = new JournalKeeper(controller, {
+      journal: deps.journal,
+      userId: () => deps.userId(),
+      baseRevision: (documentId) => this.knownRevision(documentId),
+      setTimer: (fn, ms) => deps.setTimer(fn, ms),
+      clearTimer: (h) => deps.clearTimer(h),
+      now: () => deps.now(),
+      pageId: deps.pageId ?? PAGE_ID,
+    });
     this.unsubscribe.push(
       editorStore.subscribe((state, previous) => {
         if (state.documentId !== previous.documentId || state.editorInstance !== previous.editorInstance) {
           if (this.cycle && !this.ownsStore()) this.endCycle({ flushIfDirty: true });
+        }
+        if (state.persistedDocumentHtml !== previous.persistedDocumentHtml && this.ownsStore() && state.documentId) {
+          this.journal.confirmed(state.documentId, state.persistedDocumentHtml);
         }
         if (state.isDirty && !previous.isDirty) this.startCycle();
         else if (!state.isDirty && previous.isDirty && this.cycle) this.endCycle({ flushIfDirty: false });
       }),
     );
     const onUpdate = () => {
+      if (this.controller.session.loading) return;
+      this.journal.noteEdit();
       // A save that failed for good is tried again with the writer's next edit.
-      if (this.cycle?.failedForGood && !this.controller.session.loading) {
+      if (this.cycle?.failedForGood) {
         this.endCycle({ flushIfDirty: false });
         this.startCycle();
       }
     };
     this.editor.on("update", onUpdate);
     this.unsubscribe.push(() => this.editor.off("update", onUpdate));
+    this.unsubscribe.push(controller.onOpened((documentId, html) => this.opened(documentId, html)));
+    this.unsubscribe.push(this.deps.onSignOut(() => this.keepThroughSignOut()));
+    this.unsubscribe.push(registerUnsavedTextFlusher(() => this.flushUnsaved()));
+    // The page may end at any moment once hidden: the text goes to the journal first.
+    const onHidden = () => {
+      if (!this.deps.isVisible()) void this.journal.writeNow();
+    };
+    this.unsubscribe.push(this.deps.addWindowListener("visibilitychange", onHidden));
+    this.unsubscribe.push(this.deps.addWindowListener("pagehide", () => this.onPageEnd()));
+    this.unsubscribe.push(
+      this.deps.addWindowListener("beforeunload", (event) => {
+        this.onPageEnd();
+        // Only when the device cannot keep the text does leaving ask first.
+        if (this.journal.mustAskBeforeLeaving()) {
+          event.preventDefault();
+          (event as BeforeUnloadEvent).returnValue = "";
+        }
+      }),
+    );
+    if (controller.session.documentId) this.opened(controller.session.documentId, controller.session.lastAppliedHtml ?? "");
+  }
+
+  private knownRevision(documentId: string): number | null {
+    const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
+    return documentCache.getKnownRevision(this.editor, documentId, cached?.revision ?? null);
+  }
+
+  private recoveryDeps(): RecoveryDeps {
+    return {
+      journal: this.deps.journal,
+      get: (id) => this.deps.get(id),
+      patch: (id, body) => this.deps.patch(id, body),
+      saveConflictCopy: (id, html) => this.deps.saveConflictCopy(id, html),
+      toast: (toast) => this.deps.toast(toast),
+      text: (key, params) => this.deps.text(key, params),
+      onStored: (doc) => void documentCache.merge(this.deps.queryClient, doc),
+    };
+  }
+
+  /**
+   * A document was opened: text an earlier page kept on this device for it is saved
+   * back. A draft written against the revision just loaded goes into the editor as an
+   * edit (the cycle saves it); anything else becomes a conflict copy.
+   */
+  private opened(documentId: string, html: string): void {
+    this.journal.opened(documentId, html);
+    this.releaseClaim?.();
+    this.releaseClaim = null;
+    const userId = this.deps.userId();
+    if (!userId) return;
+    this.releaseClaim = claimDocument(userId, documentId);
+    const loaded = this.editor.state.doc;
+    const server = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
+    void recoverDocument(userId, documentId, this.recoveryDeps(), {
+      ...(server && server.content === html ? { server } : {}),
+      restoreDraft: (entry: JournalEntry) =>
+        this.controller.session.documentId === documentId &&
+        this.deps.userId() === userId &&
+        this.controller.restoreUnsavedText(loaded, entry.html, entry.title),
+    });
+  }
+
+  /** The session is ending: the text goes to the journal under this account, and the writer is told. */
+  private keepThroughSignOut(): void {
+    if (!this.journal.hasUnsaved()) return;
+    void this.journal.writeNow().then((kept) => {
+      if (kept) {
+        this.deps.toast({
+          type: "info",
+          title: this.deps.text("editor.journal.kept_title"),
+          message: this.deps.text("editor.journal.kept_after_sign_out"),
+          durationMs: 12000,
+        });
+      }
+    });
+  }
+
+  /**
+   * The app is quitting: resolves true once the unsaved text is on the server or in
+   * the journal (whichever comes first), false when neither took it.
+   */
+  flushUnsaved(): Promise<boolean> {
+    if (!this.journal.hasUnsaved()) return Promise.resolve(true);
+    const documentId = this.journal.documentId!;
+    const html = this.currentHtml();
+    const onServer = html ? this.flush(documentId, html, { keepalive: false, recordOwn: true }).then((o) => o.kind === "stored") : Promise.resolve(false);
+    return firstTrue([this.journal.writeNow(), onServer]);
+  }
+
+  private currentHtml(): string | null {
+    return this.editor.isDestroyed ? this.controller.session.lastSeenHtml : documentHtml(this.editor.state.doc);
+  }
+
+  /**
+   * The page is going away: the journal keeps the text, and a keep-alive save carrying
+   * its revision goes out when the body is small enough to survive the page's end.
+   */
+  private onPageEnd(): void {
+    void this.journal.writeNow();
+    const documentId = this.controller.session.documentId;
+    if (!documentId || editorStore.getState().documentId !== documentId || !this.journal.hasUnsaved()) return;
+    const now = this.deps.now();
+    if (now - this.lastPageEndAt < FLUSH_SPACING_MS) return;
+    this.lastPageEndAt = now;
+    const html = this.currentHtml();
+    if (html) void this.flush(documentId, html, { keepalive: true, recordOwn: true });
   }
 
   private ownsStore(): boolean {
@@ -156,7 +323,6 @@ export class AutosaveController {
       retryPending: false,
       failedForGood: false,
       scheduler: null as unknown as RetryScheduler,
-      lastFlushAt: -Infinity,
       removeListeners: [],
     };
     const schedulerDeps: RetrySchedulerDeps = {
@@ -173,17 +339,10 @@ export class AutosaveController {
       clearTimer: (h) => this.deps.clearTimer(h),
       addWindowListener: (type, l) => this.deps.addWindowListener(type, l),
       isVisible: () => this.deps.isVisible(),
+      now: () => this.deps.now(),
+      openGate: () => this.deps.openGate(),
     };
     cycle.scheduler = createRetryScheduler(schedulerDeps);
-    const onPageEnd = () => {
-      if (cycle.disposed || editorStore.getState().documentId !== documentId) return;
-      const now = this.deps.now();
-      if (now - cycle.lastFlushAt < FLUSH_SPACING_MS) return;
-      cycle.lastFlushAt = now;
-      this.flush(documentId, this.editor.isDestroyed ? this.controller.session.lastSeenHtml : this.editor.getHTML(), true);
-    };
-    cycle.removeListeners.push(this.deps.addWindowListener("pagehide", onPageEnd));
-    cycle.removeListeners.push(this.deps.addWindowListener("beforeunload", onPageEnd));
     cycle.startTimer = this.deps.setTimer(() => {
       cycle.startTimer = null;
       void this.attempt(cycle);
@@ -201,10 +360,16 @@ export class AutosaveController {
     for (const off of cycle.removeListeners.splice(0)) off();
     for (const forget of cycle.deferredForgets.splice(0)) forget();
     if (how.flushIfDirty && this.wasDirty(cycle)) {
-      const html = this.editor.isDestroyed ? this.controller.session.lastSeenHtml : this.editor.getHTML();
+      const html = this.currentHtml();
       if (html) {
+        void this.journal.writeNow();
         void documentCache.patchContent(this.deps.queryClient, cycle.documentId, html);
-        this.flush(cycle.documentId, html, false);
+        const userId = this.journal.owner;
+        void this.flush(cycle.documentId, html, { keepalive: false, recordOwn: false, expectedRevision: cycle.expectedRevision }).then((outcome) => {
+          // The server holds a newer text: this one stays in the journal, and goes into History
+          // as a conflict copy once no editor here has the document open.
+          if (outcome.kind === "refused" && userId && this.disposed) void recoverDocument(userId, cycle.documentId, this.recoveryDeps());
+        });
       }
     }
   }
@@ -232,16 +397,14 @@ export class AutosaveController {
     const documentId = cycle.documentId;
     const session = this.controller.session;
     // One serialisation serves the save and the store's content: on a long document it
-    // is the costliest step of a save (about 50 ms for 50,000 words in WebKitGTK), and
-    // the keys typed meanwhile wait for it.
-    const html = this.editor.getHTML();
+    // is the costliest step of a save, and the keys typed meanwhile wait for it.
+    const html = documentHtml(this.editor.state.doc);
     session.flushContent(html);
     const sentDoc = this.editor.state.doc;
     const title = session.pendingTitle;
     if (!cycle.expectedTaken) {
       cycle.expectedTaken = true;
-      const cached = this.deps.queryClient.getQueryData<DocumentRecord>(documentDetailKey(documentId));
-      cycle.expectedRevision = documentCache.getKnownRevision(this.editor, documentId, cached?.revision ?? null);
+      cycle.expectedRevision = this.knownRevision(documentId);
     }
     const expected = cycle.expectedRevision;
     cycle.retryPending = false;
@@ -249,6 +412,7 @@ export class AutosaveController {
     store.setSaving(true);
     store.setSaveError(null);
     const forgetOwn = documentCache.recordOwnWrite(this.editor, documentId, html);
+    this.journal.noteSent(html);
     const body: Record<string, unknown> = { content: html, source: "autosave" };
     if (title !== null) body.title = title;
     if (expected !== null) body.expectedRevision = expected;
@@ -368,16 +532,21 @@ export class AutosaveController {
       }
     }
     if (!this.stillCurrent(cycle, userAtStart)) return;
-    const message = (this.deps.isApiError(error) && error.message) || (error instanceof Error && error.message) || this.deps.text("editor.save_failed");
+    const outage = this.deps.isApiError(error) && isOutage(error);
+    const message = saveFailureMessage(error, this.deps, this.deps.journal.writable);
     editorStore.getState().setSaveError(message);
+    // An unreachable server is a state the writer can wait out, not an alarm.
+    const failureToast = (): AutosaveToast =>
+      outage ? { type: "info", title: message } : { type: "error", title: this.deps.text("editor.autosave_failed"), message };
     if (!cycle.firstToastShown) {
       cycle.firstToastShown = true;
-      this.deps.toast({ type: "error", title: this.deps.text("editor.autosave_failed"), message });
+      this.deps.toast(failureToast());
     }
     if (cycle.expectedRevision !== null && this.deps.isApiError(error) && isRetryable(error) && !conflictUnresolved) {
       const answer = cycle.scheduler.schedule({
         retryAfter: error.retryAfter,
         offline: this.deps.isOffline(),
+        outage,
         canContinue: () => this.stillCurrent(cycle, userAtStart),
       });
       if (answer === "retry" || answer === "wait") {
@@ -387,9 +556,9 @@ export class AutosaveController {
       if (answer === "spent") {
         // Waiting for the next edit, the network or the page coming back.
         cycle.retryPending = true;
-        if (!cycle.spentToastShown) {
+        if (!cycle.spentToastShown && !outage) {
           cycle.spentToastShown = true;
-          this.deps.toast({ type: "error", title: this.deps.text("editor.autosave_failed"), message });
+          this.deps.toast(failureToast());
         }
         return;
       }
@@ -420,46 +589,111 @@ export class AutosaveController {
     }
     if (sameContent) return false;
 
-    // Read-only from here until the server copy is in: text typed while the
-    // conflict copy is on its way would be in neither copy.
-    this.editor.setEditable(false, false);
-    const editorHtml = this.editor.getHTML();
+    // The writer's unsaved change and the one from elsewhere touch different parts of
+    // the text: both stay, nothing is replaced, and the next cycle saves the two together.
+    const merge = store.persistedDocumentHtml
+      ? remoteChangeOnto(
+          parseDocumentHtml(store.persistedDocumentHtml, this.editor.schema),
+          this.editor.state.doc,
+          parseDocumentHtml(server.content, this.editor.schema),
+        )
+      : null;
+    if (merge && this.controller.mergeServerChange(merge, server.content, server.updatedAt)) {
+      editorStore.getState().setSaveError(null);
+      this.deps.toast({ type: "info", title: this.deps.text("editor.conflict.title"), message: this.deps.text("editor.conflict.merged") });
+      this.rearm(cycle, userAtStart);
+      return true;
+    }
+
+    // The swap waits for the writer to finish the word they are typing, so no word is
+    // cut in two between the conflict copy and the document.
+    await this.wordFinished();
+    if (!this.stillCurrent(cycle, userAtStart)) return true;
+    // The swap happens at once and the editor stays editable, focused and with its caret:
+    // what the writer had typed until now becomes the conflict copy (kept on this device
+    // until the server has it), what they type from here on goes into the server's copy.
+    const editorHtml = documentHtml(this.editor.state.doc);
     const unsaved = editorHtml !== store.persistedDocumentHtml;
     const localText = unsaved ? documentPlainText(this.editor.state.doc, "\n") : "";
     const keep = unsaved && localText.trim() !== "";
-    if (keep) {
-      try {
-        await this.deps.saveConflictCopy(documentId, editorHtml);
-      } catch (e) {
-        console.warn("conflict copy not saved", e);
-        this.deps.toast({
-          type: "error",
-          title: this.deps.text("editor.conflict.copy_not_saved_title"),
-          message: this.deps.text("editor.conflict.copy_not_saved_message"),
-        });
-      }
-      if (!this.stillCurrent(cycle, userAtStart)) {
-        if (!this.editor.isDestroyed) this.editor.setEditable(true, false);
-        return true;
-      }
-    }
+    const onDevice = keep ? this.journal.keepConflictCopy(editorHtml) : null;
     this.controller.applyServerCopy(server.content, server.updatedAt);
     this.dropPendingTitle(title);
     editorStore.getState().setSaveError(null);
-    const message = keep ? "editor.conflict.replaced_kept" : unsaved ? "editor.conflict.replaced_lost" : "editor.conflict.reloaded";
+    if (keep) void this.storeConflictCopy(documentId, editorHtml, localText, onDevice);
+    else {
+      this.deps.toast({
+        type: "warning",
+        title: this.deps.text("editor.conflict.title"),
+        message: this.deps.text(unsaved ? "editor.conflict.replaced_lost" : "editor.conflict.reloaded"),
+      });
+    }
+    return true;
+  }
+
+  /**
+   * Resolves when the caret is not inside a word being typed: right after a space or a
+   * punctuation mark, at a block's start, after a pause in typing, or after 3 s at most.
+   */
+  private wordFinished(): Promise<void> {
+    const atBoundary = () => {
+      const { empty, $from } = this.editor.state.selection;
+      if (!empty || $from.parentOffset === 0) return true;
+      return /[\s\p{P}]/u.test($from.parent.textBetween($from.parentOffset - 1, $from.parentOffset, "\n", "\n"));
+    };
+    return new Promise((resolve) => {
+      let pause: unknown = null;
+      let finished = false;
+      const finish = () => {
+        if (finished) return;
+        finished = true;
+        this.editor.off("update", check);
+        this.deps.clearTimer(limit);
+        if (pause !== null) this.deps.clearTimer(pause);
+        resolve();
+      };
+      const check = () => {
+        if (this.editor.isDestroyed || atBoundary()) return finish();
+        if (pause !== null) this.deps.clearTimer(pause);
+        pause = this.deps.setTimer(finish, WORD_PAUSE_MS);
+      };
+      const limit = this.deps.setTimer(finish, WORD_WAIT_LIMIT_MS);
+      this.editor.on("update", check);
+      check();
+    });
+  }
+
+  /** Stores the replaced text in History, then tells the writer where it is. */
+  private async storeConflictCopy(
+    documentId: string,
+    html: string,
+    localText: string,
+    onDevice: ReturnType<JournalKeeper["keepConflictCopy"]>,
+  ): Promise<void> {
+    let stored = false;
+    try {
+      await this.deps.saveConflictCopy(documentId, html);
+      stored = true;
+      if (onDevice) this.journal.conflictCopyStored(onDevice.slot);
+    } catch (e) {
+      console.warn("conflict copy not saved", e);
+    }
+    const keptHere = !stored && onDevice ? await onDevice.written : false;
     this.deps.toast({
       type: "warning",
       title: this.deps.text("editor.conflict.title"),
-      message: this.deps.text(message),
-      ...(keep
-        ? {
-            priority: "high" as const,
-            durationMs: 30000,
-            action: { label: this.deps.text("editor.conflict.copy_action"), onClick: () => void this.copyReplacedText(localText) },
-          }
-        : {}),
+      message: this.deps.text(stored ? "editor.conflict.replaced_kept" : keptHere ? "editor.conflict.replaced_kept_on_device" : "editor.conflict.replaced_lost"),
+      priority: "high",
+      durationMs: 30000,
+      action: { label: this.deps.text("editor.conflict.copy_action"), onClick: () => void this.copyReplacedText(localText) },
     });
-    return true;
+    if (!stored && !keptHere) {
+      this.deps.toast({
+        type: "error",
+        title: this.deps.text("editor.conflict.copy_not_saved_title"),
+        message: this.deps.text("editor.conflict.copy_not_saved_message"),
+      });
+    }
   }
 
   private async copyReplacedText(text: string): Promise<void> {
@@ -475,32 +709,81 @@ export class AutosaveController {
     }
   }
 
-  private flush(documentId: string, html: string | null, recordOwn: boolean): void {
-    if (!html || !this.deps.hasAccessToken()) return;
-    const body: Record<string, unknown> = { content: html, source: "flush" };
+  /**
+   * A save as the page or the editor goes away. It carries the revision the text was
+   * written against, so a stale page never overwrites what another one stored: a refused
+   * flush leaves the text in the journal. A body too large for a keep-alive request is
+   * not sent at the page's end (the browser would cancel it): the journal has it.
+   */
+  private flush(
+    documentId: string,
+    html: string,
+    how: { keepalive: boolean; recordOwn: boolean; expectedRevision?: number | null },
+  ): Promise<FlushOutcome> {
+    const expected = how.expectedRevision ?? this.knownRevision(documentId);
+    if (!html || expected === null || !this.deps.hasAccessToken()) return Promise.resolve({ kind: "failed" });
+    const body: Record<string, unknown> = { content: html, source: "flush", expectedRevision: expected };
     const title = this.controller.session.pendingTitle;
     if (title !== null) body.title = title;
-    const forget = recordOwn && !this.editor.isDestroyed ? documentCache.recordOwnWrite(this.editor, documentId, html) : null;
-    const keepalive = new TextEncoder().encode(JSON.stringify(body)).length < KEEPALIVE_LIMIT_BYTES;
-    void this.deps
-      .flush(documentId, body, keepalive)
-      .then(async (doc) => {
-        if (doc) {
-          this.controller.session.lastPersistedHtmlSeen = doc.content;
-          await documentCache.merge(this.deps.queryClient, doc);
-        } else {
+    // UTF-8 never takes fewer bytes than UTF-16 code units: long texts need no encoding to tell.
+    const fits = html.length < KEEPALIVE_LIMIT_BYTES && new TextEncoder().encode(JSON.stringify(body)).length < KEEPALIVE_LIMIT_BYTES;
+    if (how.keepalive && !fits) return Promise.resolve({ kind: "failed" });
+    const forget = how.recordOwn && !this.editor.isDestroyed ? documentCache.recordOwnWrite(this.editor, documentId, html) : null;
+    return this.deps
+      .flush(documentId, body, how.keepalive)
+      .then(async (outcome) => {
+        if (outcome.kind === "stored") {
+          this.controller.session.lastPersistedHtmlSeen = outcome.doc.content;
+          await documentCache.merge(this.deps.queryClient, outcome.doc);
+          if (outcome.doc.content === html) this.adoptFlushed(documentId, outcome.doc);
+        } else if (outcome.kind === "failed") {
           void this.deps.queryClient.invalidateQueries({ queryKey: documentDetailKey(documentId), exact: true });
         }
+        return outcome;
       })
       .finally(() => forget?.());
+  }
+
+  /** A flush stored the text while this editor still shows the document (the page stayed): it is clean. */
+  private adoptFlushed(documentId: string, doc: DocumentRecord): void {
+    this.journal.confirmed(documentId, doc.content);
+    if (this.disposed || this.editor.isDestroyed || !this.ownsStore() || this.controller.session.documentId !== documentId) return;
+    const store = editorStore.getState();
+    store.setPersistedDocumentHtml(doc.content);
+    store.setLastSavedAt(doc.updatedAt);
+    if (documentHtml(this.editor.state.doc) === doc.content) store.setDirty(false);
   }
 
   dispose(): void {
     if (this.disposed) return;
     this.endCycle({ flushIfDirty: true });
+    void this.journal.writeNow();
+    this.journal.dispose();
     this.disposed = true;
+    this.releaseClaim?.();
+    this.releaseClaim = null;
     for (const off of this.unsubscribe.splice(0)) off();
   }
+}
+
+/** Resolves true as soon as one of the promises resolves true; false when none does. */
+function firstTrue(promises: Array<Promise<boolean>>): Promise<boolean> {
+  return new Promise((resolve) => {
+    let left = promises.length;
+    for (const p of promises) {
+      void p.then(
+        (ok) => {
+          left--;
+          if (ok) resolve(true);
+          else if (left === 0) resolve(false);
+        },
+        () => {
+          left--;
+          if (left === 0) resolve(false);
+        },
+      );
+    }
+  });
 }
 
 export { RESUME_DELAY_MS };

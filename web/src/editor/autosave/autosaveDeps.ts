@@ -1,38 +1,42 @@
 // The autosave cycle's connection to the app: the documents API, the signed-in
-// session, toasts, the reachability gate and the browser.
+// session, toasts, the reachability gate, the journal on this device and the browser.
 import type { QueryClient } from "@tanstack/react-query";
+import { apiClient, type Envelope } from "../../core/api/apiClient.ts";
 import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
-import { API_BASE, joinApiUrl } from "../../core/api/apiBase.ts";
-import { isApiError } from "../../core/api/apiError.ts";
+import { ApiError, isApiError } from "../../core/api/apiError.ts";
 import { apiHealthStore } from "../../core/api/apiHealthStore.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { analyticsSessionId } from "../../core/analytics/analytics.ts";
+import { registerSignOutCleanup } from "../../core/session/signOutCleanup.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { t } from "../../core/i18n/t.ts";
 import { getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
-import { documentSchema, documentVersionsKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
-import type { AutosaveDeps } from "./autosaveController.ts";
+import { documentSchema, documentVersionsKey } from "../../core/documents/documentTypes.ts";
+import type { AutosaveDeps, FlushOutcome, SaveError } from "./autosaveController.ts";
+import { isRevisionConflict } from "./autosaveController.ts";
+import { unsavedJournal } from "./unsavedJournal.ts";
 
-/** A save sent with the platform's fetch so that it survives the page's end; never throws. */
-async function flushDocument(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<DocumentRecord | null> {
-  const token = authStore.getState().accessToken;
-  if (!token) return null;
-  const headers: Record<string, string> = { "Content-Type": "application/json", Authorization: `Bearer ${token}` };
-  const sessionId = analyticsSessionId();
-  if (sessionId) headers["x-posthog-session-id"] = sessionId;
+/**
+ * A failure that is not the server's clean refusal (an answer that could not be read,
+ * a stored copy that is not a document) leaves the save's fate unknown: it is reported
+ * like a lost answer, so the cycle asks the server what it holds before anything else.
+ */
+async function unknownOutcomeUnlessRefused<T>(call: Promise<T>): Promise<T> {
   try {
-    const response = await fetch(joinApiUrl(API_BASE, apiEndpoints.documents.byId(documentId)), {
-      method: "PUT",
-      headers,
-      body: JSON.stringify(body),
-      credentials: "omit",
-      keepalive,
-    });
-    if (!response.ok) return null;
-    const parsed = documentSchema.safeParse(((await response.json()) as { data?: unknown }).data);
-    return parsed.success ? parsed.data : null;
-  } catch {
-    return null;
+    return await call;
+  } catch (error) {
+    if (isApiError(error)) throw error;
+    throw new ApiError("The server's answer could not be read", 0);
+  }
+}
+
+/** The last save of a page or an editor going away; never rejects. */
+async function flushDocument(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<FlushOutcome> {
+  try {
+    const { data } = await apiClient.put<Envelope<unknown>>(apiEndpoints.documents.byId(documentId), body, { keepalive });
+    const parsed = documentSchema.safeParse(data?.data);
+    return parsed.success ? { kind: "stored", doc: parsed.data } : { kind: "failed" };
+  } catch (error) {
+    return isApiError(error) && isRevisionConflict(error) ? { kind: "refused" } : { kind: "failed" };
   }
 }
 
@@ -56,7 +60,7 @@ async function writeClipboard(text: string): Promise<"ok" | "unavailable" | "ref
 export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
   return {
     queryClient,
-    patch: patchDocument,
+    patch: (documentId, body) => unknownOutcomeUnlessRefused(patchDocument(documentId, body)),
     get: getDocument,
     saveConflictCopy: async (documentId, content) => {
       const version = await saveConflictCopy(documentId, content);
@@ -65,13 +69,16 @@ export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
       return version;
     },
     flush: flushDocument,
+    journal: unsavedJournal,
+    onSignOut: registerSignOutCleanup,
+    openGate: () => apiHealthStore.getState().allowProbeNow(),
     userId: () => authStore.getState().user?.id ?? null,
     hasAccessToken: () => !!authStore.getState().accessToken,
-    isApiError: (e): e is import("./autosaveController.ts").SaveError => isApiError(e),
+    isApiError: (e): e is SaveError => isApiError(e),
     toast: (toast) => {
       addNotification(toast);
     },
-    text: (key) => t(key),
+    text: (key, params) => t(key, params),
     writeClipboard,
     isOffline: () => typeof navigator !== "undefined" && navigator.onLine === false,
     gateWait: () => gateWait(Date.now()),
@@ -86,3 +93,4 @@ export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
     now: () => Date.now(),
   };
 }
+

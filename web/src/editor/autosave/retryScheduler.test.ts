@@ -25,6 +25,7 @@ describe("retry scheduler", () => {
   let windowListeners: Map<string, Array<() => void>>;
   let gate: number;
   let visible: boolean;
+  let gateOpened: number;
 
   const make = () =>
     createRetryScheduler({
@@ -41,6 +42,8 @@ describe("retry scheduler", () => {
         return () => windowListeners.set(type, (windowListeners.get(type) ?? []).filter((x) => x !== l));
       },
       isVisible: () => visible,
+      now: () => Date.now(),
+      openGate: () => gateOpened++,
     });
 
   beforeEach(() => {
@@ -50,6 +53,7 @@ describe("retry scheduler", () => {
     windowListeners = new Map();
     gate = 0;
     visible = true;
+    gateOpened = 0;
   });
   afterEach(() => vi.useRealTimers());
 
@@ -117,5 +121,32 @@ describe("retry scheduler", () => {
     expect(attempt).toHaveBeenCalledTimes(1);
     s.dispose();
     expect(s.schedule({ offline: false, canContinue: () => true })).toBe("disposed");
+  });
+
+  it("after an outage, the next edit or the network coming back tries at once, but not within 2 s of a failure; other failures wait out the step", () => {
+    const s = make();
+    expect(s.schedule({ offline: false, outage: true, canContinue: () => true })).toBe("retry");
+    vi.advanceTimersByTime(1000);
+    editListeners[0]!();
+    vi.advanceTimersByTime(0);
+    expect(attempt).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1000);
+    editListeners[0]!();
+    vi.advanceTimersByTime(0);
+    expect(attempt).toHaveBeenCalledTimes(1);
+    expect(gateOpened).toBe(1);
+    // The eager try failed too: the next step is 10 s; the network coming back 3 s later tries at once.
+    s.schedule({ offline: false, outage: true, canContinue: () => true });
+    vi.advanceTimersByTime(3000);
+    windowListeners.get("online")![0]!();
+    vi.advanceTimersByTime(0);
+    expect(attempt).toHaveBeenCalledTimes(2);
+
+    // A server error (it answered) keeps its back-off whatever the writer does.
+    s.schedule({ offline: false, outage: false, canContinue: () => true });
+    vi.advanceTimersByTime(6000);
+    expect(editListeners).toHaveLength(0);
+    vi.advanceTimersByTime(14000);
+    expect(attempt).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,7 +1,9 @@
 // Back-off for failed saves: 5, 10, 20, 40 and 60 s (a server Retry-After is
 // honoured up to 60 s), then waiting for the next edit, the network or the page
 // coming back. While the API is known to be unreachable, attempts wait for the
-// reachability gate instead of failing at once.
+// reachability gate instead of failing at once. After an outage (the server could
+// not be reached) the writer's next edit or the network coming back tries at once
+// instead of waiting out the step, but never sooner than 2 s after the last failure.
 
 export type ScheduleAnswer = "disposed" | "wait" | "retry" | "spent";
 
@@ -10,6 +12,7 @@ export const BASE_DELAY_MS = 5000;
 export const MAX_DELAY_MS = 60000;
 export const RESUME_DELAY_MS = 2000;
 const MAX_GATE_WAITS = 12;
+export const EAGER_SPACING_MS = 2000;
 
 export interface RetrySchedulerDeps {
   attempt(): void;
@@ -21,6 +24,9 @@ export interface RetrySchedulerDeps {
   clearTimer(handle: unknown): void;
   addWindowListener(type: "online" | "visibilitychange", listener: () => void): () => void;
   isVisible(): boolean;
+  now(): number;
+  /** Lets the next call through the reachability gate at once (an eager try after an outage). */
+  openGate(): void;
 }
 
 /** Only a whole number of seconds written in digits counts; a date or anything else counts 0. */
@@ -41,6 +47,7 @@ export function createRetryScheduler(deps: RetrySchedulerDeps) {
   let resumeListeners: Array<() => void> = [];
   let canContinue: () => boolean = () => true;
   let disposed = false;
+  let lastFiredAt = -Infinity;
 
   const cancelTimer = () => {
     if (timer !== null) deps.clearTimer(timer);
@@ -59,7 +66,21 @@ export function createRetryScheduler(deps: RetrySchedulerDeps) {
       timer = deps.setTimer(fire, Math.min(60000, Math.max(1000, g)));
       return;
     }
+    lastFiredAt = deps.now();
     deps.attempt();
+  };
+
+  /** While a back-off step after an outage runs: the next edit or "online" tries at once. */
+  const listenForEagerRetry = () => {
+    const eager = () => {
+      if (timer === null || deps.now() - lastFiredAt < EAGER_SPACING_MS) return;
+      cancelResume();
+      cancelTimer();
+      deps.openGate();
+      timer = deps.setTimer(fire, 0);
+    };
+    resumeListeners.push(deps.onNextEdit(eager));
+    resumeListeners.push(deps.addWindowListener("online", eager));
   };
 
   const waitForResume = () => {
@@ -80,11 +101,18 @@ export function createRetryScheduler(deps: RetrySchedulerDeps) {
   };
 
   return {
-    schedule(options: { retryAfter?: string | number | null; offline: boolean; canContinue: () => boolean }): ScheduleAnswer {
+    /** `outage`: the failure was the server not being reached (no answer at all). */
+    schedule(options: {
+      retryAfter?: string | number | null;
+      offline: boolean;
+      outage?: boolean;
+      canContinue: () => boolean;
+    }): ScheduleAnswer {
       if (disposed) return "disposed";
       cancelTimer();
       cancelResume();
       canContinue = options.canContinue;
+      lastFiredAt = deps.now();
       if (options.offline) {
         waitForResume();
         return "wait";
@@ -95,6 +123,7 @@ export function createRetryScheduler(deps: RetrySchedulerDeps) {
         return "spent";
       }
       timer = deps.setTimer(fire, retryDelay(attempts, options.retryAfter));
+      if (options.outage) listenForEagerRetry();
       return "retry";
     },
     dispose() {

@@ -3,16 +3,19 @@
 // remote documents without ever overwriting unsaved or focused text.
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { parseDocumentHtml } from "../schema/index.ts";
+import type { Step } from "@tiptap/pm/transform";
 import type { QueryClient } from "@tanstack/react-query";
 import { editorStore } from "../editorStore.ts";
 import { editorEventBus, type RemoteDocument } from "../editorEventBus.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
 import { documentDetailKey, type DocumentRecord } from "../../core/documents/documentTypes.ts";
-import { applyContentWithoutHistory } from "./loadContent.ts";
+import { applyContentWithoutHistory, applyContentKeepingCaret } from "./loadContent.ts";
+import { AUTHORSHIP_SUPPRESS } from "./transactionMeta.ts";
+import { PARSE_OPTIONS } from "../schema/index.ts";
 import { createCountDebouncer, publishCounts } from "./counts.ts";
 import { documentSessionOf, type DocumentSession } from "./documentSession.ts";
 import { titleFromDocument } from "./titleRule.ts";
+import { documentHtml } from "./documentHtml.ts";
 
 export interface ControllerOptions {
   queryClient: QueryClient;
@@ -26,10 +29,14 @@ export const CONTENT_DEBOUNCE_MS = 250;
 export class DocumentEditorController {
   readonly session: DocumentSession;
   private readonly counts = createCountDebouncer();
-  /** The document tree of the stored HTML: comparing trees is far cheaper than serialising on every key. */
-  private persisted: { html: string; doc: PMNode } | null = null;
+  /**
+   * The stored HTML and, when known, the editor's tree of it: comparing trees that share
+   * their unchanged blocks is far cheaper than comparing HTML on every key.
+   */
+  private persisted: { html: string; doc: PMNode | null } | null = null;
   private contentTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribers: Array<() => void> = [];
+  private readonly openedListeners = new Set<(documentId: string, html: string) => void>();
   private disposed = false;
 
   constructor(
@@ -44,7 +51,7 @@ export class DocumentEditorController {
     editor.on("destroy", onDestroy);
     this.unsubscribers.push(() => editor.off("destroy", onDestroy));
     this.session.markPersisted = (html, doc) => {
-      this.persisted = doc ? { html, doc } : null;
+      this.persisted = { html, doc };
     };
     this.session.flushContent = (current) => this.flushContent(current);
     this.unsubscribers.push(editorEventBus.onApplyRemoteDocument((remote) => this.applyRemote(remote)));
@@ -75,10 +82,11 @@ export class DocumentEditorController {
       this.session.lastPersistedHtmlSeen = html;
       this.applyLoad(html, { resetSaving: true, placeCaret: true });
       this.trackKnownRevision();
+      for (const listener of [...this.openedListeners]) listener(documentId, html);
       return;
     }
     if (html === this.session.lastAppliedHtml || store.isDirty) return;
-    if (html === store.persistedDocumentHtml || html === this.editor.getHTML()) {
+    if (html === store.persistedDocumentHtml || html === documentHtml(this.editor.state.doc)) {
       this.session.lastAppliedHtml = html;
       return;
     }
@@ -128,17 +136,12 @@ export class DocumentEditorController {
 
   private differsFromPersisted(persistedHtml: string): boolean {
     const doc = this.editor.state.doc;
-    if (this.persisted?.html !== persistedHtml) {
-      // The stored HTML changed without its tree (a save by another path): read it once.
-      const html = this.editor.getHTML();
-      if (html === persistedHtml) {
-        this.persisted = { html, doc };
-        return false;
-      }
-      this.persisted = { html: persistedHtml, doc: parseDocumentHtml(persistedHtml, this.editor.schema) };
-      return true;
-    }
-    return !doc.eq(this.persisted.doc);
+    if (this.persisted?.html === persistedHtml && this.persisted.doc) return !doc.eq(this.persisted.doc);
+    // The stored HTML came without its tree (a save by another path): compare HTML, built
+    // block by block. Once the two agree the tree is kept for the cheaper comparison.
+    const html = documentHtml(doc);
+    this.persisted = html === persistedHtml ? { html, doc } : { html: persistedHtml, doc: null };
+    return html !== persistedHtml;
   }
 
   /** The store's `content` and the last seen HTML follow the editor shortly after typing pauses. */
@@ -160,7 +163,7 @@ export class DocumentEditorController {
     if (!this.contentTimer) return;
     this.cancelContent();
     if (this.session.loading) return;
-    const html = current ?? this.editor.getHTML();
+    const html = current ?? documentHtml(this.editor.state.doc);
     this.session.lastSeenHtml = html;
     const store = editorStore.getState();
     if (store.editorInstance === this.editor && store.documentId === this.session.documentId) store.setContent(html);
@@ -209,16 +212,19 @@ export class DocumentEditorController {
     });
   }
 
-  /** Loads the server's copy after a conflict: read-only while it applies, no history, clean. */
+  /**
+   * Loads the server's copy after a conflict: no history, clean. The editor keeps its
+   * focus and the caret stays where it was in the text both copies share (inside a
+   * changed stretch: at its end), so the writer types on without a click.
+   */
   applyServerCopy(html: string, updatedAt: string | null): void {
     const documentId = this.session.documentId;
     if (!documentId || this.disposed || this.editor.isDestroyed) return;
     const store = editorStore.getState();
-    this.editor.setEditable(false, false);
     this.session.loading = true;
     this.session.lastAppliedHtml = html;
     this.cancelContent();
-    applyContentWithoutHistory(this.editor, html);
+    applyContentKeepingCaret(this.editor, html);
     this.persisted = { html, doc: this.editor.state.doc };
     store.setPersistedDocumentHtml(html);
     store.setContent(html);
@@ -226,11 +232,50 @@ export class DocumentEditorController {
     publishCounts(this.editor);
     store.setDirty(false);
     store.setLastSavedAt(updatedAt);
-    queueMicrotask(() => {
-      if (!this.isCurrent(documentId)) return;
-      this.session.loading = false;
-      this.editor.setEditable(true, false);
-    });
+    this.session.loading = false;
+  }
+
+  /**
+   * Applies a change stored elsewhere onto the writer's unsaved text, which stays
+   * theirs and stays unsaved: the server's HTML becomes the stored one, the step goes
+   * in without history (undo keeps to the writer's own edits), the caret maps with it.
+   */
+  mergeServerChange(step: Step, serverHtml: string, updatedAt: string | null): boolean {
+    if (this.disposed || this.editor.isDestroyed || !this.session.documentId) return false;
+    const tr = this.editor.state.tr;
+    if (tr.maybeStep(step).failed) return false;
+    const store = editorStore.getState();
+    this.persisted = { html: serverHtml, doc: null };
+    this.session.lastAppliedHtml = serverHtml;
+    store.setPersistedDocumentHtml(serverHtml);
+    store.setLastSavedAt(updatedAt);
+    this.editor.view.dispatch(tr.setMeta("addToHistory", false).setMeta(AUTHORSHIP_SUPPRESS, true));
+    return true;
+  }
+
+  /**
+   * Puts text kept on this device back into the editor as the writer's own edit (it
+   * makes the document dirty, so the autosave stores it). Answers false when the
+   * editor no longer shows `shown` (the writer typed meanwhile): nothing is changed then.
+   */
+  restoreUnsavedText(shown: PMNode, html: string, title: string | null): boolean {
+    if (this.disposed || this.editor.isDestroyed || this.session.loading || !this.editor.state.doc.eq(shown)) return false;
+    const restored = this.editor
+      .chain()
+      .command(({ tr }) => {
+        tr.setMeta(AUTHORSHIP_SUPPRESS, true);
+        return true;
+      })
+      .setContent(html, { emitUpdate: true, parseOptions: PARSE_OPTIONS })
+      .run();
+    if (restored && title !== null) this.session.pendingTitle = title;
+    return restored;
+  }
+
+  /** Called with each newly opened document, right after its stored HTML is loaded. */
+  onOpened(listener: (documentId: string, html: string) => void): () => void {
+    this.openedListeners.add(listener);
+    return () => this.openedListeners.delete(listener);
   }
 
   /** Whether the editor's document is exactly the given tree (cheap: shared subtrees compare by identity). */
@@ -250,7 +295,7 @@ export class DocumentEditorController {
       own ||
       cached.content === store.persistedDocumentHtml ||
       cached.content === this.session.lastPersistedHtmlSeen ||
-      cached.content === this.editor.getHTML();
+      cached.content === documentHtml(this.editor.state.doc);
     if (!counts) return;
     if (own) this.session.lastPersistedHtmlSeen = cached.content;
     if (typeof cached.revision !== "number" || !Number.isFinite(cached.revision)) {

@@ -14,6 +14,7 @@ import { InternalClipboard } from "./internalClipboard.ts";
 import { AutosaveController } from "../autosave/autosaveController.ts";
 import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
+import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 
 function escapeHtml(text: string): string {
@@ -54,6 +55,7 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
     if (!editor) return;
     const c = new DocumentEditorController(editor, { queryClient, mayPlaceCaret });
     const autosave = new AutosaveController(c, browserAutosaveDeps(queryClient));
+    const stopBeforeQuit = onBeforeQuit(() => autosave.flushUnsaved().then(() => undefined));
     // A page restored from the back-forward cache reads the document again.
     const onPageShow = (event: PageTransitionEvent) => {
       const id = c.session.documentId;
@@ -63,6 +65,7 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
     setController(c);
     return () => {
       window.removeEventListener("pageshow", onPageShow);
+      stopBeforeQuit();
       autosave.dispose();
       c.dispose();
       setController(null);

@@ -12,8 +12,8 @@
 
 namespace kestro::native {
 
-// Frees with the given function when not null; for the handle kinds below and for
-// the occasional other C handle: GPtr<GSettingsSchema, g_settings_schema_unref>.
+// Frees with the given function when not null: the handle kinds below, and any other
+// GLib handle as GPtr<GSettingsSchema, g_settings_schema_unref>.
 template <auto Free>
 struct FreeWith {
     template <class T>
@@ -24,70 +24,21 @@ struct FreeWith {
 template <class T, auto Free>
 using GPtr = std::unique_ptr<T, FreeWith<Free>>;
 
-struct GObjectUnref {
-    void operator()(gpointer p) const {
-        if (p) g_object_unref(p);
-    }
-};
 // A GObject (or GObject-derived) reference.
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer p) const { g_free(p); }
-};
+using GObjectPtr = GPtr<T, g_object_unref>;
 // Memory from g_malloc: strings (gchar), UTF-16 buffers (gunichar2), ...
 template <class T>
-using GMallocPtr = std::unique_ptr<T, GFree>;
+using GMallocPtr = GPtr<T, g_free>;
 using GCharPtr = GMallocPtr<gchar>;
-
-struct GErrorFree {
-    void operator()(GError* e) const {
-        if (e) g_error_free(e);
-    }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GStrvFree {
-    void operator()(gchar** v) const { g_strfreev(v); }
-};
-using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;
-
-struct GVariantUnref {
-    void operator()(GVariant* v) const {
-        if (v) g_variant_unref(v);
-    }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
-struct GUriUnref {
-    void operator()(GUri* u) const {
-        if (u) g_uri_unref(u);
-    }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
-struct GBytesUnref {
-    void operator()(GBytes* b) const {
-        if (b) g_bytes_unref(b);
-    }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-struct GMainContextUnref {
-    void operator()(GMainContext* c) const {
-        if (c) g_main_context_unref(c);
-    }
-};
-using GMainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
-
+using GErrorPtr = GPtr<GError, g_error_free>;
+using GStrvPtr = GPtr<gchar*, g_strfreev>;
+using GVariantPtr = GPtr<GVariant, g_variant_unref>;
+using GUriPtr = GPtr<GUri, g_uri_unref>;
+using GBytesPtr = GPtr<GBytes, g_bytes_unref>;
+using GMainContextPtr = GPtr<GMainContext, g_main_context_unref>;
 // A source stays attached to its context until destroyed; this drops the reference only.
-struct GSourceUnref {
-    void operator()(GSource* s) const {
-        if (s) g_source_unref(s);
-    }
-};
-using GSourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+using GSourcePtr = GPtr<GSource, g_source_unref>;
 
 // Lends an owning pointer to a C call's out-parameter (a GError** or the like): the
 // value the call stores is owned by `owner` once the full expression ends.

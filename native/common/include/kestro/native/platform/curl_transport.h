@@ -1,9 +1,9 @@
-// HttpTransport over libcurl.
+// HttpTransport over libcurl: http and https only, no signals, bodies sent as given.
 #pragma once
 
-#include "core/http.h"
+#include "kestro/native/http.h"
 
-namespace kestro::overlay {
+namespace kestro::native {
 
 class CurlTransport final : public HttpTransport {
   public:
@@ -12,7 +12,7 @@ class CurlTransport final : public HttpTransport {
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
-    HttpOutcome send(const HttpRequest& request) override;
+    Result<HttpResponse> send(const HttpRequest& request) override;
 };
 
-}  // namespace kestro::overlay
+}  // namespace kestro::native

@@ -1,5 +1,5 @@
 // The libcurl transport against a one-shot HTTP server on loopback.
-#include "platform/linux/curl_transport.h"
+#include "kestro/native/platform/curl_transport.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace kestro::overlay {
+namespace kestro::native {
 namespace {
 
 // Accepts one connection, keeps the raw request and sends a fixed answer.
@@ -72,10 +72,10 @@ TEST(CurlTransport, SendsMethodHeadersAndBodyAndReturnsAnyStatus) {
     req.body = R"({"text":"Привіт"})";
     req.timeoutSeconds = 5;
 
-    const HttpOutcome outcome = transport.send(req);
-    ASSERT_TRUE(outcome.response.has_value()) << outcome.transportError;
-    EXPECT_EQ(outcome.response->status, 402);
-    EXPECT_EQ(outcome.response->body, "{\"code\":\"QUOTA_EXCEEDED\"}\n");
+    const auto outcome = transport.send(req);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(outcome->status, 402);
+    EXPECT_EQ(outcome->body, "{\"code\":\"QUOTA_EXCEEDED\"}\n");
     const std::string& raw = server.request();
     EXPECT_EQ(raw.rfind("POST /v1/translate HTTP/1.1\r\n", 0), 0u) << raw;
     EXPECT_NE(raw.find("X-Kestro-Surface: overlay-macos\r\n"), std::string::npos);
@@ -86,13 +86,47 @@ TEST(CurlTransport, SendsMethodHeadersAndBodyAndReturnsAnyStatus) {
 TEST(CurlTransport, ReportsTransportFailuresWithoutAResponse) {
     CurlTransport transport;
     HttpRequest refused{"GET", "http://127.0.0.1:1/v1/quota", {}, std::nullopt, 5};
-    const HttpOutcome outcome = transport.send(refused);
-    EXPECT_FALSE(outcome.response.has_value());
-    EXPECT_FALSE(outcome.transportError.empty());
+    const auto outcome = transport.send(refused);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.error().message.empty());
 
     HttpRequest file{"GET", "file:///etc/hostname", {}, std::nullopt, 5};
-    EXPECT_FALSE(transport.send(file).response.has_value()) << "only http and https are spoken";
+    EXPECT_FALSE(transport.send(file).ok()) << "only http and https are spoken";
+}
+
+TEST(CurlTransport, FollowsRedirectsOnlyWhenAskedAndNeverToAnotherScheme) {
+    {
+        OneShotServer server(
+            "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n");
+        CurlTransport transport;
+        HttpRequest req;
+        req.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/feed";
+        req.timeoutSeconds = 5;
+        const auto answer = transport.send(req);
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        EXPECT_EQ(answer->status, 302) << "a redirect is the answer unless asked to follow";
+    }
+    OneShotServer server("HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n");
+    CurlTransport transport;
+    HttpRequest req;
+    req.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/feed";
+    req.timeoutSeconds = 5;
+    req.followRedirects = true;
+    EXPECT_FALSE(transport.send(req).ok()) << "a redirect to a file was followed";
+}
+
+TEST(CurlTransport, FailsAnAnswerLongerThanTheLimit) {
+    const std::string big(4096, 'x');
+    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n" + big);
+    CurlTransport transport;
+    HttpRequest req;
+    req.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/feed";
+    req.timeoutSeconds = 5;
+    req.maxBodyBytes = 1024;
+    const auto answer = transport.send(req);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message, "the answer is larger than 1024 bytes");
 }
 
 }  // namespace
-}  // namespace kestro::overlay
+}  // namespace kestro::native
