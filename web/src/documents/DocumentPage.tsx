@@ -3,24 +3,12 @@
 import { useEffect, useRef } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
-import { isApiError } from "../core/api/apiError.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
 import { t } from "../core/i18n/t.ts";
 import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
-import { getDocument } from "../core/documents/documentsApi.ts";
-import { documentDetailKey } from "../core/documents/documentTypes.ts";
-
-const NO_ACCESS = [401, 403, 404];
-
-export function documentDetailQuery(documentId: string) {
-  return {
-    queryKey: documentDetailKey(documentId),
-    queryFn: () => getDocument(documentId),
-    retry: (failures: number, error: unknown) => !(isApiError(error) && NO_ACCESS.includes(error.status)) && failures < 1,
-  };
-}
+import { documentDetailQuery, isNoAccess } from "../core/documents/documentsApi.ts";
 
 const hidden: React.CSSProperties = {
   position: "absolute",
@@ -48,7 +36,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
     store.setAuthorshipEnabled(data.authorshipEnabled);
   }, [data, documentId]);
 
-  const refused = query.error !== null && isApiError(query.error) && NO_ACCESS.includes(query.error.status);
+  const refused = query.error !== null && isNoAccess(query.error);
   const told = useRef<string | null>(null);
   useEffect(() => {
     if (!refused || told.current === documentId) return;

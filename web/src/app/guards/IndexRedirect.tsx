@@ -5,6 +5,7 @@ import { Navigate } from "react-router";
 import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { UnderConstruction } from "../../core/flags/UnderConstruction.tsx";
 import { findLastOwnDocument } from "../deps.ts";
+import { takeLandingLookup } from "../bootstrap/prefetch.ts";
 import { FullscreenLoader } from "../screens/FullscreenLoader.tsx";
 
 export const LAST_DOCUMENT_WAIT_MS = 2_500;
@@ -41,7 +42,8 @@ export function IndexRedirect() {
       setLookup({ done: true, documentId });
     };
     const timer = setTimeout(() => finish(null), LAST_DOCUMENT_WAIT_MS);
-    findLastOwnDocument(controller.signal).then(
+    // The lookup the start began as soon as the session was known, else one now.
+    (takeLandingLookup() ?? findLastOwnDocument(controller.signal)).then(
       (document) => finish(document?.id ?? null),
       () => finish(null),
     );
