@@ -9,6 +9,8 @@ import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
 import { documentDetailQuery, isNoAccess } from "../core/documents/documentsApi.ts";
+import { useNativeLanguage } from "../language/index.ts";
+import { useOnboardingDocument } from "../onboarding/index.ts";
 
 const hidden: React.CSSProperties = {
   position: "absolute",
@@ -46,6 +48,8 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   }, [refused, documentId, navigate]);
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
+  useNativeLanguage(editor);
+  useOnboardingDocument(documentId, editor, Boolean(data));
   const title = useEditorStore((s) => s.documentTitle);
 
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
