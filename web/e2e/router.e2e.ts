@@ -93,18 +93,19 @@ describe("stale build recovery", () => {
 
     await control(e2e, "/__control/build", { name: "current" });
     await fetch(e2e.baseUrl + "/__control/log", { method: "DELETE" });
-    // A client-side navigation to a lazily loaded page, as a click on an in-app link would do.
+    // A client-side navigation to a lazily loaded page not loaded yet, as a click on an
+    // in-app link would do (a signed-out start has already loaded the sign-in page).
     await page.evaluate(() => {
-      history.pushState(null, "", "/login");
+      history.pushState(null, "", "/register");
       dispatchEvent(new PopStateEvent("popstate"));
     });
     await page.waitForFunction(() => sessionStorage.getItem("kestro:chunk-recovery-at") !== null && document.readyState === "complete");
     await page.getByRole("heading", { level: 1 }).waitFor();
     await expect(page.getByText("This page could not load").count()).resolves.toBe(0);
-    expect(new URL(page.url()).pathname).toBe("/login");
+    expect(new URL(page.url()).pathname).toBe("/register");
 
     const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string; status: number }> };
-    const shellLoads = log.entries.filter((entry) => entry.path === "/login");
+    const shellLoads = log.entries.filter((entry) => entry.path === "/register");
     expect(shellLoads).toHaveLength(1); // exactly one reload
     expect(log.entries.some((entry) => entry.path.endsWith("-previous.js") && entry.status === 404)).toBe(true);
   });

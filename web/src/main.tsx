@@ -13,6 +13,7 @@ import { registerApiPathRules } from "./core/api/pathRules.ts";
 import { captureMessage, initSentry, setSentryUser } from "./core/analytics/errorReporting.ts";
 import { installDesktopNavigation, isDesktop } from "./core/desktop/nativeBridge.ts";
 import { authStore } from "./core/session/authStore.ts";
+import { startSessionRestore } from "./core/session/AuthBootstrap.tsx";
 import { startInterface } from "./core/ui/startInterface.tsx";
 import { interfaceStore } from "./core/ui/interfaceStore.ts";
 
@@ -62,6 +63,10 @@ if (!rootElement) throw new Error("Root element #root not found");
 
 prefetchBeforeRender();
 const router = createAppRouter();
+
+// 10a. The session restore (the keychain read in the desktop shell, then the profile)
+// runs beside loading the interface language and the first render, not after them.
+startSessionRestore();
 
 // 11. In the desktop shell, in-app links and shell navigation requests go through the router.
 if (isDesktop()) {

@@ -62,7 +62,7 @@ say "Chromium editor bench ($keys keys per document)"
 KESTRO_BENCH_KEYS=$keys KESTRO_BENCH_JSON="$out/chromium.json" node web/bench/run-editor-bench.mjs >"$out/chromium.log" 2>&1 \
   || { cat "$out/chromium.log" >&2; exit 1; }
 say "the same app in Chromium"
-npx --no-install tsx web/bench/writer/chromiumApp.ts "$bench/front-end" "$out/chromium-app.json" "$runs" "$keys" "$interval"
+npx --no-install tsx web/bench/writer/chromiumApp.ts "$bench/front-end" "$out/chromium-app.json" "$runs" "$keys" "$interval" "$minutes"
 
 cat >"$out/settings.json" <<EOF
 {

@@ -3,13 +3,13 @@
 // shell's figures (the editor bench page in run-editor-bench.mjs has no app around
 // the editor). Keys go in through the DevTools protocol, so the figures start at the
 // page's keydown; start-up is a page load in a running browser, not a process start.
-//   npx tsx web/bench/writer/chromiumApp.ts <probe front end> <output JSON> <runs> <keys> <key interval ms>
+//   npx tsx web/bench/writer/chromiumApp.ts <probe front end> <output JSON> <runs> <keys> <key interval ms> <minutes>
 import fs from "node:fs";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { startStandIn } from "../../../stand-in/src/server.ts";
 import { ANON_KEY, DEMO_USER } from "../../../stand-in/src/areas/identity.ts";
 import { generateDocument } from "../generatedDocument.ts";
-import { addKey, emptyBreakdown, type KeyBreakdown, type ProbeKey } from "./keys.ts";
+import { addKey, emptyBreakdown, SUSTAINED_TEXT, TYPED_TEXT, type KeyBreakdown, type ProbeKey } from "./keys.ts";
 
 export interface ChromiumAppKeys extends KeyBreakdown {
   words: number;
@@ -20,7 +20,7 @@ export interface ChromiumAppKeys extends KeyBreakdown {
 export interface ChromiumAppFigures {
   loadToSignIn: number[];
   loadToDocument: number[];
-  typing: { small: ChromiumAppKeys | null; large: ChromiumAppKeys | null };
+  typing: { small: ChromiumAppKeys | null; large: ChromiumAppKeys | null; sustained: ChromiumAppKeys | null };
   opening: { clickToPaint: number[]; words: number };
 }
 
@@ -31,7 +31,6 @@ interface Report {
 
 const VIEWPORT = { width: 1200, height: 800 };
 const ARGS = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-const TYPED = "typing in a long document ";
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function waitFor<T>(what: string, timeoutMs: number, probe: () => T | null): Promise<T> {
@@ -60,7 +59,7 @@ async function probedPage(context: BrowserContext): Promise<{ page: Page; report
   return { page: await context.newPage(), reports };
 }
 
-async function type(page: Page, reports: Report[], count: number, intervalMs: number): Promise<ChromiumAppKeys> {
+async function type(page: Page, reports: Report[], text: string, count: number, intervalMs: number): Promise<ChromiumAppKeys> {
   await page.keyboard.press("Control+End");
   await sleep(500);
   const before = reports.length;
@@ -71,21 +70,29 @@ async function type(page: Page, reports: Report[], count: number, intervalMs: nu
   for (let i = 0; i < count; i++) {
     const wait = start + i * intervalMs - performance.now();
     if (wait > 0) await sleep(wait);
-    await page.keyboard.press(TYPED[i % TYPED.length]!);
+    const c = text[i % text.length]!;
+    await page.keyboard.press(c === "\n" ? "Enter" : c);
   }
+  // Return presses make no character, and the page counts characters.
+  const sent = [...Array(count).keys()].filter((i) => text[i % text.length] !== "\n").length;
   const records = new Map<number, ProbeKey>();
-  await waitFor(`the timings of ${count} keys`, 30_000, () => {
+  await waitFor(`the timings of ${sent} keys`, 30_000, () => {
     for (const r of reports.slice(before)) if (r.kind === "keys") for (const k of r.data) records.set(k.n, k);
-    return records.size >= count ? true : null;
+    return records.size >= sent ? true : null;
   }).catch(() => undefined);
   const serialisedMs = reports.slice(before).filter((r) => r.kind === "serialised").flatMap((r) => r.data.map((e: { ms: number }) => e.ms));
-  const figures: ChromiumAppKeys = { ...emptyBreakdown(), words: targets.data.document.words, sent: count, serialisedMs };
+  const figures: ChromiumAppKeys = { ...emptyBreakdown(), words: targets.data.document.words, sent, serialisedMs };
   for (const k of records.values()) addKey(figures, k);
   return figures;
 }
 
-export async function measure(frontEnd: string, runs: number, keys: number, intervalMs: number): Promise<ChromiumAppFigures> {
-  const figures: ChromiumAppFigures = { loadToSignIn: [], loadToDocument: [], typing: { small: null, large: null }, opening: { clickToPaint: [], words: 0 } };
+export async function measure(frontEnd: string, runs: number, keys: number, intervalMs: number, minutes: number): Promise<ChromiumAppFigures> {
+  const figures: ChromiumAppFigures = {
+    loadToSignIn: [],
+    loadToDocument: [],
+    typing: { small: null, large: null, sustained: null },
+    opening: { clickToPaint: [], words: 0 },
+  };
   const standIn = await startStandIn({ dist: frontEnd });
   const browser = await chromium.launch({ executablePath: process.env.KESTRO_CHROMIUM ?? "/usr/bin/chromium", args: ARGS });
   try {
@@ -128,7 +135,7 @@ export async function measure(frontEnd: string, runs: number, keys: number, inte
         continue;
       }
       figures.loadToDocument.push(usable.data.painted - origin);
-      if (i === 1) figures.typing.small = await type(page, reports, keys, intervalMs);
+      if (i === 1) figures.typing.small = await type(page, reports, TYPED_TEXT, keys, intervalMs);
 
       await page.click('a[href="/documents"]');
       const row = page.locator(`a[href="/documents/${large.id}"]`);
@@ -139,7 +146,10 @@ export async function measure(frontEnd: string, runs: number, keys: number, inte
       const opened = await waitFor("the 50,000-word document", 60_000, () => reports.slice(before).find((r) => r.kind === "opened") ?? null);
       figures.opening.clickToPaint.push(opened.data.painted - opened.data.clicked);
       figures.opening.words = opened.data.words;
-      if (i === runs) figures.typing.large = await type(page, reports, keys, intervalMs);
+      if (i === runs) {
+        figures.typing.large = await type(page, reports, TYPED_TEXT, keys, intervalMs);
+        figures.typing.sustained = await type(page, reports, SUSTAINED_TEXT, Math.round((minutes * 60_000) / intervalMs), intervalMs);
+      }
       await context.close();
     }
   } finally {
@@ -150,12 +160,12 @@ export async function measure(frontEnd: string, runs: number, keys: number, inte
 }
 
 if (process.argv[1]?.endsWith("chromiumApp.ts")) {
-  const [frontEnd, out, runs, keys, interval] = process.argv.slice(2);
+  const [frontEnd, out, runs, keys, interval, minutes] = process.argv.slice(2);
   if (!frontEnd || !out) {
-    console.error("usage: chromiumApp.ts <probe front end> <output JSON> <runs> <keys> <key interval ms>");
+    console.error("usage: chromiumApp.ts <probe front end> <output JSON> <runs> <keys> <key interval ms> <minutes of sustained typing>");
     process.exit(2);
   }
-  measure(frontEnd, Number(runs ?? 3), Number(keys ?? 200), Number(interval ?? 70)).then(
+  measure(frontEnd, Number(runs ?? 3), Number(keys ?? 200), Number(interval ?? 70), Number(minutes ?? 1)).then(
     (figures) => {
       fs.writeFileSync(out, JSON.stringify(figures, null, 1));
       process.exit(0);

@@ -12,7 +12,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { promisify } from "node:util";
 import { generateDocument } from "../generatedDocument.ts";
-import { addKey, emptyBreakdown, type KeyBreakdown, type ProbeKey } from "./keys.ts";
+import { addKey, emptyBreakdown, SUSTAINED_TEXT as SUSTAINED, TYPED_TEXT as TYPED, type KeyBreakdown, type ProbeKey } from "./keys.ts";
 
 const run = promisify(execFile);
 
@@ -30,6 +30,8 @@ export interface DriverSettings {
   idleSeconds: number;
   /** The Chromium editor bench's built page (web/bench/dist). */
   editorPage: string;
+  /** Only the starts (and the memory after them), or only the editor page: to look at one part alone. */
+  only?: "start" | "editor-page";
 }
 
 /** The shell's own rendering choice (apps/desktop/src/rendering.h). */
@@ -75,6 +77,9 @@ export interface DesktopFigures {
     signedOutOnScreen: number[];
     signedInOnScreen: number[];
     bareOnScreen: number[];
+    /** The bare window painting directly, as the shell does without a GPU (empty with one). */
+    bareDirect: number[];
+    bareDirectOnScreen: number[];
     /** Where the time goes, from process start: the page's navigation begins, its code runs. */
     signedOutSteps: StartSteps[];
     signedInSteps: StartSteps[];
@@ -98,9 +103,6 @@ const SMALL_WORDS = 5_000;
 const LARGE_WORDS = 50_000;
 const SMALL_TITLE = "Benchmark 5,000 words";
 const LARGE_TITLE = "Benchmark 50,000 words";
-const TYPED = "typing in a long document ";
-/** Sustained typing writes sentences and paragraphs, as a writer does. */
-const SUSTAINED = "the results suggest that second language writers revise more when feedback is clear\n";
 const PROBE = "kestro-test-log: kestro-bench-probe ";
 
 const now = () => performance.timeOrigin + performance.now();
@@ -264,7 +266,7 @@ class Shell {
   /** The editor bench page in a bare WebKitGTK window, rendering as the shell does here, reporting like it. */
   static startEditorPage(settings: DriverSettings, words: number): Shell {
     const args = [settings.editorPage, `/?open=${words}`, "--test-log", ...(gpuRenderNodePresent() ? [] : ["--paint-directly"])];
-    const child = spawn(settings.bare, args, { stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(settings.bare, args, { env: { ...process.env, ...shellEnvironment() }, stdio: ["ignore", "pipe", "pipe"] });
     return new Shell(settings, child, now(), true);
   }
 
@@ -400,9 +402,10 @@ async function signInThroughTheApp(settings: DriverSettings, stub: string): Prom
   }
 }
 
-async function bareRun(settings: DriverSettings, idle: boolean): Promise<{ ms: number; onScreen: number; kb: number }> {
+/** A bare WebKitGTK window loading the entry page: WebKit's own settings, or painting directly as the shell does without a GPU. */
+async function bareRun(settings: DriverSettings, idle: boolean, paintDirectly = false): Promise<{ ms: number; onScreen: number; kb: number }> {
   const started = now();
-  const child = spawn(settings.bare, [settings.frontEnd], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(settings.bare, [settings.frontEnd, ...(paintDirectly ? ["--paint-directly"] : [])], { stdio: ["ignore", "pipe", "ignore"] });
   let painted = 0;
   readline.createInterface({ input: child.stdout! }).on("line", (line) => {
     const m = /^kestro-first-paint (\d+)/.exec(line);
@@ -435,6 +438,8 @@ async function typeInto(settings: DriverSettings, shell: Shell, label: string, t
   if (!open) throw new BenchError(`no open, editable document to type into (page ${targets.path})`);
   const since = now();
   const typing = xinput(settings, ["type", String(settings.keyIntervalMs), String(count), text]);
+  // A failed typist must not go unhandled while the readings run: the stand-in would outlive the bench.
+  typing.catch(() => undefined);
   if (duringTyping) await duringTyping();
   const sent = await typing;
   const records = new Map<number, ProbeKey>();
@@ -477,6 +482,23 @@ async function typeInto(settings: DriverSettings, shell: Shell, label: string, t
   return figures;
 }
 
+/**
+ * Where one start's time went, from process start: the page's own steps and fetches
+ * (the probe's timeline) beside the requests the stand-in saw, for a look at its waterfall.
+ */
+async function writeStartTimeline(settings: DriverSettings, shell: Shell, usable: { painted: number; timeline?: Array<{ at: number; end?: number; what: string }> }, name: string): Promise<void> {
+  const { entries } = await http<{ entries: Array<{ at: number; method: string; path: string; query: string }> }>("GET", "/__control/log");
+  const at = (t: number) => String(Math.round(t - shell.started)).padStart(6);
+  const lines = [
+    ...entries.filter((e) => e.at >= shell.started && e.at <= usable.painted).map((e) => ({ t: e.at, text: `${at(e.at)} ms  stand-in: ${e.method} ${e.path}${e.query}` })),
+    ...(usable.timeline ?? []).map((e) => ({ t: e.at, text: `${at(e.at)} ms  page: ${e.what}${e.end !== undefined ? ` (until ${at(e.end).trim()} ms)` : ""}` })),
+    { t: usable.painted, text: `${at(usable.painted)} ms  usable and painted` },
+  ];
+  const loaded = shell.reports.find((r) => r.kind === "loaded");
+  if (loaded) lines.push({ t: loaded.data.timeOrigin, text: `${at(loaded.data.timeOrigin)} ms  page: navigation start` });
+  fs.writeFileSync(path.join(settings.out, name), lines.sort((a, b) => a.t - b.t).map((l) => l.text).join("\n") + "\n");
+}
+
 async function clickLink(settings: DriverSettings, shell: Shell, href: string, what: string): Promise<number> {
   const link = await poll(what, 30_000, async () => {
     const targets = await shell.targets();
@@ -490,7 +512,18 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
   const figures: DesktopFigures = {
     runs: settings.runs,
     load: { start: loadAverage(), end: NaN },
-    startup: { signedOut: [], signedIn: [], bare: [], signedOutOnScreen: [], signedInOnScreen: [], bareOnScreen: [], signedOutSteps: [], signedInSteps: [] },
+    startup: {
+      signedOut: [],
+      signedIn: [],
+      bare: [],
+      signedOutOnScreen: [],
+      signedInOnScreen: [],
+      bareOnScreen: [],
+      bareDirect: [],
+      bareDirectOnScreen: [],
+      signedOutSteps: [],
+      signedInSteps: [],
+    },
     memoryKb: { bareIdle: [], idleSignedIn: [], afterOpening: [], typing: [] },
     typing: { small: null, large: null, sustained: null },
     editorPage: { small: null, large: null },
@@ -517,6 +550,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
     const [large, small] = seeded.documents as [{ id: string; wordCount: number }, { id: string; wordCount: number }];
     log(`seeded "${SMALL_TITLE}" (${small.wordCount} words) and "${LARGE_TITLE}" (${large.wordCount} words)`);
 
+    if (settings.only === "editor-page") settings.runs = -1;
     // Signed out: a first start after installing, against the bare window (run 0 warms the caches).
     for (let i = 0; i <= settings.runs; i++) {
       await clearSignIn();
@@ -525,6 +559,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         const usable = await shell.report("usable", "the sign-in form", 60_000, (d) => d.screen === "signin");
         await shell.watched;
         if (i > 0) {
+          await writeStartTimeline(settings, shell, usable.data, `start-signed-out-${i}.txt`);
           figures.startup.signedOut.push(usable.data.painted - shell.started);
           figures.startup.signedOutSteps.push(shell.startSteps());
           figures.startup.signedOutOnScreen.push((await shell.presented(usable.data.painted)) - shell.started);
@@ -539,11 +574,18 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         figures.startup.bareOnScreen.push(bare.onScreen);
         figures.memoryKb.bareIdle.push(bare.kb);
       }
+      if (i > 0 && !gpuRenderNodePresent()) {
+        const direct = await bareRun(settings, false, true);
+        figures.startup.bareDirect.push(direct.ms);
+        figures.startup.bareDirectOnScreen.push(direct.onScreen);
+      }
       log(`signed-out start ${i}/${settings.runs} done`);
     }
 
-    await signInThroughTheApp(settings, stub);
-    log("signed in through the app");
+    if (settings.only !== "editor-page") {
+      await signInThroughTheApp(settings, stub);
+      log("signed in through the app");
+    }
 
     // Signed in: the last document opens at start; then the list, and the long document from it.
     for (let i = 0; i <= settings.runs; i++) {
@@ -556,20 +598,13 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
         if (i === 0) continue;
         figures.startup.signedIn.push(usable.data.painted - shell.started);
         figures.startup.signedInSteps.push(shell.startSteps());
-        // The requests of this start, for a look at its waterfall.
-        const { entries } = await http<{ entries: Array<{ at: number; method: string; path: string; query: string }> }>("GET", "/__control/log");
-        fs.writeFileSync(
-          path.join(settings.out, `start-requests-${i}.txt`),
-          entries
-            .filter((e) => e.at >= shell.started && e.at <= usable.data.painted)
-            .map((e) => `${String(Math.round(e.at - shell.started)).padStart(6)} ms  ${e.method} ${e.path}${e.query}`)
-            .join("\n") + `\n${String(Math.round(usable.data.painted - shell.started)).padStart(6)} ms  document editable and painted\n`,
-        );
+        await writeStartTimeline(settings, shell, usable.data, `start-signed-in-${i}.txt`);
         figures.startup.signedInOnScreen.push((await shell.presented(usable.data.painted)) - shell.started);
         if (i === 1) await screenshot(shell, "signed-in");
         await sleep(settings.idleSeconds * 1000);
         figures.memoryKb.idleSignedIn.push(pssKb(shell.pid));
 
+        if (settings.only === "start") continue;
         if (i === 1) {
           figures.typing.small = await typeInto(settings, shell, "app-5000", TYPED, settings.keys);
           log(`typed ${settings.keys} keys into the 5,000-word document`);
@@ -619,7 +654,7 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
     }
   }
   // The editor alone in the same engine: what of the shell's typing figures is the app's.
-  for (const [words, slot] of [[SMALL_WORDS, "small"], [LARGE_WORDS, "large"]] as const) {
+  for (const [words, slot] of settings.only === "start" ? [] : ([[SMALL_WORDS, "small"], [LARGE_WORDS, "large"]] as const)) {
     const page = Shell.startEditorPage(settings, words);
     try {
       await page.report("loaded", "the editor page", 30_000);

@@ -1,6 +1,11 @@
 // The probe's timings of typed keys (web/src/app/bench/writerBenchProbe.ts), split
 // into where each key's time went. Shared by the shell and the Chromium drivers.
 
+/** What the benches type: a phrase at the end of the document, again and again. */
+export const TYPED_TEXT = "typing in a long document ";
+/** Sustained typing writes sentences and paragraphs, as a writer does ("\n" presses Return). */
+export const SUSTAINED_TEXT = "the results suggest that second language writers revise more when feedback is clear\n";
+
 /** One key as the probe reports it; times in ms since the epoch. */
 export interface ProbeKey {
   n: number;

@@ -70,10 +70,12 @@ export function buildReport(
 
   lines.push("start to usable (process start; in Chromium a page load)");
   const s = desktop.startup;
+  const direct = s.bareDirectOnScreen ?? [];
   const startup = (what: string, values: number[], onScreen: number[], factor: number, inApp: number[] | undefined) => {
     const ratio = med(onScreen) / med(s.bareOnScreen);
     row(`${what}, page frame`, spread(values), `(${(med(values) / med(s.bare)).toFixed(2)}x bare)`, spread(inApp));
     row(`${what}, on screen`, spread(onScreen), `<= ${factor}x bare: ${ratio.toFixed(2)}x ${check(`${what}: within ${factor}x of the bare window`, ratio <= factor)}`);
+    if (direct.length) row("", "", `(${(med(onScreen) / med(direct)).toFixed(2)}x bare painting directly)`);
   };
   const steps = (list: StartSteps[] | undefined) => {
     if (!list?.length) return;
@@ -86,6 +88,10 @@ export function buildReport(
   steps(s.signedInSteps);
   row("bare WebKitGTK window, page frame", spread(s.bare), "(same entry page)");
   row("bare WebKitGTK window, on screen", spread(s.bareOnScreen));
+  if (direct.length) {
+    row("  the same painting directly, page frame", spread(s.bareDirect), "(the shell's setting here)");
+    row("  the same painting directly, on screen", spread(direct));
+  }
 
   const typing = (label: string, figures: KeyFigures | null, words: number, budget: number, inApp: ChromiumAppKeys | null | undefined) => {
     if (!figures) return;
@@ -118,7 +124,7 @@ export function buildReport(
   editorPage(desktop.editorPage?.small, 5_000);
   typing("typing, 50,000 words", desktop.typing.large, 50_000, 50, app?.typing.large);
   editorPage(desktop.editorPage?.large, 50_000);
-  typing(`sustained typing for ${settings.typingMinutes} min, 50,000 words`, desktop.typing.sustained, 50_000, 50, null);
+  typing(`sustained typing for ${settings.typingMinutes} min, 50,000 words`, desktop.typing.sustained, 50_000, 50, app?.typing.sustained);
 
   lines.push(`opening from the documents list (${desktop.opening.words} words)`);
   const open = desktop.opening;

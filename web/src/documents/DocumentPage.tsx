@@ -13,22 +13,11 @@ import { DocumentChrome } from "../editor/chrome/DocumentChrome.tsx";
 import { useWorkspacePane } from "../editor/workspace/paneContext.ts";
 import { DocumentHeader } from "./header/DocumentHeader.tsx";
 import { StartPanel } from "./header/StartPanel.tsx";
-import { getDocument } from "../core/documents/documentsApi.ts";
+import { documentDetailQuery, isNoAccess } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
-import { documentDetailKey } from "../core/documents/documentTypes.ts";
 import { tabIdOf, workspaceTabsStore } from "../editor/workspace/workspaceTabsStore.ts";
 import { useNativeLanguage } from "../language/index.ts";
 import { useOnboardingDocument } from "../onboarding/index.ts";
-
-const NO_ACCESS = [401, 403, 404];
-
-export function documentDetailQuery(documentId: string) {
-  return {
-    queryKey: documentDetailKey(documentId),
-    queryFn: () => getDocument(documentId),
-    retry: (failures: number, error: unknown) => !(isApiError(error) && NO_ACCESS.includes(error.status)) && failures < 1,
-  };
-}
 
 const hidden: React.CSSProperties = {
   position: "absolute",
@@ -56,7 +45,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
     store.setAuthorshipEnabled(data.authorshipEnabled);
   }, [data, documentId]);
 
-  const refused = query.error !== null && isApiError(query.error) && NO_ACCESS.includes(query.error.status);
+  const refused = query.error !== null && isNoAccess(query.error);
   const gone = refused && isApiError(query.error) && query.error.status === 404;
   const told = useRef<string | null>(null);
   useEffect(() => {

@@ -11,6 +11,7 @@
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { editorStore } from "../../editor/editorStore.ts";
+import { authStore } from "../../core/session/authStore.ts";
 
 const MARKER = "kestro-bench-probe";
 /** Results go out in batches so that reporting does not sit inside the typing it measures. */
@@ -27,15 +28,16 @@ function report(kind: string, data: unknown): void {
 
 /**
  * The next rendering update: when its animation frame callbacks ran (`frame`), and its
- * end (`painted`), seen from a task queued in the callback.
+ * end (`painted`), seen from a task queued in the callback. A timer task, not a
+ * MessageChannel: WebKit keeps every channel in its port registry across processes,
+ * and one channel per key made each later message slower (ten minutes of typing
+ * ended a minute behind).
  */
 function nextFrame(): Promise<{ frame: number; painted: number }> {
   return new Promise((resolve) => {
     requestAnimationFrame(() => {
       const frame = now();
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve({ frame, painted: now() });
-      channel.port2.postMessage(null);
+      setTimeout(() => resolve({ frame, painted: now() }), 0);
     });
   });
 }
@@ -88,13 +90,70 @@ function whenPainted<T>(ready: () => T | null): Promise<{ value: T; painted: num
   });
 }
 
+// Where a start's time goes: the session, the address and the editor as they change,
+// and every file and request the page fetched, reported with "usable".
+const steps: Array<{ at: number; what: string }> = [];
+const step = (what: string) => steps.push({ at: now(), what });
+authStore.subscribe((state, previous) => {
+  if (state.accessToken !== previous.accessToken) step(state.accessToken ? "session token held" : "no session token");
+  if (state.user !== previous.user && state.user) step("profile loaded");
+  if (state.authReady !== previous.authReady) step(`session ready: ${state.authReady}`);
+});
+for (const method of ["pushState", "replaceState"] as const) {
+  const original = history[method].bind(history);
+  history[method] = (...args: Parameters<History["pushState"]>) => {
+    original(...args);
+    step(`address ${location.pathname}`);
+  };
+}
+editorStore.subscribe((state, previous) => {
+  if (state.editorInstance !== previous.editorInstance && state.editorInstance) step("editor created");
+  if (state.wordCount !== previous.wordCount && previous.wordCount === 0) step(`editor holds ${state.wordCount} words`);
+});
+// The code and styles the page loads as it goes (the bundler adds a link for each one
+// ahead of a dynamic import): when each was asked for and when it had loaded.
+new MutationObserver((changes) => {
+  for (const change of changes) {
+    for (const node of change.addedNodes) {
+      if (!(node instanceof HTMLLinkElement || node instanceof HTMLScriptElement)) continue;
+      const name = (node instanceof HTMLLinkElement ? node.href : node.src).replace(/^[a-z-]+:\/\/[^/]+/, "");
+      if (!name) continue;
+      const asked = now();
+      node.addEventListener("load", () => steps.push({ at: asked, what: `loaded ${name} (in ${Math.round(now() - asked)} ms)` }), { once: true });
+    }
+  }
+}).observe(document.head, { childList: true });
+// The page's thread busy (no timer ran for a while) during the start.
+let startDone = false;
+let lastBeat = now();
+const beat = () => {
+  const at = now();
+  if (at - lastBeat > 30) steps.push({ at: lastBeat, what: `busy for ${Math.round(at - lastBeat)} ms` });
+  lastBeat = at;
+  if (!startDone) setTimeout(beat, 0);
+};
+setTimeout(beat, 0);
+function timeline(): Array<{ at: number; end?: number; what: string }> {
+  const origin = performance.timeOrigin;
+  const fetched = (performance.getEntriesByType("resource") as PerformanceResourceTiming[]).map((r) => ({
+    at: origin + r.startTime,
+    end: origin + r.responseEnd,
+    what: `fetch ${r.name.replace(/^[a-z-]+:\/\/[^/]+/, "")}`,
+  }));
+  return [...steps, ...fetched].sort((a, b) => a.at - b.at);
+}
+
 // Start to usable: the sign-in form or the last document, whichever this start shows.
 const loadedAt = now();
+step(`probe running at ${location.pathname}`);
 void whenPainted(() => {
   if (signInFormShown()) return { screen: "signin" };
   const open = openDocument();
   return open && { screen: "document", ...open };
-}).then(({ value, painted }) => report("usable", { ...value, painted, probeLoaded: loadedAt }));
+}).then(({ value, painted }) => {
+  startDone = true;
+  report("usable", { ...value, painted, probeLoaded: loadedAt, timeline: timeline() });
+});
 
 // Typing: each character key, the transaction it produced, and the frame that shows it.
 interface KeyRecord {

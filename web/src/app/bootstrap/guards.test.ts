@@ -49,19 +49,27 @@ describe("focus guard", () => {
   });
 });
 
-describe("prefetch before the first render", () => {
+describe("what the start loads ahead", () => {
+  // session: null before the restore has answered, then whether it found a session.
   it.each([
-    ["/documents/abc", false, ["layout", "workspace"]],
-    ["/documents/new", false, ["layout"]],
-    ["/documents/:id", false, ["layout"]],
-    ["/library", false, ["layout"]],
-    ["/login", false, []],
-    ["/r/CODE", false, []],
-    ["/roadmapper", false, ["layout"]],
-    ["/onboarding", false, ["onboarding"]],
-    ["/onboarding", true, []],
-    ["/auth/callback", false, ["onboarding"]],
-  ] as const)("%s (compact %s) loads %j", (path, compact, plan) => {
-    expect(prefetchPlan(path, compact)).toEqual(plan);
+    ["/documents/abc", false, null, []],
+    ["/documents/abc", false, true, ["layout", "workspace"]],
+    ["/documents/abc", false, false, ["signin"]],
+    ["/", false, true, ["layout", "landing"]],
+    ["/", false, false, ["signin"]],
+    ["/documents/new", false, true, ["layout"]],
+    ["/documents/:id", false, true, ["layout"]],
+    ["/library", false, true, ["layout"]],
+    ["/login", false, false, []],
+    ["/login", false, true, []],
+    ["/r/CODE", false, false, []],
+    ["/roadmapper", false, true, ["layout"]],
+    ["/onboarding", false, null, ["onboarding"]],
+    ["/onboarding", false, true, []],
+    ["/onboarding", true, null, []],
+    ["/auth/callback", false, null, ["onboarding"]],
+    ["/auth/callback", false, false, []],
+  ] as const)("%s (compact %s, session %s) loads %j", (path, compact, session, plan) => {
+    expect(prefetchPlan(path, compact, session)).toEqual(plan);
   });
 });

@@ -6,6 +6,7 @@ import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { UnderConstruction } from "../../core/flags/UnderConstruction.tsx";
 import { applyPendingHandoff, findLastOwnDocument } from "../deps.ts";
 import { features } from "../features.ts";
+import { takeLandingLookup } from "../bootstrap/prefetch.ts";
 import { FullscreenLoader } from "../screens/FullscreenLoader.tsx";
 
 export const LAST_DOCUMENT_WAIT_MS = 2_500;
@@ -52,7 +53,8 @@ export function IndexRedirect() {
       if (handedOff) return finish(handedOff);
       if (cancelled) return;
       timer = setTimeout(() => finish(null), LAST_DOCUMENT_WAIT_MS);
-      findLastOwnDocument(controller.signal).then(
+      // The lookup the start began as soon as the session was known, else one now.
+      (takeLandingLookup() ?? findLastOwnDocument(controller.signal)).then(
         (document) => finish(document ? `/documents/${encodeURIComponent(document.id)}` : null),
         () => finish(null),
       );

@@ -1,10 +1,11 @@
 // Calls of the documents API.
 import { apiClient, type Envelope, type QueryParams } from "../api/apiClient.ts";
 import { apiEndpoints } from "../api/apiEndpoints.ts";
-import { ApiError } from "../api/apiError.ts";
+import { ApiError, isApiError } from "../api/apiError.ts";
 import { t } from "../i18n/t.ts";
 import { randomHexKey } from "../randomId.ts";
 import {
+  documentDetailKey,
   documentListItemSchema,
   documentSchema,
   versionSchema,
@@ -93,6 +94,22 @@ export async function recentDocuments(): Promise<DocumentListItem[]> {
 export async function getDocument(id: string): Promise<DocumentRecord> {
   const { data } = await apiClient.get<Envelope<unknown>>(paths.byId(id));
   return parseDocument(data.data);
+}
+
+const NO_ACCESS = [401, 403, 404];
+
+/** Whether the server refused the writer this document (not a failure worth retrying). */
+export function isNoAccess(error: unknown): boolean {
+  return isApiError(error) && NO_ACCESS.includes(error.status);
+}
+
+/** The one query of a document's detail: the document page and the start-up prefetch share it. */
+export function documentDetailQuery(documentId: string) {
+  return {
+    queryKey: documentDetailKey(documentId),
+    queryFn: () => getDocument(documentId),
+    retry: (failures: number, error: unknown) => !isNoAccess(error) && failures < 1,
+  };
 }
 
 export interface CreateDocumentBody {

@@ -1,7 +1,7 @@
 // Mounted once at the root: restores the session, follows the identity client's
 // session events, listens for other tabs' sign-out, and shows a full-screen alert when
 // the profile could not be loaded.
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
 import { useStore } from "zustand";
 import { useT } from "../i18n/useT.ts";
 import { applySignOutFromOtherTab, authStore } from "./authStore.ts";
@@ -44,22 +44,26 @@ function followIdentityEvents(): void {
 }
 
 let restoreStarted = false;
+const onCallbackPage = () => window.location.pathname === "/auth/callback";
+
+/**
+ * Starts restoring the session once per page load (not on the sign-in callback page,
+ * which makes its own). The app's start calls it before the first render, so that the
+ * keychain read and the profile run beside loading the interface, not after it.
+ */
+export function startSessionRestore(): void {
+  if (onCallbackPage() || restoreStarted) return;
+  restoreStarted = true;
+  followIdentityEvents();
+  void runAuthBootstrap();
+}
 
 export function AuthBootstrap() {
-  const onCallbackPage = window.location.pathname === "/auth/callback";
-  const started = useRef(false);
-
   useEffect(() => {
     installCrossTabSignOutListener(applySignOutFromOtherTab);
     followIdentityEvents();
+    startSessionRestore();
   }, []);
-
-  useEffect(() => {
-    if (onCallbackPage || started.current || restoreStarted) return;
-    started.current = true;
-    restoreStarted = true;
-    void runAuthBootstrap();
-  }, [onCallbackPage]);
 
   return <ProfileFailureAlert />;
 }

@@ -537,6 +537,26 @@ describe("journal on this device", () => {
     expect(journal.entries.size).toBe(0);
   });
 
+  it("writes a fast typist's burst in the pause after it and once a second meanwhile, not after every key", async () => {
+    await setUp("<p>a</p>");
+    offline = true;
+    const put = journal.put.bind(journal);
+    const written: string[] = [];
+    journal.put = (entry) => {
+      written.push(entry.html);
+      return put(entry);
+    };
+    // Thirty keys, one every 70 ms (2.1 s of typing).
+    for (let i = 0; i < 30; i++) {
+      typeText("x");
+      await vi.advanceTimersByTimeAsync(70);
+    }
+    expect(written.length).toBeGreaterThanOrEqual(2);
+    expect(written.length).toBeLessThanOrEqual(3);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(journal.entries.get("u1|d1|draft:p1")?.html).toBe(`<p>a${"x".repeat(30)}</p>`);
+  });
+
   it("keeps the text through a sign-out for the same account only, and saves it back when the document opens again", async () => {
     await setUp("<p>a</p>");
     offline = true;

@@ -1,8 +1,8 @@
-// Keeps the open document's unsaved text in the journal on this device: written
-// right after each burst of edits (one write at a time; edits made while one is on
-// its way go in the next) and at once when the page is hidden or closed, the editor
-// goes away, the session ends or the app quits; removed when the server confirms that
-// very text.
+// Keeps the open document's unsaved text in the journal on this device: written in
+// the pause after each burst of edits, and within a second however long the burst
+// (one write at a time; edits made while one is on its way go in the next), and at
+// once when the page is hidden or closed, the editor goes away, the session ends or
+// the app quits; removed when the server confirms that very text.
 import type { DocumentEditorController } from "../core/documentEditorController.ts";
 import { documentHtml } from "../core/documentHtml.ts";
 import { textHash } from "../textHash.ts";
@@ -16,6 +16,14 @@ import type { JournalEntry, JournalSlot, UnsavedJournal } from "./unsavedJournal
 export function journalWriteDelay(textLength: number): number {
   return Math.min(1000, Math.max(50, Math.round(textLength / 1000)));
 }
+/**
+ * Keys that follow each other more closely than this are one burst. Each write copies
+ * the whole text, and one that lands between two keys holds the second one's frame back
+ * (in the desktop shell a key every 70 ms on 5,000 words waited for a write after every key).
+ */
+export const JOURNAL_QUIET_MS = 300;
+/** However long the burst, its text is on this device within this time of its first edit. */
+export const JOURNAL_MAX_WAIT_MS = 1000;
 const SENT_HASHES_LIMIT = 16;
 
 export interface JournalKeeperDeps {
@@ -38,6 +46,8 @@ export class JournalKeeper {
   private confirmedHtml: string | null = null;
   private sent: string[] = [];
   private timer: unknown = null;
+  /** When the first edit not yet written was made. */
+  private burstStart: number | null = null;
   /** A write is on its way; `writeAgain`: edits came meanwhile. */
   private writing = false;
   private writeAgain = false;
@@ -87,11 +97,16 @@ export class JournalKeeper {
 
   noteEdit(): void {
     this.owner = this.deps.userId() ?? this.owner;
-    if (this.timer !== null) return;
+    const now = this.deps.now();
+    const start = (this.burstStart ??= now);
+    const delay = journalWriteDelay(this.lastPut?.html.length ?? this.confirmedHtml?.length ?? 0);
+    const due = Math.min(now + Math.max(JOURNAL_QUIET_MS, delay), start + Math.max(JOURNAL_MAX_WAIT_MS, delay));
+    if (this.timer !== null) this.deps.clearTimer(this.timer);
     this.timer = this.deps.setTimer(() => {
       this.timer = null;
+      this.burstStart = null;
       this.writeBehind();
-    }, journalWriteDelay(this.lastPut?.html.length ?? this.confirmedHtml?.length ?? 0));
+    }, Math.max(0, due - now));
   }
 
   private writeBehind(): void {
@@ -179,6 +194,7 @@ export class JournalKeeper {
   private cancelTimer(): void {
     if (this.timer !== null) this.deps.clearTimer(this.timer);
     this.timer = null;
+    this.burstStart = null;
   }
 
   dispose(): void {
