@@ -106,7 +106,7 @@ open_checkout() {
 # --- 1. Cancel, with a window resize while the form is open
 open_checkout cancel
 shot shell-checkout-form 0.5
-xdotool windowsize --sync "$window" 1000 700
+xdotool windowsize --sync "$window" 1270 940
 sleep 1.5
 read -r width height < <(page_size)
 cp "$T/points" "$T/points-before"
@@ -125,6 +125,8 @@ pay_with() {
   start_app
   poll 300 more_than GET /v1/documents 0 || fail "$name: the documents list did not load"
   sleep 2
+  read -r width height < <(page_size)
+  points "$width" "$height"
   open_checkout "$name"
   returns=$(calls GET /v1/billing/checkouts/return/)
   read -r x y < <(at card); click "$x" "$y"
