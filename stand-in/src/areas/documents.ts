@@ -5,6 +5,8 @@ import { randomUUID } from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
+import { registerOrganize } from "./organize.ts";
+import { registerWritingMap } from "./writingMap.ts";
 import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
@@ -92,14 +94,39 @@ export function documentCount(app: StandIn, ownerId: string): number {
   return count;
 }
 
+/** Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond. */
+function documentTime(app: StandIn): string {
+  const s = documentsState(app);
+  s.clock = Math.max(s.clock + 1, Date.now());
+  return new Date(s.clock).toISOString();
+}
+
+/** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
+export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
+  const at = documentTime(app);
+  const d: StoredDocument = {
+    id: randomUUID(),
+    ownerId,
+    title: "Untitled document",
+    content: "<p></p>",
+    revision: 1,
+    createdAt: at,
+    updatedAt: at,
+    authorshipEnabled: false,
+    isSample: false,
+    brief: "",
+    folderId: null,
+    isFavorite: false,
+    deletedAt: null,
+    ...fields,
+  };
+  documentsState(app).documents.set(d.id, d);
+  return d;
+}
+
 export function registerDocuments(app: StandIn): void {
   const state = () => documentsState(app);
-  // Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond.
-  const now = () => {
-    const s = state();
-    s.clock = Math.max(s.clock + 1, Date.now());
-    return new Date(s.clock).toISOString();
-  };
+  const now = () => documentTime(app);
 
   const signedIn = (ctx: Ctx): string | null => authenticate(ctx)?.profile.id ?? null;
   const own = (ctx: Ctx, user: string): StoredDocument | null => {
@@ -119,27 +146,7 @@ export function registerDocuments(app: StandIn): void {
     return v;
   };
 
-  const create = (user: string, fields: Partial<StoredDocument>): StoredDocument => {
-    const at = now();
-    const d: StoredDocument = {
-      id: randomUUID(),
-      ownerId: user,
-      title: "Untitled document",
-      content: "<p></p>",
-      revision: 1,
-      createdAt: at,
-      updatedAt: at,
-      authorshipEnabled: false,
-      isSample: false,
-      brief: "",
-      folderId: null,
-      isFavorite: false,
-      deletedAt: null,
-      ...fields,
-    };
-    state().documents.set(d.id, d);
-    return d;
-  };
+  const create = (user: string, fields: Partial<StoredDocument>) => addDocument(app, user, fields);
 
   const conflict = (ctx: Ctx, d: StoredDocument) => {
     if (state().conflictShape === "bare") ctx.failBare(409, "REVISION_CONFLICT");
@@ -161,6 +168,8 @@ export function registerDocuments(app: StandIn): void {
       d.title = [...b.title].slice(0, 255).join("");
       changed = true;
     }
+    // No brief is stored as an empty one: the record always carries a string.
+    if (b.brief === null) b = { ...b, brief: "" };
     for (const key of ["brief", "isFavorite", "authorshipEnabled", "folderId"] as const) {
       if (b[key] !== undefined && b[key] !== d[key]) {
         (d as unknown as Record<string, unknown>)[key] = b[key];
@@ -374,6 +383,14 @@ export function registerDocuments(app: StandIn): void {
     if (d) ctx.ok(wire(d));
   });
 
+  // What the authorship recorder holds for a document, as the status popover reads it.
+  // The stand-in records no keystrokes: each stored revision while recording counts as one edit.
+  app.route("GET", "/v1/authorship/documents/:id/metrics", (ctx) => {
+    const user = signedIn(ctx);
+    const d = user && own(ctx, user);
+    if (d) ctx.ok({ documentId: d.id, recording: d.authorshipEnabled, eventCount: d.authorshipEnabled ? Math.max(0, d.revision - 1) : 0 });
+  });
+
   const save = (ctx: Ctx) => {
     const user = signedIn(ctx);
     const d = user && own(ctx, user);
@@ -490,6 +507,15 @@ export function registerDocuments(app: StandIn): void {
         d.folderId = null;
       }
     },
+  });
+
+  registerWritingMap(app);
+  registerOrganize(app, {
+    artifacts: (owner) =>
+      [...state().documents.values()]
+        .filter((d) => d.ownerId === owner && !d.deletedAt)
+        .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt))
+        .map((d) => ({ artifactType: "document", artifactId: d.id, title: d.title, createdAt: d.createdAt })),
   });
 
   // A new account starts with one document to land in; the home opens it once.

@@ -9,6 +9,8 @@ import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerCheckout } from "./checkout.ts";
+import { registerOnboarding } from "./onboarding.ts";
+import { registerUsers } from "./users.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -20,4 +22,6 @@ export function registerAreas(app: StandIn): void {
   registerUpdates(app);
   registerBilling(app);
   registerCheckout(app);
+  registerUsers(app);
+  registerOnboarding(app);
 }

@@ -3,6 +3,9 @@ import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
 import { inspectorModule } from "./inspector/module.ts";
 import { UnsavedTextRecovery } from "../editor/autosave/UnsavedTextRecovery.tsx";
+import { WorkspaceSync } from "./workspace/WorkspaceSync.tsx";
+import { TabStrip } from "./workspace/TabStrip.tsx";
+import { WorkspaceSlot } from "./workspace/WorkspaceSlot.tsx";
 
 const commentsModule = defineModule({
   id: "comments",
@@ -34,6 +37,7 @@ const tagsModule = defineModule({
   id: "tags",
   titleKey: "module.tags",
   icon: Tags,
+  panel: () => import("./organize/TagsPage.tsx").then((m) => m.TagsManagerPanel),
   surfaces: ["none", "document", "pdf", "graph", "certificates", "cowriter", "other"],
   rail: { group: "tools", order: 110 },
 });
@@ -51,5 +55,6 @@ const reviewModule = defineModule({
 
 export default defineLayout({
   modules: [commentsModule, templatesModule, notesModule, tagsModule, reviewModule, inspectorModule],
-  mounts: [UnsavedTextRecovery],
+  mounts: [UnsavedTextRecovery, WorkspaceSync],
+  slots: { topBarMiddle: [TabStrip], workspace: [WorkspaceSlot] },
 });

@@ -1,0 +1,14 @@
+// What other areas may use of the language tools: the writer's native and keyboard language.
+export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
+export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
+export {
+  NATIVE_OTHER,
+  browserLanguages,
+  guessNativeLanguage,
+  isNativeLanguageOption,
+  isSameLanguage,
+  isValidNativeLanguage,
+  nativeLanguageOptions,
+  profileNativeLanguage,
+  targetLanguageOptions,
+} from "./nativeLanguage/l1Client.ts";
