@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,9 @@
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
 #include "shell_state.h"
+#include "inline_checkout_controller.h"
+#include "loopback_client.h"
+#include "webview/inline_checkout_views.h"
 #include "webview/navigation_handlers.h"
 #include "webview/web_context.h"
 
@@ -697,6 +701,189 @@ TEST_F(NativeShell, EnsureRunningStartsAStubOverlayOnce) {
     EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
     unsetenv("KESTRO_OVERLAY_APP");
     std::system(("kill " + starts).c_str());
+}
+
+namespace {
+
+// A provider whose form is one #336699 page (WebKit paints a page only once it has
+// content, so the colour comes from a real page in the bridge page's frame).
+class ProviderServer {
+  public:
+    ProviderServer() {
+        server_ = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(
+            server_, nullptr,
+            +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+                static const std::string page =
+                    "<!doctype html><html><body style=\"margin:0;background:#336699;color:#fff;font:14px sans-serif\">"
+                    "<p style=\"margin:0;padding:4px\">Test checkout</p></body></html>";
+                soup_server_message_set_status(message, 200, nullptr);
+                soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.data(), page.size());
+            },
+            nullptr, nullptr);
+        GError* error = nullptr;
+        EXPECT_TRUE(soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error));
+        GSList* uris = soup_server_get_uris(server_);
+        port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~ProviderServer() { g_object_unref(server_); }
+    std::uint16_t port() const { return port_; }
+
+  private:
+    SoupServer* server_ = nullptr;
+    std::uint16_t port_ = 0;
+};
+
+// The inline checkout's native view over the fixture page, driven through the real
+// commands; a loopback origin plays the provider.
+class InlineCheckoutView : public ShellWindow {
+  protected:
+    void SetUp() override {
+        open();
+        windows_.add(window_.get());
+        kd::checkout::CheckoutProviderHosts hosts = kd::checkout::defaultCheckoutProviderHosts();
+        hosts.localOrigin = kd::checkout::LoopbackOrigin{"127.0.0.1", provider_.port()};
+        controller_ = std::make_unique<kd::checkout::InlineCheckoutController>(
+            state_, views_, hosts, kd::checkout::processBridgeStarter(sink_));
+        kd::commands::registerCheckoutCommands(dispatcher_, state_, [this] { controller_->close(); });
+        kd::commands::registerInlineCheckoutCommands(dispatcher_, *controller_);
+    }
+    void TearDown() override {
+        sink_->detach();
+        controller_->close();
+        controller_.reset();
+        ShellWindow::TearDown();
+    }
+
+    static Json bounds(int x, int y, int width, int height, bool visible) {
+        return Json{{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"visible", visible}};
+    }
+    Json openAt(const Json& rect) {
+        return invoke("open_checkout_inline", Json{{"url", "http://127.0.0.1:" + std::to_string(provider_.port()) +
+                                                            "/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
+                                                   {"bounds", rect},
+                                                   {"background", "#336699"}});
+    }
+
+    // The colour the window shows at a point of the page, as the X server has it.
+    std::array<int, 3> pixelAt(int x, int y) const {
+        GtkWidget* page = GTK_WIDGET(window_->pageOverlay());
+        int wx = 0, wy = 0;
+        gtk_widget_translate_coordinates(page, GTK_WIDGET(window_->window()), x, y, &wx, &wy);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window_->window())), wx, wy, 1, 1);
+        if (!shot) return {-1, -1, -1};
+        const guchar* p = gdk_pixbuf_get_pixels(shot);
+        std::array<int, 3> rgb{p[0], p[1], p[2]};
+        g_object_unref(shot);
+        return rgb;
+    }
+    bool showsBlueAt(int x, int y) const {
+        auto [r, g, b] = pixelAt(x, y);
+        return std::abs(r - 0x33) <= 3 && std::abs(g - 0x66) <= 3 && std::abs(b - 0x99) <= 3;
+    }
+    bool eventuallyBlue(int x, int y, bool blue) {
+        return spinUntil([&] { return showsBlueAt(x, y) == blue; }, 10000);
+    }
+
+    std::string viewUri(const std::string& label) const {
+        WebKitWebView* view = views_.view(label);
+        const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+        return uri ? uri : "";
+    }
+    static int bridgeStatus(const std::string& pageUrl) {
+        const auto portStart = pageUrl.find(':', 7) + 1;
+        const auto pathStart = pageUrl.find('/', portStart);
+        const auto port = static_cast<std::uint16_t>(std::stoi(pageUrl.substr(portStart, pathStart - portStart)));
+        const std::string request = "GET " + pageUrl.substr(pathStart) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        return kd::testing::roundTrip(port, request).status;
+    }
+
+    ProviderServer provider_;
+    kw::WindowRegistry windows_;
+    kw::GtkInlineCheckoutViews views_{windows_};
+    std::shared_ptr<kw::MainWindowCheckoutSink> sink_ = std::make_shared<kw::MainWindowCheckoutSink>(windows_);
+    std::unique_ptr<kd::checkout::InlineCheckoutController> controller_;
+};
+
+}  // namespace
+
+TEST_F(InlineCheckoutView, ShowsAtItsRectangleFollowsMovesHidesAndIsReplacedAndClosed) {
+    ASSERT_EQ(openAt(bounds(40, 60, 320, 220, true)), (Json{{"value", nullptr}}));
+    const std::string first = "checkout-inline-" + std::to_string(state_.childCounter.load() - 1);
+    ASSERT_TRUE(views_.view(first));
+    EXPECT_TRUE(eventuallyBlue(200, 200, true)) << "inside the rectangle";
+    EXPECT_FALSE(showsBlueAt(30, 50)) << "above and left of it";
+    EXPECT_FALSE(showsBlueAt(370, 170)) << "right of it";
+    EXPECT_TRUE(state_.checkoutActive.load());
+
+    // Moved with the dialog.
+    EXPECT_EQ(invoke("update_checkout_inline_bounds", Json{{"bounds", bounds(420, 200, 300, 200, true)}}),
+              (Json{{"value", nullptr}}));
+    EXPECT_TRUE(eventuallyBlue(570, 330, true)) << "at the new place";
+    EXPECT_TRUE(eventuallyBlue(100, 100, false)) << "gone from the old one";
+
+    // Hidden by the page, and never shown below 10 x 10 points.
+    invoke("update_checkout_inline_bounds", Json{{"bounds", bounds(420, 200, 300, 200, false)}});
+    EXPECT_TRUE(eventuallyBlue(570, 330, false));
+    invoke("update_checkout_inline_bounds", Json{{"bounds", bounds(420, 200, 9, 200, true)}});
+    spinFor(300);
+    EXPECT_FALSE(showsBlueAt(424, 330));
+
+    // Replaced: a new view and token; the old page's token no longer opens anything.
+    ASSERT_TRUE(spinUntil([&] { return !viewUri(first).empty(); }));
+    const std::string firstPage = viewUri(first);
+    EXPECT_EQ(bridgeStatus(firstPage), 200);
+    ASSERT_EQ(openAt(bounds(60, 80, 200, 150, true)), (Json{{"value", nullptr}}));
+    const std::string second = "checkout-inline-" + std::to_string(state_.childCounter.load() - 1);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(views_.view(first), nullptr);
+    ASSERT_TRUE(views_.view(second));
+    EXPECT_TRUE(eventuallyBlue(160, 180, true));
+    EXPECT_EQ(bridgeStatus(firstPage), 403);
+
+    // Closed by the page: no view, and the last token is dead too.
+    ASSERT_TRUE(spinUntil([&] { return !viewUri(second).empty(); }));
+    const std::string secondPage = viewUri(second);
+    EXPECT_EQ(invoke("close_checkout_inline", Json::object()), (Json{{"value", nullptr}}));
+    EXPECT_EQ(views_.view(second), nullptr);
+    EXPECT_TRUE(eventuallyBlue(160, 180, false));
+    EXPECT_EQ(bridgeStatus(secondPage), 403);
+    EXPECT_FALSE(state_.checkoutActive.load());
+}
+
+TEST_F(InlineCheckoutView, RefusesWhatIsNoProviderCheckoutAndMovesNothingBeforeAnOpening) {
+    EXPECT_EQ(invoke("update_checkout_inline_bounds", Json{{"bounds", bounds(1, 2, 300, 300, true)}}),
+              (Json{{"value", nullptr}}));
+    const Json refused = invoke("open_checkout_inline", Json{{"url", "https://evil.example/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
+                                                             {"bounds", bounds(40, 60, 320, 220, true)},
+                                                             {"background", nullptr}});
+    EXPECT_EQ(refused.value("error", Json()), Json("URL must be a Dodo Payments checkout domain")) << refused;
+    EXPECT_FALSE(state_.checkoutActive.load());
+}
+
+TEST_F(InlineCheckoutView, RelaysTheBridgesEventsToThePage) {
+    runInPage(view(), R"(window.checkoutEvents = [];
+        window.__KESTRO_NATIVE__.listen("desktop-checkout-event", (e) => window.checkoutEvents.push(e));
+        return true;)");
+    ASSERT_EQ(openAt(bounds(40, 60, 320, 220, false)), (Json{{"value", nullptr}}));
+    const std::string label = "checkout-inline-" + std::to_string(state_.childCounter.load() - 1);
+    ASSERT_TRUE(spinUntil([&] { return !viewUri(label).empty(); }));
+    std::string page = viewUri(label);
+    const std::string token = page.substr(page.find("token=") + 6);
+    const std::string body = R"({"event_type":"checkout.form_ready","data":{"x":1}})";
+    const auto portStart = page.find(':', 7) + 1;
+    const auto port = static_cast<std::uint16_t>(std::stoi(page.substr(portStart, page.find('/', portStart) - portStart)));
+    const auto answer = kd::testing::roundTrip(
+        port, "POST /event?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(answer.status, 204);
+    Json seen;
+    EXPECT_TRUE(spinUntil([&] {
+        seen = runInPage(view(), "return window.checkoutEvents;");
+        return seen.is_array() && !seen.empty();
+    }));
+    EXPECT_EQ(seen, (Json::array({Json{{"event_type", "checkout.form_ready"}, {"data", Json{{"x", 1}}}}})));
 }
 
 int main(int argc, char** argv) {

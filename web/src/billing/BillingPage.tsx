@@ -12,6 +12,7 @@ import { useBrand } from "../core/brand/BrandContext.tsx";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { fetchMe } from "../core/session/sessionCalls.ts";
+import type { Subscription } from "../core/session/userProfile.ts";
 import { Button } from "../ui/Button.tsx";
 import { Badge } from "../ui/basics.tsx";
 import { billingQueryFrom, isReturnMode, retryPath, returnCase, settlesCheckout, type BillingQuery, type ReturnCase } from "./billingReturn.ts";
@@ -85,8 +86,7 @@ function Tiles({ prefix, keys }: { prefix: string; keys: string[] }) {
   );
 }
 
-function subscriptionLine(t: ReturnType<typeof useT>, language: string): string | null {
-  const subscription = authStore.getState().user?.subscription;
+function subscriptionLine(t: ReturnType<typeof useT>, language: string, subscription: Subscription | null | undefined): string | null {
   if (!subscription?.status) return null;
   if (subscription.status === "admin_override") return t("billing.v2.subscription.manual");
   const parts = [`${t("billing.v2.subscription.status")}: ${subscription.status}`];
@@ -108,6 +108,8 @@ function ReturnView({ view, record }: { view: ReturnCase; record: CheckoutReturn
   const go = (path: string) => void navigate(path, { replace: true });
   const e = record?.entitlement;
   const plan = authStore((s) => s.user?.plan);
+  // Re-read after the verified return: the line appears once the profile has it.
+  const subscription = authStore((s) => s.user?.subscription);
   const language = document.documentElement.lang || "en";
 
   const simple = (title: string, body: string, buttons: Array<[string, string]>) => (
@@ -125,7 +127,7 @@ function ReturnView({ view, record }: { view: ReturnCase; record: CheckoutReturn
   switch (view) {
     case "subscription": {
       const name = t(planNameKey(e?.plan ?? plan));
-      const line = subscriptionLine(t, language);
+      const line = subscriptionLine(t, language, subscription);
       return (
         <>
           <Badge variant="soft_primary" size="sm" data-testid="plan-badge">{name}</Badge>

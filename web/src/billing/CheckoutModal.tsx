@@ -147,6 +147,9 @@ export function CheckoutModal({ checkoutUrl, item, open = true, onClose, onExpir
   const containerId = `dodo-inline-${useId().replace(/:/g, "")}`;
   const [state, setState] = useState<DialogState>("loading");
   const [summary, setSummary] = useState<OrderSummary | null>(null);
+  // The dialog's content mounts a render after it opens (its portal): the embed starts
+  // once the container is in the document, where the shell can measure it.
+  const [container, setContainer] = useState<HTMLDivElement | null>(null);
   // The latest handlers, so a new render does not restart the embed.
   const handlers = useRef({ onClose, onExpired });
   handlers.current = { onClose, onExpired };
@@ -160,10 +163,9 @@ export function CheckoutModal({ checkoutUrl, item, open = true, onClose, onExpir
   }, [shown]);
 
   useEffect(() => {
-    if (!shown || !checkoutUrl) return;
+    if (!shown || !checkoutUrl || !container) return;
     setState("loading");
     setSummary(null);
-    // Mounted after the dialog's content exists, so the container can be found.
     const tearDown = openCheckout(checkoutUrl, {
       elementId: containerId,
       onReady: () => setState("ready"),
@@ -185,7 +187,7 @@ export function CheckoutModal({ checkoutUrl, item, open = true, onClose, onExpir
       },
     });
     return tearDown;
-  }, [shown, checkoutUrl, containerId]);
+  }, [shown, checkoutUrl, containerId, container]);
 
   return (
     <Dialog.Root open={shown} onOpenChange={(next) => (next ? undefined : onClose())}>
@@ -211,7 +213,7 @@ export function CheckoutModal({ checkoutUrl, item, open = true, onClose, onExpir
               </div>
             ) : null}
             <div className="kc-pay__stage">
-              <div id={containerId} className="kc-pay__form" data-state={state} />
+              <div id={containerId} ref={setContainer} className="kc-pay__form" data-state={state} />
               {state === "loading" ? (
                 <div className="kc-pay__placeholder" role="status" aria-label={t("billing.checkout.loading")}>
                   {[0, 1, 2, 3, 4].map((row) => (

@@ -38,21 +38,6 @@ function list(value: string | boolean | undefined): string[] {
 
 const LOOPBACK_HOSTS = new Set(["127.0.0.1", "localhost"]);
 
-/**
- * The origins a local build names: its own server when that is plain http on loopback,
- * and the fake provider beside it. Empty for any other server.
- */
-export function localCheckoutOrigins(apiBase: string): string[] {
-  let url: URL;
-  try {
-    url = new URL(apiBase);
-  } catch {
-    return [];
-  }
-  if (url.protocol !== "http:" || !LOOPBACK_HOSTS.has(url.hostname) || url.port === "") return [];
-  return [`http://127.0.0.1:${url.port}`, localProviderOrigin(apiBase)!];
-}
-
 /** The fake provider of a local build: its server's port under "localhost"; null elsewhere. */
 export function localProviderOrigin(apiBase: string): string | null {
   let url: URL;
@@ -63,6 +48,15 @@ export function localProviderOrigin(apiBase: string): string | null {
   }
   if (url.protocol !== "http:" || !LOOPBACK_HOSTS.has(url.hostname) || url.port === "") return null;
   return `http://localhost:${url.port}`;
+}
+
+/**
+ * The origins a local build names: its own server when that is plain http on loopback,
+ * and the fake provider beside it. Empty for any other server.
+ */
+export function localCheckoutOrigins(apiBase: string): string[] {
+  const provider = localProviderOrigin(apiBase);
+  return provider ? [`http://127.0.0.1:${new URL(provider).port}`, provider] : [];
 }
 
 export function checkoutUrlGateSettings(env: Env, apiBase: string): CheckoutUrlGateSettings {

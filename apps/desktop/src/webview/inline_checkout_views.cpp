@@ -1,5 +1,6 @@
 #include "inline_checkout_views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -13,11 +14,23 @@ int points(double value) {
     return static_cast<int>(std::lround(value));
 }
 
+constexpr const char* kFrameKey = "kestro-inline-frame";
+
+// The overlay asks where each child goes; ours go exactly where the page said, in the
+// page's points (the overlay's origin is the page's).
+gboolean childPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
+    auto* rect = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(widget), kFrameKey));
+    if (!rect) return FALSE;
+    *allocation = *rect;
+    return TRUE;
+}
+
 void place(GtkWidget* widget, const checkout::InlineViewFrame& frame) {
-    // Children of the page's overlay sit at their start margins, in the page's points.
-    gtk_widget_set_margin_start(widget, std::max(0, points(frame.x)));
-    gtk_widget_set_margin_top(widget, std::max(0, points(frame.y)));
-    gtk_widget_set_size_request(widget, std::max(1, points(frame.width)), std::max(1, points(frame.height)));
+    auto* rect = g_new(GdkRectangle, 1);
+    *rect = GdkRectangle{points(frame.x), points(frame.y), std::max(1, points(frame.width)),
+                         std::max(1, points(frame.height))};
+    g_object_set_data_full(G_OBJECT(widget), kFrameKey, rect, g_free);
+    gtk_widget_queue_resize(widget);
     if (frame.shown) {
         gtk_widget_show(widget);
     } else {
@@ -66,13 +79,16 @@ std::optional<std::string> GtkInlineCheckoutViews::createInlineView(const checko
     if (!view) return std::string("WebKit did not create a view");
     GdkRGBA colour{spec.background.r / 255.0, spec.background.g / 255.0, spec.background.b / 255.0, 1.0};
     webkit_web_view_set_background_color(view, &colour);
+    // Painted the way the main view is (directly, where there is no GPU).
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      webkit_settings_get_hardware_acceleration_policy(
                                                          webkit_web_view_get_settings(main->view())));
     GtkWidget* widget = GTK_WIDGET(view);
     gtk_widget_set_name(widget, spec.label.c_str());
-    gtk_widget_set_halign(widget, GTK_ALIGN_START);
-    gtk_widget_set_valign(widget, GTK_ALIGN_START);
+    if (!g_object_get_data(G_OBJECT(main->pageOverlay()), "kestro-inline-positions")) {
+        g_signal_connect(main->pageOverlay(), "get-child-position", G_CALLBACK(childPosition), nullptr);
+        g_object_set_data(G_OBJECT(main->pageOverlay()), "kestro-inline-positions", GINT_TO_POINTER(1));
+    }
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecide), this);
     if (hooks_.attachNewWindowHandler) hooks_.attachNewWindowHandler(view);
     gtk_overlay_add_overlay(main->pageOverlay(), widget);
