@@ -1,7 +1,7 @@
 #include "overlay_app.h"
 
-#include <gio/gio.h>
 #include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,7 +213,8 @@ void OverlayApp::openKestroApp() {
         }
         case DesktopAppTarget::Kind::desktopFile: {
             native::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(target.value.c_str()));
-            launched = info && g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, native::outPtr(error));
+            launched =
+                info && g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, native::outPtr(error));
             break;
         }
         case DesktopAppTarget::Kind::webPage:
@@ -221,7 +222,8 @@ void OverlayApp::openKestroApp() {
             return;
     }
     if (!launched) {
-        log("KestroOverlay: could not start " + target.value + " — " + (error ? error->message : "unknown cause"));
+        log("KestroOverlay: could not start " + target.value + " — " +
+            (error ? error->message : "unknown cause"));
         openUrl(endpoint_.appURL());
     }
 }
@@ -266,12 +268,12 @@ void OverlayApp::showPreferences() {
 
 void OverlayApp::showOnboarding() {
     if (!onboarding_) {
-        onboarding_ = std::make_unique<OnboardingWindow>(OnboardingHooks{
-            [this] { return trusted(); }, [this] { return signedIn_.load(); },
-            [this] {
-                if (accessibility_) accessibility_->enable();
-            },
-            [this] { signIn(); }, [this] { rebuildMenu(); }});
+        onboarding_ = std::make_unique<OnboardingWindow>(
+            OnboardingHooks{[this] { return trusted(); }, [this] { return signedIn_.load(); },
+                            [this] {
+                                if (accessibility_) accessibility_->enable();
+                            },
+                            [this] { signIn(); }, [this] { rebuildMenu(); }});
     }
     onboarding_->show();
 }

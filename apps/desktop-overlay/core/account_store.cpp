@@ -11,8 +11,8 @@ int planRank(const std::optional<std::string>& plan) {
     return 0;
 }
 
-AccountStore::AccountStore(KestroAPIClient& api, KestroService& service, TokenStore& access, Settings& settings,
-                           KestroEndpoint endpoint, TaskRunner& tasks, OpenUrl openUrl)
+AccountStore::AccountStore(KestroAPIClient& api, KestroService& service, TokenStore& access,
+                           Settings& settings, KestroEndpoint endpoint, TaskRunner& tasks, OpenUrl openUrl)
     : api_(api),
       service_(service),
       access_(access),

@@ -11,7 +11,8 @@ std::optional<DesktopAppTarget> desktopAppURL(const DesktopAppProbe& probe) {
     if (const auto chosen = probe.environment(kDesktopAppVariable); chosen && !chosen->empty()) {
         if (probe.isExecutableFile(*chosen)) return DesktopAppTarget{Kind::executable, *chosen};
     }
-    if (probe.hasDesktopFile(kDesktopAppDesktopFile)) return DesktopAppTarget{Kind::desktopFile, kDesktopAppDesktopFile};
+    if (probe.hasDesktopFile(kDesktopAppDesktopFile))
+        return DesktopAppTarget{Kind::desktopFile, kDesktopAppDesktopFile};
     const std::filesystem::path self(probe.selfExecutable());
     if (!self.empty()) {
         const auto here = self.parent_path();
@@ -22,7 +23,8 @@ std::optional<DesktopAppTarget> desktopAppURL(const DesktopAppProbe& probe) {
             here.filename() == "resources" && here.parent_path().filename() == "kestro-desktop"
                 ? here.parent_path().parent_path().parent_path() / "bin" / program
                 : std::filesystem::path(),
-            here.filename() == "desktop-overlay" ? here.parent_path() / "desktop" / program : std::filesystem::path(),
+            here.filename() == "desktop-overlay" ? here.parent_path() / "desktop" / program
+                                                 : std::filesystem::path(),
         };
         for (const auto& candidate : candidates) {
             if (!candidate.empty() && probe.isExecutableFile(candidate.lexically_normal().string())) {

@@ -9,8 +9,8 @@ std::vector<MenuItem> buildMenu(const MenuState& state) {
     std::vector<MenuItem> items;
     items.push_back({"Kestro Overlay", false});
     if (state.signedIn) {
-        items.push_back({state.email && !state.email->empty() ? "Signed in · " + *state.email : "Signed in", true,
-                         MenuAction::none, status});
+        items.push_back({state.email && !state.email->empty() ? "Signed in · " + *state.email : "Signed in",
+                         true, MenuAction::none, status});
     } else {
         items.push_back({"Not signed in", true, MenuAction::none, status});
     }

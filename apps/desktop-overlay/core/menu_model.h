@@ -10,7 +10,16 @@
 
 namespace kestro::overlay {
 
-enum class MenuAction { none, openApp, openAccessibility, signIn, openPreferences, upgradePlan, managePlan, quit };
+enum class MenuAction {
+    none,
+    openApp,
+    openAccessibility,
+    signIn,
+    openPreferences,
+    upgradePlan,
+    managePlan,
+    quit
+};
 
 struct MenuItem {
     std::string label;  // empty for a separator

@@ -17,13 +17,15 @@ class AccountStoreTest : public ::testing::Test, protected testing::OverlayStack
     AccountStoreTest()
         : OverlayStack("https://api.example.test"),
           service(client, settings),
-          store(client, service, access, settings, KestroEndpoint{"https://api.example.test", "https://app.example.test"},
-                tasks, [this](const std::string& url) { opened.push_back(url); }) {
+          store(client, service, access, settings,
+                KestroEndpoint{"https://api.example.test", "https://app.example.test"}, tasks,
+                [this](const std::string& url) { opened.push_back(url); }) {
         secrets.put("kestro.jwt", "tok");
         store.onChanged = [this] { ++changes; };
         transport.handler = [this](const HttpRequest& r) {
             if (r.url.find("/v1/quota") != std::string::npos) return answer(200, quotaReply);
-            if (r.url.find("/v1/billing/checkout") != std::string::npos) return answer(checkoutStatus, checkoutReply);
+            if (r.url.find("/v1/billing/checkout") != std::string::npos)
+                return answer(checkoutStatus, checkoutReply);
             if (r.url.find("/v1/billing/portal") != std::string::npos) return answer(200, portalReply);
             return answer(404, "{}");
         };
@@ -187,7 +189,7 @@ TEST_F(AccountStoreTest, APlanAlreadyHeldOrHigherGoesToThePortalNeverToACheckout
         const char* target;
         bool checkout;
     };
-    const Case cases[] = {{"free", "spark", true}, {"free", "pro", true}, {"spark", "pro", true},
+    const Case cases[] = {{"free", "spark", true},   {"free", "pro", true}, {"spark", "pro", true},
                           {"spark", "spark", false}, {"pro", "pro", false}, {"max", "pro", false},
                           {"max", "spark", false}};
     for (const auto& c : cases) {
@@ -199,7 +201,8 @@ TEST_F(AccountStoreTest, APlanAlreadyHeldOrHigherGoesToThePortalNeverToACheckout
         EXPECT_EQ(transport.countPath("/v1/billing/checkout") - checkouts, c.checkout ? 1 : 0)
             << c.plan << " -> " << c.target;
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0], c.checkout ? "https://pay.example.test/session/1" : "https://pay.example.test/portal/1")
+        EXPECT_EQ(opened[0],
+                  c.checkout ? "https://pay.example.test/session/1" : "https://pay.example.test/portal/1")
             << c.plan << " -> " << c.target;
     }
     // The plan of a fresh quota answer outranks the cached one.

@@ -21,7 +21,8 @@ struct FakeSystem {
                     return it == env.end() ? std::nullopt : std::optional(it->second);
                 },
                 [this](const std::string& path) { return executables.count(path) > 0; },
-                [this](const std::string& id) { return desktopFiles.count(id) > 0; }, [this] { return self; }};
+                [this](const std::string& id) { return desktopFiles.count(id) > 0; },
+                [this] { return self; }};
     }
 };
 
@@ -36,7 +37,8 @@ TEST(DesktopApp, FirstMatchWins) {
     const std::string web = "https://app.kestro.ai";
     const Case cases[] = {
         {"the variable names an executable",
-         {{{"KESTRO_DESKTOP_APP", "/opt/k/kestro-desktop"}}, {"/opt/k/kestro-desktop", "/usr/local/bin/kestro-desktop"},
+         {{{"KESTRO_DESKTOP_APP", "/opt/k/kestro-desktop"}},
+          {"/opt/k/kestro-desktop", "/usr/local/bin/kestro-desktop"},
           {"app.kestro.desktop.desktop"}},
          {Kind::executable, "/opt/k/kestro-desktop"}},
         {"the variable names nothing there: the registry",
@@ -49,7 +51,10 @@ TEST(DesktopApp, FirstMatchWins) {
          {{}, {"/usr/local/bin/kestro-desktop"}, {}},
          {Kind::executable, "/usr/local/bin/kestro-desktop"}},
         {"build tree",
-         {{}, {"/src/build/apps/desktop/kestro-desktop"}, {}, "/src/build/apps/desktop-overlay/KestroOverlay"},
+         {{},
+          {"/src/build/apps/desktop/kestro-desktop"},
+          {},
+          "/src/build/apps/desktop-overlay/KestroOverlay"},
          {Kind::executable, "/src/build/apps/desktop/kestro-desktop"}},
         {"an overlay elsewhere does not guess a bin directory",
          {{}, {"/usr/bin/kestro-desktop"}, {}, "/opt/overlay/KestroOverlay"},

@@ -18,17 +18,20 @@ const MenuItem* find(const std::vector<MenuItem>& items, const std::string& pref
     return nullptr;
 }
 
-QuotaFeatureUsage words(std::int64_t used, std::optional<std::int64_t> limit) { return {used, limit, "words"}; }
+QuotaFeatureUsage words(std::int64_t used, std::optional<std::int64_t> limit) {
+    return {used, limit, "words"};
+}
 
 TEST(TrayMenu, ASignedOutUntrustedStartShowsEveryWayIn) {
     MenuState state;
     state.apiHost = "api.kestro.ai";
     state.trusted = false;
     state.preferencesAvailable = true;
-    EXPECT_EQ(labels(state), (std::vector<std::string>{"Kestro Overlay", "Not signed in", "Connected · api.kestro.ai",
-                                                       "-", "Open Kestro", "Select text, then press  Super+Shift+D",
-                                                       "Enable Accessibility…", "Sign in to Kestro…", "Preferences…",
-                                                       "-", "Quit Kestro"}));
+    EXPECT_EQ(labels(state),
+              (std::vector<std::string>{"Kestro Overlay", "Not signed in", "Connected · api.kestro.ai", "-",
+                                        "Open Kestro", "Select text, then press  Super+Shift+D",
+                                        "Enable Accessibility…", "Sign in to Kestro…", "Preferences…", "-",
+                                        "Quit Kestro"}));
     const auto items = buildMenu(state);
     EXPECT_FALSE(items[0].enabled);
     EXPECT_EQ(items[1].icon, kStatusIconOff);
@@ -56,11 +59,11 @@ TEST(TrayMenu, SignedInTrustedOverPlansAndUsage) {
         {"ana@kestro.test", "spark", words(0, 50000), "Signed in · ana@kestro.test", "Words · 0 / 50000",
          "Upgrade plan…", MenuAction::upgradePlan},
         // Over the limit still shows the true numbers.
-        {"b@kestro.test", "pro", words(120000, 100000), "Signed in · b@kestro.test", "Words · 120000 / 100000",
-         "Manage plan…", MenuAction::managePlan},
+        {"b@kestro.test", "pro", words(120000, 100000), "Signed in · b@kestro.test",
+         "Words · 120000 / 100000", "Manage plan…", MenuAction::managePlan},
         // Max is above Pro: it manages, it never upgrades to Pro.
-        {"c@kestro.test", "max", words(5, std::nullopt), "Signed in · c@kestro.test", std::nullopt, "Manage plan…",
-         MenuAction::managePlan},
+        {"c@kestro.test", "max", words(5, std::nullopt), "Signed in · c@kestro.test", std::nullopt,
+         "Manage plan…", MenuAction::managePlan},
         // No e-mail known (the state check failed for a reason other than 401), no plan cached,
         // no usage (metering suspended or no quota yet).
         {std::nullopt, std::nullopt, std::nullopt, "Signed in", std::nullopt, "Upgrade plan…",
@@ -91,7 +94,8 @@ TEST(TrayMenu, SignedInTrustedOverPlansAndUsage) {
         const MenuItem* planItem = find(items, c.planLine);
         ASSERT_NE(planItem, nullptr) << name;
         EXPECT_EQ(planItem->action, c.planAction) << name;
-        EXPECT_EQ(find(items, "Upgrade plan…") != nullptr && find(items, "Manage plan…") != nullptr, false) << name;
+        EXPECT_EQ(find(items, "Upgrade plan…") != nullptr && find(items, "Manage plan…") != nullptr, false)
+            << name;
         EXPECT_EQ(find(items, "Sign in to Kestro…"), nullptr) << name;
         EXPECT_EQ(find(items, "Enable Accessibility…"), nullptr) << name;
     }

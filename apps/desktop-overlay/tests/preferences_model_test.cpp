@@ -10,9 +10,9 @@ namespace {
 TEST(PreferencesModel, TabHeightsFollowTheTabAndTheAccount) {
     EXPECT_EQ(preferencesTabHeight(PreferencesTab::general, true), 640);
     EXPECT_EQ(preferencesTabHeight(PreferencesTab::general, false), 410);
-    const std::pair<PreferencesTab, int> fixed[] = {{PreferencesTab::write, 345},      {PreferencesTab::read, 300},
-                                                    {PreferencesTab::paraphrase, 320}, {PreferencesTab::grammar, 300},
-                                                    {PreferencesTab::vocab, 350},      {PreferencesTab::about, 560}};
+    const std::pair<PreferencesTab, int> fixed[] = {
+        {PreferencesTab::write, 345},   {PreferencesTab::read, 300},  {PreferencesTab::paraphrase, 320},
+        {PreferencesTab::grammar, 300}, {PreferencesTab::vocab, 350}, {PreferencesTab::about, 560}};
     for (const auto& [tab, height] : fixed) {
         EXPECT_EQ(preferencesTabHeight(tab, false), height);
         EXPECT_EQ(preferencesTabHeight(tab, true), height);
@@ -74,7 +74,8 @@ TEST(HotkeyRecorderTest, GlobalShortcutsAreReleasedWhileRecordingAndComeBackAfte
     int reapplied = 0;
     HotkeyRecorder recorder(prefs, hotkeys, [&] {
         ++reapplied;
-        hotkeys.registerHotKey(HotkeySlot::openPanel().hotkeyId(), *hotkey(prefs, HotkeySlot::openPanel()), [] {});
+        hotkeys.registerHotKey(HotkeySlot::openPanel().hotkeyId(), *hotkey(prefs, HotkeySlot::openPanel()),
+                               [] {});
     });
     hotkeys.registerHotKey(1, kDefaultPanelHotkey, [] {});
 

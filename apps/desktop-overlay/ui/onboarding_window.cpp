@@ -50,10 +50,10 @@ void OnboardingWindow::build() {
     window_->signal_hide().connect([this] { timer_.disconnect(); });
 
     installCss(window_->get_screen(),
-        ".onboarding-title { font-size: 150%; font-weight: bold; }"
-        ".onboarding-step { font-size: 115%; font-weight: bold; }"
-        ".onboarding-done { color: #2e9b4f; }"
-        ".onboarding-open { color: alpha(currentColor, 0.5); }");
+               ".onboarding-title { font-size: 150%; font-weight: bold; }"
+               ".onboarding-step { font-size: 115%; font-weight: bold; }"
+               ".onboarding-done { color: #2e9b4f; }"
+               ".onboarding-open { color: alpha(currentColor, 0.5); }");
 
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
     box->set_border_width(20);
@@ -71,8 +71,8 @@ void OnboardingWindow::build() {
     restartCaption_->set_no_show_all(true);
     box->pack_start(*restartCaption_, Gtk::PACK_SHRINK);
 
-    signIn_ = addStep(*box, onboarding_text::signInTitle, onboarding_text::signInDetail, onboarding_text::signInButton,
-                      [this] {
+    signIn_ = addStep(*box, onboarding_text::signInTitle, onboarding_text::signInDetail,
+                      onboarding_text::signInButton, [this] {
                           if (hooks_.signIn) hooks_.signIn();
                       });
     auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -28,7 +28,8 @@ struct Feature {
 };
 constexpr std::array<Feature, 10> kFeatures{{
     {"document-edit-symbolic", "Editor", "Write with grammar and style help as you type."},
-    {"preferences-desktop-locale-symbolic", "Translate", "Move between your language and the one you write in."},
+    {"preferences-desktop-locale-symbolic", "Translate",
+     "Move between your language and the one you write in."},
     {"view-refresh-symbolic", "Paraphrase", "Say the same thing in another register."},
     {"tools-check-spelling-symbolic", "Grammar", "Find and fix grammar, spelling and punctuation."},
     {"bookmark-new-symbolic", "Vocabulary", "Keep the words you look up and review them."},
@@ -113,12 +114,12 @@ void PreferencesWindow::build() {
     });
 
     installCss(window_->get_screen(),
-        ".preferences-heading { font-size: 130%; font-weight: bold; }"
-        ".preferences-feature { font-weight: bold; }"
-        // The theme's 100-pixel minimum per tab would make seven tabs wider than the window.
-        ".preferences-tabs button.text-button { min-width: 0; padding-left: 6px; padding-right: 6px; }"
-        ".usage-ok block.filled { background-color: #2e9b4f; }"
-        ".usage-exhausted block.filled { background-color: #c0392b; }");
+               ".preferences-heading { font-size: 130%; font-weight: bold; }"
+               ".preferences-feature { font-weight: bold; }"
+               // The theme's 100-pixel minimum per tab would make seven tabs wider than the window.
+               ".preferences-tabs button.text-button { min-width: 0; padding-left: 6px; padding-right: 6px; }"
+               ".usage-ok block.filled { background-color: #2e9b4f; }"
+               ".usage-exhausted block.filled { background-color: #c0392b; }");
 
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     stack_ = Gtk::make_managed<Gtk::Stack>();
@@ -140,11 +141,13 @@ void PreferencesWindow::build() {
     general_->pack_start(*generalDynamic_, Gtk::PACK_SHRINK);
     {
         auto& behavior = section(*general_, "Behavior");
-        addToggle(behavior, "Replace immediately", keys::applyImmediately, hooks_.settings.applyImmediately(),
-                  "Translate / Paraphrase / Fix grammar apply straight into the field, skipping the Apply step.");
-        addHotkeyField(section(*general_, "Hotkey"), HotkeySlot::openPanel(),
-                       "Opens the action menu over your selection. Each action also has its own direct shortcut on "
-                       "its tab.");
+        addToggle(
+            behavior, "Replace immediately", keys::applyImmediately, hooks_.settings.applyImmediately(),
+            "Translate / Paraphrase / Fix grammar apply straight into the field, skipping the Apply step.");
+        addHotkeyField(
+            section(*general_, "Hotkey"), HotkeySlot::openPanel(),
+            "Opens the action menu over your selection. Each action also has its own direct shortcut on "
+            "its tab.");
     }
 
     auto& write = page(PreferencesTab::write, "Translate for writing",
@@ -154,13 +157,14 @@ void PreferencesWindow::build() {
     addLanguagePicker(write, "From", keys::sourceLanguage, true);
     addHotkeyField(section(write, "Hotkey"), HotkeySlot::forAction(OverlayAction::translate));
 
-    auto& read = page(PreferencesTab::read, "Translate for reading",
-                      "Shows the translation of foreign text in your native language — without replacing it.");
+    auto& read =
+        page(PreferencesTab::read, "Translate for reading",
+             "Shows the translation of foreign text in your native language — without replacing it.");
     addLanguagePicker(read, "To", keys::readingLanguage, false);
     addHotkeyField(section(read, "Hotkey"), HotkeySlot::forAction(OverlayAction::translateRead));
 
-    auto& paraphrase =
-        page(PreferencesTab::paraphrase, "Paraphrase", "Rewrites your selection in the chosen style while keeping its meaning.");
+    auto& paraphrase = page(PreferencesTab::paraphrase, "Paraphrase",
+                            "Rewrites your selection in the chosen style while keeping its meaning.");
     {
         auto& line = row(paraphrase);
         line.pack_start(label("Style"), Gtk::PACK_EXPAND_WIDGET);
@@ -177,16 +181,19 @@ void PreferencesWindow::build() {
     }
     addHotkeyField(section(paraphrase, "Hotkey"), HotkeySlot::forAction(OverlayAction::paraphrase));
 
-    auto& grammar = page(PreferencesTab::grammar, "Grammar",
-                         "Fixes grammar, spelling, and punctuation in your selection while keeping your wording and "
-                         "meaning. Nothing to configure.");
+    auto& grammar =
+        page(PreferencesTab::grammar, "Grammar",
+             "Fixes grammar, spelling, and punctuation in your selection while keeping your wording and "
+             "meaning. Nothing to configure.");
     addHotkeyField(section(grammar, "Hotkey"), HotkeySlot::forAction(OverlayAction::grammar));
 
-    auto& vocab = page(PreferencesTab::vocab, "Vocab",
-                       "Saves the selected word or phrase with its translation, using your Write and Read languages.");
-    addToggle(vocab, "Auto-save to vocabulary", keys::autoSaveVocab, hooks_.settings.autoSaveVocab(),
-              "When on, Translate (read) saves every lookup to your vocabulary automatically — the result shows no "
-              "Save button.");
+    auto& vocab =
+        page(PreferencesTab::vocab, "Vocab",
+             "Saves the selected word or phrase with its translation, using your Write and Read languages.");
+    addToggle(
+        vocab, "Auto-save to vocabulary", keys::autoSaveVocab, hooks_.settings.autoSaveVocab(),
+        "When on, Translate (read) saves every lookup to your vocabulary automatically — the result shows no "
+        "Save button.");
     addHotkeyField(section(vocab, "Hotkey"), HotkeySlot::forAction(OverlayAction::save));
 
     auto& about = page(PreferencesTab::about, "Kestro", "The bilingual writing platform for ESL writers.");
@@ -233,7 +240,8 @@ Gtk::Box& PreferencesWindow::section(Gtk::Box& parent, const char* title) {
     return *box;
 }
 
-void PreferencesWindow::addToggle(Gtk::Box& box, const char* text, const char* key, bool on, const char* caption) {
+void PreferencesWindow::addToggle(Gtk::Box& box, const char* text, const char* key, bool on,
+                                  const char* caption) {
     auto& line = row(box);
     line.pack_start(label(text), Gtk::PACK_EXPAND_WIDGET);
     auto* toggle = Gtk::make_managed<Gtk::Switch>();
@@ -249,12 +257,14 @@ void PreferencesWindow::addLanguagePicker(Gtk::Box& box, const char* text, const
     line.pack_start(label(text), Gtk::PACK_EXPAND_WIDGET);
     auto* combo = Gtk::make_managed<Gtk::ComboBoxText>();
     if (autoDetect) combo->append("", "Auto-detect");
-    for (const Language& language : kTranslateLanguages) combo->append(std::string(language.code), std::string(language.name));
+    for (const Language& language : kTranslateLanguages)
+        combo->append(std::string(language.code), std::string(language.name));
     const std::string stored = key == std::string(keys::targetLanguage)    ? hooks_.settings.targetLanguage()
                                : key == std::string(keys::readingLanguage) ? hooks_.settings.readingLanguage()
                                                                            : hooks_.settings.sourceLanguage();
     combo->set_active_id(stored);
-    combo->signal_changed().connect([this, combo, key] { hooks_.settings.setText(key, combo->get_active_id()); });
+    combo->signal_changed().connect(
+        [this, combo, key] { hooks_.settings.setText(key, combo->get_active_id()); });
     line.pack_start(*combo, Gtk::PACK_SHRINK);
 }
 
@@ -309,8 +319,8 @@ bool PreferencesWindow::onKey(GdkEventKey* event) {
     // The key's unshifted symbol in the first layout, as the shortcuts store it.
     guint keyval = event->keyval;
     gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        event->hardware_keycode, GdkModifierType(0), 0, &keyval, nullptr, nullptr,
-                                        nullptr);
+                                        event->hardware_keycode, GdkModifierType(0), 0, &keyval, nullptr,
+                                        nullptr, nullptr);
     if (hooks_.recorder->key(keyval, bindingModifiers(event->state))) recordingField_ = nullptr;
     drawHotkeys();
     return true;
@@ -389,7 +399,8 @@ void PreferencesWindow::fillGeneral() {
             const bool allowed = PlanInfo::allowsTier(plan, tier);
             auto* button = Gtk::make_managed<Gtk::Button>(PlanInfo::tierLabel(tier));
             if (!allowed) {
-                button->set_image(*Gtk::make_managed<Gtk::Image>("changes-prevent-symbolic", Gtk::ICON_SIZE_MENU));
+                button->set_image(
+                    *Gtk::make_managed<Gtk::Image>("changes-prevent-symbolic", Gtk::ICON_SIZE_MENU));
                 button->set_image_position(Gtk::POS_RIGHT);
                 button->set_always_show_image(true);
                 button->set_tooltip_text("Locked — tap to upgrade");
@@ -407,10 +418,11 @@ void PreferencesWindow::fillGeneral() {
             });
             line.pack_start(*button, Gtk::PACK_SHRINK);
         }
-        quality.pack_start(label("Stronger models for Translate and Paraphrase. Tiers above your plan are locked — tap "
-                                 "to upgrade.",
-                                 "dim-label"),
-                           Gtk::PACK_SHRINK);
+        quality.pack_start(
+            label("Stronger models for Translate and Paraphrase. Tiers above your plan are locked — tap "
+                  "to upgrade.",
+                  "dim-label"),
+            Gtk::PACK_SHRINK);
     }
     generalDynamic_->show_all();
 }

@@ -210,8 +210,9 @@ struct Shell {
             app.release();
         });
 
-        navigation = std::make_unique<webview::NavigationHandlers>(
-            NavigationPolicy(), state, windows, webview::openWithDefaultHandler, [this] { inlineCheckout.close(); });
+        navigation = std::make_unique<webview::NavigationHandlers>(NavigationPolicy(), state, windows,
+                                                                   webview::openWithDefaultHandler,
+                                                                   [this] { inlineCheckout.close(); });
         navigation->install(*mainWindow);
         inlineViews.setHooks(webview::GtkInlineCheckoutViews::Hooks{
             [this](const std::string& uri) { return inlineNavigation(uri); },

@@ -25,12 +25,12 @@
 #include "commands/keychain.h"
 #include "commands/overlay.h"
 #include "config.h"
+#include "inline_checkout_controller.h"
 #include "kestro/native/glib_ptr.h"
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
-#include "shell_state.h"
-#include "inline_checkout_controller.h"
 #include "loopback_client.h"
+#include "shell_state.h"
 #include "webview/inline_checkout_views.h"
 #include "webview/navigation_handlers.h"
 #include "webview/web_context.h"
@@ -715,10 +715,12 @@ class ProviderServer {
             server_, nullptr,
             +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
                 static const std::string page =
-                    "<!doctype html><html><body style=\"margin:0;background:#336699;color:#fff;font:14px sans-serif\">"
+                    "<!doctype html><html><body style=\"margin:0;background:#336699;color:#fff;font:14px "
+                    "sans-serif\">"
                     "<p style=\"margin:0;padding:4px\">Test checkout</p></body></html>";
                 soup_server_message_set_status(message, 200, nullptr);
-                soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.data(), page.size());
+                soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.data(),
+                                                 page.size());
             },
             nullptr, nullptr);
         GError* error = nullptr;
@@ -760,10 +762,11 @@ class InlineCheckoutView : public ShellWindow {
         return Json{{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"visible", visible}};
     }
     Json openAt(const Json& rect) {
-        return invoke("open_checkout_inline", Json{{"url", "http://127.0.0.1:" + std::to_string(provider_.port()) +
-                                                            "/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
-                                                   {"bounds", rect},
-                                                   {"background", "#336699"}});
+        return invoke("open_checkout_inline",
+                      Json{{"url", "http://127.0.0.1:" + std::to_string(provider_.port()) +
+                                       "/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
+                           {"bounds", rect},
+                           {"background", "#336699"}});
     }
 
     // The colour the window shows at a point of the page, as the X server has it.
@@ -771,7 +774,8 @@ class InlineCheckoutView : public ShellWindow {
         GtkWidget* page = GTK_WIDGET(window_->pageOverlay());
         int wx = 0, wy = 0;
         gtk_widget_translate_coordinates(page, GTK_WIDGET(window_->window()), x, y, &wx, &wy);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window_->window())), wx, wy, 1, 1);
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window_->window())), wx, wy, 1, 1);
         if (!shot) return {-1, -1, -1};
         const guchar* p = gdk_pixbuf_get_pixels(shot);
         std::array<int, 3> rgb{p[0], p[1], p[2]};
@@ -794,15 +798,18 @@ class InlineCheckoutView : public ShellWindow {
     static int bridgeStatus(const std::string& pageUrl) {
         const auto portStart = pageUrl.find(':', 7) + 1;
         const auto pathStart = pageUrl.find('/', portStart);
-        const auto port = static_cast<std::uint16_t>(std::stoi(pageUrl.substr(portStart, pathStart - portStart)));
-        const std::string request = "GET " + pageUrl.substr(pathStart) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const auto port =
+            static_cast<std::uint16_t>(std::stoi(pageUrl.substr(portStart, pathStart - portStart)));
+        const std::string request =
+            "GET " + pageUrl.substr(pathStart) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         return kd::testing::roundTrip(port, request).status;
     }
 
     ProviderServer provider_;
     kw::WindowRegistry windows_;
     kw::GtkInlineCheckoutViews views_{windows_};
-    std::shared_ptr<kw::MainWindowCheckoutSink> sink_ = std::make_shared<kw::MainWindowCheckoutSink>(windows_);
+    std::shared_ptr<kw::MainWindowCheckoutSink> sink_ =
+        std::make_shared<kw::MainWindowCheckoutSink>(windows_);
     std::unique_ptr<kd::checkout::InlineCheckoutController> controller_;
 };
 
@@ -855,9 +862,10 @@ TEST_F(InlineCheckoutView, ShowsAtItsRectangleFollowsMovesHidesAndIsReplacedAndC
 TEST_F(InlineCheckoutView, RefusesWhatIsNoProviderCheckoutAndMovesNothingBeforeAnOpening) {
     EXPECT_EQ(invoke("update_checkout_inline_bounds", Json{{"bounds", bounds(1, 2, 300, 300, true)}}),
               (Json{{"value", nullptr}}));
-    const Json refused = invoke("open_checkout_inline", Json{{"url", "https://evil.example/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
-                                                             {"bounds", bounds(40, 60, 320, 220, true)},
-                                                             {"background", nullptr}});
+    const Json refused =
+        invoke("open_checkout_inline", Json{{"url", "https://evil.example/session/cks_aaaaaaaaaaaaaaaaaaaaa"},
+                                            {"bounds", bounds(40, 60, 320, 220, true)},
+                                            {"background", nullptr}});
     EXPECT_EQ(refused.value("error", Json()), Json("URL must be a Dodo Payments checkout domain")) << refused;
     EXPECT_FALSE(state_.checkoutActive.load());
 }
@@ -873,10 +881,11 @@ TEST_F(InlineCheckoutView, RelaysTheBridgesEventsToThePage) {
     const std::string token = page.substr(page.find("token=") + 6);
     const std::string body = R"({"event_type":"checkout.form_ready","data":{"x":1}})";
     const auto portStart = page.find(':', 7) + 1;
-    const auto port = static_cast<std::uint16_t>(std::stoi(page.substr(portStart, page.find('/', portStart) - portStart)));
-    const auto answer = kd::testing::roundTrip(
-        port, "POST /event?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    const auto port =
+        static_cast<std::uint16_t>(std::stoi(page.substr(portStart, page.find('/', portStart) - portStart)));
+    const auto answer = kd::testing::roundTrip(port, "POST /event?token=" + token +
+                                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                         std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(answer.status, 204);
     Json seen;
     EXPECT_TRUE(spinUntil([&] {

@@ -27,11 +27,12 @@ void registerInlineCheckoutCommands(Dispatcher& dispatcher, checkout::InlineChec
         if (!opened) return native::Error{opened.error().message};
         return Json(nullptr);
     });
-    dispatcher.setBody("update_checkout_inline_bounds", [&controller](const Json& args) -> native::Result<Json> {
-        auto moved = controller.updateBounds(checkout::inlineBoundsFromJson(args.at("bounds")));
-        if (!moved) return native::Error{moved.error().message};
-        return Json(nullptr);
-    });
+    dispatcher.setBody(
+        "update_checkout_inline_bounds", [&controller](const Json& args) -> native::Result<Json> {
+            auto moved = controller.updateBounds(checkout::inlineBoundsFromJson(args.at("bounds")));
+            if (!moved) return native::Error{moved.error().message};
+            return Json(nullptr);
+        });
 }
 
 }  // namespace kestro::desktop::commands

@@ -10,9 +10,7 @@ namespace {
 
 constexpr std::string_view kInlinePrefix = "checkout-inline-";
 
-int points(double value) {
-    return static_cast<int>(std::lround(value));
-}
+int points(double value) { return static_cast<int>(std::lround(value)); }
 
 constexpr const char* kFrameKey = "kestro-inline-frame";
 
@@ -74,15 +72,15 @@ std::optional<std::string> GtkInlineCheckoutViews::createInlineView(const checko
     AppWindow* main = windows_.find("main");
     if (!main || !main->pageOverlay()) return std::string("the main window has no page area");
     // Same website data as the app; a plain content manager, so no command bridge.
-    auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(main->view()), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              webkit_web_view_get_context(main->view()), nullptr));
     if (!view) return std::string("WebKit did not create a view");
     GdkRGBA colour{spec.background.r / 255.0, spec.background.g / 255.0, spec.background.b / 255.0, 1.0};
     webkit_web_view_set_background_color(view, &colour);
     // Painted the way the main view is (directly, where there is no GPU).
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                     webkit_settings_get_hardware_acceleration_policy(
-                                                         webkit_web_view_get_settings(main->view())));
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(view),
+        webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(main->view())));
     GtkWidget* widget = GTK_WIDGET(view);
     gtk_widget_set_name(widget, spec.label.c_str());
     if (!g_object_get_data(G_OBJECT(main->pageOverlay()), "kestro-inline-positions")) {
@@ -135,7 +133,10 @@ gboolean GtkInlineCheckoutViews::onDecide(WebKitWebView*, WebKitPolicyDecision* 
                     if (j->first->hooks_.returnTo) j->first->hooks_.returnTo(j->second);
                     return G_SOURCE_REMOVE;
                 },
-                job, +[](gpointer data) { delete static_cast<std::pair<GtkInlineCheckoutViews*, std::string>*>(data); });
+                job,
+                +[](gpointer data) {
+                    delete static_cast<std::pair<GtkInlineCheckoutViews*, std::string>*>(data);
+                });
             return TRUE;
         }
     }
@@ -149,13 +150,13 @@ void MainWindowCheckoutSink::emitCheckoutEvent(checkout::DesktopCheckoutEventPay
         nlohmann::json event;
     };
     // The bridge holds this sink by shared pointer; the job keeps it alive until it runs.
-    auto* job = new Job{&windows_, shared_from_this(),
-                        nlohmann::json::parse(payload.toJson().dump())};
+    auto* job = new Job{&windows_, shared_from_this(), nlohmann::json::parse(payload.toJson().dump())};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
             auto* j = static_cast<Job*>(data);
-            if (WindowRegistry* windows = j->windows->load()) windows->emitTo("main", "desktop-checkout-event", j->event);
+            if (WindowRegistry* windows = j->windows->load())
+                windows->emitTo("main", "desktop-checkout-event", j->event);
             return G_SOURCE_REMOVE;
         },
         job, +[](gpointer data) { delete static_cast<Job*>(data); });

@@ -48,8 +48,8 @@ class GtkInlineCheckoutViews : public checkout::InlineCheckoutViews {
     WebKitWebView* view(const std::string& label) const;
 
   private:
-    static gboolean onDecide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                             gpointer self);
+    static gboolean onDecide(WebKitWebView* view, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType type, gpointer self);
 
     WindowRegistry& windows_;
     Hooks hooks_;
