@@ -8,6 +8,8 @@ import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
+import { registerAccount } from "./account.ts";
+import { registerRegistration } from "./registration.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -18,4 +20,6 @@ export function registerAreas(app: StandIn): void {
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
+  registerAccount(app);
+  registerRegistration(app);
 }

@@ -37,5 +37,11 @@ export {
 export { packIdFrom, packUrl, planIntentFrom, planUrl, type PackId, type PlanIntent } from "./purchaseIntent.ts";
 export { useDeadlinePassOffer, useOneDayPass, type PassOffer } from "./deadlinePass.ts";
 
+export { openBillingPortal, reportPortalOutcome, type PortalOutcome } from "./portal.ts";
+
 /** The inline "limit reached" panel for tool panels. */
 export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));
+
+/** The settings dialog's billing and usage sections. */
+export const BillingSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.BillingSettingsSection })));
+export const UsageSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.UsageSettingsSection })));

@@ -40,6 +40,10 @@ export const userProfileSchema = z.object({
   legacySignupYear: z.number().int().nullable().optional().transform((v) => v ?? null),
   authorshipConsentAt: nullableText,
   wordCreditsBalance: z.number().nullable().optional().transform((v) => v ?? null),
+  avatarUrl: nullableText,
+  /** Absent: not given; the privacy switches read absence as off (memory) and on (vocabulary). */
+  translationMemoryConsent: z.boolean().nullable().optional().transform((v) => v ?? null),
+  vocabCaptureConsent: z.boolean().nullable().optional().transform((v) => v ?? null),
 });
 
 export type UserProfile = z.output<typeof userProfileSchema>;

@@ -1,0 +1,2 @@
+// What other areas may use of the language tools.
+export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./preferences.ts";
