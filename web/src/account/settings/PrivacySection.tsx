@@ -115,9 +115,10 @@ export function PrivacySection() {
         <SearchHistorySwitch />
       </SettingsGroup>
       {pages.authorship !== "off" ? (
-        <SettingsGroup title={t("settings.privacy.authorship_title")}>
+        <section className="ks-group">
+          <h3 className="ks-group__title">{t("settings.privacy.authorship_title")}</h3>
           <p className="ks-not-built">{t("settings.not_built", { section: t("settings.privacy.authorship_title") })}</p>
-        </SettingsGroup>
+        </section>
       ) : null}
       <DangerZone />
     </div>

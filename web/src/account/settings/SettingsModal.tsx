@@ -82,6 +82,14 @@ export function SettingsModal() {
         <Dialog.Overlay className="k-dialog-backdrop" />
         <Dialog.Content
           className="ks-modal"
+          onOpenAutoFocus={(event) => {
+            // Focus starts on the section shown, not on the first one in the list.
+            const tab = document.getElementById(`ks-tab-${section}`);
+            if (tab) {
+              event.preventDefault();
+              tab.focus();
+            }
+          }}
           onEscapeKeyDown={(event) => {
             if (fromInlineEditor(event)) event.preventDefault();
           }}

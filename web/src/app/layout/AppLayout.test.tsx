@@ -195,10 +195,9 @@ describe("controls whose dialog is not built", () => {
     const trigger = screen.getByRole("button", { name: "Account" });
     trigger.focus();
     fireEvent.keyDown(trigger, { key: "Enter" });
+    // Settings is built: the account's layout mounts its dialog, so the item is live.
     const settings = await screen.findByRole("menuitem", { name: /Settings/ });
-    expect(settings.getAttribute("aria-disabled")).toBe("true");
-    fireEvent.click(settings);
-    expect(settingsDialog.store.getState().open).toBe(false);
+    expect(settings.getAttribute("aria-disabled")).toBeNull();
   });
 
   it("come alive once their dialog is mounted", () => {
