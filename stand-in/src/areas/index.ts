@@ -10,6 +10,7 @@ import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
+import { registerCheckout } from "./checkout.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -22,4 +23,5 @@ export function registerAreas(app: StandIn): void {
   registerBilling(app);
   registerAccount(app);
   registerRegistration(app);
+  registerCheckout(app);
 }

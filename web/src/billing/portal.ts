@@ -1,5 +1,5 @@
 // Opens the payment provider's customer portal. The address comes from the server and
-// passes the payment-address gate first. In the desktop shell it opens in the system
+// passes the payment-address gate (the one every payment address passes) first. In the desktop shell it opens in the system
 // browser; in a browser a new window is opened, its handle checked (a blocked pop-up
 // gives none), and only then is its link back to this page cut. Asking the browser for
 // "noopener" up front would always hand back no handle, so every opening would read
@@ -9,7 +9,7 @@ import { apiClient, type Envelope } from "../core/api/apiClient.ts";
 import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { isDesktop, openExternal } from "../core/desktop/nativeBridge.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
-import { gatePaymentUrl } from "./paymentUrlGate.ts";
+import { gateCheckoutUrl } from "./checkoutUrlGate.ts";
 
 export type PortalOutcome =
   /** The server has no portal for this account; its message says why. */
@@ -57,7 +57,7 @@ export function sendWindowTo(target: Window, url: string): void {
 
 const defaultDeps: PortalDeps = {
   fetchPortal,
-  gate: gatePaymentUrl,
+  gate: gateCheckoutUrl,
   desktop: isDesktop,
   openExternal,
   openWindow: () => window.open("about:blank", "_blank"),
