@@ -12,6 +12,7 @@ export function AuthLayout({
   card = false,
   backdrop = false,
   hideLearnMore = false,
+  side,
 }: {
   title: string;
   lead?: string;
@@ -19,30 +20,35 @@ export function AuthLayout({
   card?: boolean;
   backdrop?: boolean;
   hideLearnMore?: boolean;
+  /** A column beside the card on wide screens (questions people ask before signing up). */
+  side?: ReactNode;
 }) {
   const t = useT();
   return (
     <div className={`kestro-auth${backdrop ? " kestro-auth--backdrop" : ""}`}>
       {backdrop ? <AppMock /> : null}
-      <main className={`kestro-auth__panel${card ? " kestro-auth__panel--card" : ""}`}>
-        <div className="kestro-auth__mark" aria-hidden="true">
-          K
-        </div>
-        <h1 className="kestro-auth__title">{title}</h1>
-        {lead ? <p className="kestro-auth__lead">{lead}</p> : null}
-        <div className="kestro-auth__content">{children}</div>
-        <hr className="kestro-auth__divider" />
-        <footer className="kestro-auth__footer">
-          {hideLearnMore ? null : (
-            <a href={marketingUrl()} target="_blank" rel="noreferrer">
-              {t("auth.learn_more", { appName: appName() })}
-            </a>
-          )}
-          <span>
-            © {new Date().getFullYear()} {appName()}
-          </span>
-        </footer>
-      </main>
+      <div className={side ? "kestro-auth__row" : "kestro-auth__single"}>
+        <main className={`kestro-auth__panel${card ? " kestro-auth__panel--card" : ""}`}>
+          <div className="kestro-auth__mark" aria-hidden="true">
+            K
+          </div>
+          <h1 className="kestro-auth__title">{title}</h1>
+          {lead ? <p className="kestro-auth__lead">{lead}</p> : null}
+          <div className="kestro-auth__content">{children}</div>
+          <hr className="kestro-auth__divider" />
+          <footer className="kestro-auth__footer">
+            {hideLearnMore ? null : (
+              <a href={marketingUrl()} target="_blank" rel="noreferrer">
+                {t("auth.learn_more", { appName: appName() })}
+              </a>
+            )}
+            <span>
+              © {new Date().getFullYear()} {appName()}
+            </span>
+          </footer>
+        </main>
+        {side}
+      </div>
     </div>
   );
 }
