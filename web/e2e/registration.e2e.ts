@@ -145,6 +145,29 @@ describe("confirming the address", () => {
     const { page } = await newPage();
     await page.goto(`${e2e.baseUrl}/auth/verify-email?token=nope`);
     await page.getByRole("heading", { name: "Link expired" }).waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "verify-email-expired.png") });
+  });
+
+  it("a one-tap link waits for Continue before it is used", async () => {
+    const { page } = await newPage();
+    await page.goto(`${e2e.baseUrl}/auth/confirm?token_hash=abc&type=magiclink`);
+    await page.getByRole("button", { name: "Continue" }).waitFor();
+    expect((await requestLog(e2e)).some((e) => e.path === "/auth/v1/verify")).toBe(false);
+    if (shots) await page.screenshot({ path: path.join(shots, "confirm-link-continue.png") });
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByText("This sign-in link has expired").waitFor();
+  });
+
+  it("a legacy account asks for a sign-in link", async () => {
+    const { email } = await seedUserSession(e2e.baseUrl, { legacySignupYear: 2021 });
+    const { page } = await newPage();
+    await page.goto(`${e2e.baseUrl}/legacy/activate?email=${encodeURIComponent(email)}`);
+    await page.getByRole("heading", { name: "Welcome back to Kestro" }).waitFor();
+    expect(await page.getByLabel("Email").inputValue()).toBe(email);
+    if (shots) await page.screenshot({ path: path.join(shots, "legacy-activate.png") });
+    await page.getByRole("button", { name: "Email me a sign-in link" }).click();
+    await page.getByRole("heading", { name: "Check your inbox" }).waitFor();
+    expect((await latestMail(email)).subject).toMatch(/sign-in link/);
   });
 });
 

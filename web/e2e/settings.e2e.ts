@@ -62,6 +62,14 @@ describe("the settings dialog", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "settings-narrow.png") });
   });
 
+  it("fills a phone screen with the sections as a strip above the content", async () => {
+    const { page } = await signedInPage({}, { width: 400, height: 800 });
+    await openSection(page, "security");
+    const box = await dialog(page).boundingBox();
+    expect(box).toMatchObject({ x: 0, y: 0, width: 400, height: 800 });
+    if (shots) await page.screenshot({ path: path.join(shots, "settings-phone.png") });
+  });
+
   it("after Escape, the next document opened gets the caret", async () => {
     const { email, page } = await signedInPage({ nativeLanguage: "es" });
     await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>First words.</p>" }] });
