@@ -8,3 +8,4 @@ export {
   type SettingsSection,
 } from "./dialogs.ts";
 export { fetchOnboardingProgress, type OnboardingProgress } from "./onboardingApi.ts";
+export { initials } from "./initials.ts";

@@ -67,3 +67,67 @@ function AppMock() {
     </div>
   );
 }
+
+/** The full-screen wait while the session is being restored. */
+export function AuthLoader() {
+  return (
+    <div className="kestro-auth-loader" role="status">
+      <div className="kestro-auth-loader__spinner" aria-hidden="true" />
+    </div>
+  );
+}
+
+/** A labelled text field of the sign-in, registration and recovery forms. */
+export function AuthField({
+  id,
+  label,
+  value,
+  onChange,
+  type = "text",
+  autoComplete,
+  autoFocus,
+  invalid,
+}: {
+  id: string;
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  type?: "text" | "email" | "password";
+  autoComplete?: string;
+  autoFocus?: boolean;
+  invalid?: boolean;
+}) {
+  return (
+    <>
+      <label htmlFor={id}>{label}</label>
+      <input
+        id={id}
+        className="kestro-auth__input"
+        type={type}
+        autoComplete={autoComplete}
+        autoFocus={autoFocus}
+        value={value}
+        aria-invalid={invalid || undefined}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </>
+  );
+}
+
+export function FormError({ children }: { children: ReactNode }) {
+  return (
+    <p role="alert" className="kestro-auth__error">
+      {children}
+    </p>
+  );
+}
+
+/** "Use a password instead" / "Use a sign-in link instead", where both ways are open. */
+export function MethodToggle({ passwordMode, passwordLabel, onToggle }: { passwordMode: boolean; passwordLabel: string; onToggle: () => void }) {
+  const t = useT();
+  return (
+    <button type="button" className="kestro-auth__link-button" onClick={onToggle}>
+      {passwordMode ? t("auth.use_link_instead") : passwordLabel}
+    </button>
+  );
+}

@@ -10,7 +10,7 @@ import { currentBrand } from "../core/brand/currentBrand.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { loadProfile } from "../core/session/sessionCalls.ts";
-import { AuthLayout } from "./AuthLayout.tsx";
+import { AuthField, AuthLayout, FormError } from "./AuthLayout.tsx";
 import { isValidEmail } from "./emailRules.ts";
 import { requestLegacyLink, verifyEmailToken } from "./recoveryCalls.ts";
 import { safeRedirectPath } from "./redirect.ts";
@@ -57,9 +57,7 @@ export function ConfirmEmailPage() {
       <AuthLayout title={t("auth.link_continue_title")} lead={failed ? undefined : t("auth.link_continue_lead")} card backdrop>
         {failed ? (
           <>
-            <p role="alert" className="kestro-auth__error">
-              {t("auth.link_expired")}
-            </p>
+            <FormError>{t("auth.link_expired")}</FormError>
             <Link className="kestro-auth__button kestro-auth__button--primary" to="/login">
               {t("auth.back_sign_in")}
             </Link>
@@ -189,21 +187,9 @@ export function LegacyActivatePage() {
   }
   return (
     <AuthLayout title={t("auth.legacy_title")} lead={t("auth.legacy_lead")} card backdrop>
-      {error ? (
-        <p role="alert" className="kestro-auth__error">
-          {error}
-        </p>
-      ) : null}
+      {error ? <FormError>{error}</FormError> : null}
       <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-        <label htmlFor="kestro-legacy-email">{t("auth.email")}</label>
-        <input
-          id="kestro-legacy-email"
-          className="kestro-auth__input"
-          type="email"
-          autoComplete="email"
-          value={email}
-          onChange={(e) => setEmail(e.target.value)}
-        />
+        <AuthField id="kestro-legacy-email" label={t("auth.email")} type="email" autoComplete="email" value={email} onChange={setEmail} />
         <button type="submit" className="kestro-auth__button kestro-auth__button--primary" disabled={busy}>
           {busy ? t("common.loading") : t("auth.email_me_link")}
         </button>

@@ -7,7 +7,7 @@ import { isApiError } from "../core/api/apiError.ts";
 import { isDesktop, openWebAppPath } from "../core/desktop/nativeBridge.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { AuthLayout } from "./AuthLayout.tsx";
+import { AuthField, AuthLayout, AuthLoader, FormError } from "./AuthLayout.tsx";
 import { appName } from "./brandInfo.ts";
 import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";
 import { isValidEmail, MIN_PASSWORD_LENGTH } from "./emailRules.ts";
@@ -65,21 +65,8 @@ export function ForgotPasswordPage() {
         </p>
       ) : (
         <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-          {error ? (
-            <p role="alert" className="kestro-auth__error">
-              {error}
-            </p>
-          ) : null}
-          <label htmlFor="kestro-forgot-email">{t("auth.email")}</label>
-          <input
-            id="kestro-forgot-email"
-            className="kestro-auth__input"
-            type="email"
-            autoComplete="email"
-            autoFocus
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
+          {error ? <FormError>{error}</FormError> : null}
+          <AuthField id="kestro-forgot-email" label={t("auth.email")} type="email" autoComplete="email" autoFocus value={email} onChange={setEmail} />
           {desktopPrompt ? (
             <p className="kestro-auth__hint">{t("auth.desktop_browser_handoff_hint")}</p>
           ) : challenge ? (
@@ -109,11 +96,7 @@ export function ResetPasswordPage() {
   const [done, setDone] = useState(false);
 
   if (!authReady) {
-    return (
-      <div className="kestro-auth-loader" role="status">
-        <div className="kestro-auth-loader__spinner" aria-hidden="true" />
-      </div>
-    );
+    return <AuthLoader />;
   }
   if (!accessToken) return <Navigate to="/login?error=reset_link_expired" replace />;
 
@@ -148,11 +131,7 @@ export function ResetPasswordPage() {
         </>
       ) : (
         <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-          {error ? (
-            <p role="alert" className="kestro-auth__error">
-              {error}
-            </p>
-          ) : null}
+          {error ? <FormError>{error}</FormError> : null}
           <label htmlFor="kestro-reset-password">{t("auth.password")}</label>
           <div className="kestro-auth__password-row">
             <input
@@ -168,14 +147,13 @@ export function ResetPasswordPage() {
               {shown ? t("auth.hide_password") : t("auth.show_password")}
             </button>
           </div>
-          <label htmlFor="kestro-reset-confirm">{t("auth.password_confirm")}</label>
-          <input
+          <AuthField
             id="kestro-reset-confirm"
-            className="kestro-auth__input"
+            label={t("auth.password_confirm")}
             type={type}
             autoComplete="new-password"
             value={confirm}
-            onChange={(e) => setConfirm(e.target.value)}
+            onChange={setConfirm}
           />
           <p className="kestro-auth__hint">{t("auth.password_hint")}</p>
           <button type="submit" className="kestro-auth__button kestro-auth__button--primary" disabled={busy}>

@@ -19,7 +19,7 @@ import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { loadProfile, reportSessionStarted } from "../core/session/sessionCalls.ts";
 import { planInfo } from "../billing/index.ts";
-import { AuthLayout } from "./AuthLayout.tsx";
+import { AuthField, AuthLayout, AuthLoader, MethodToggle } from "./AuthLayout.tsx";
 import { appName } from "./brandInfo.ts";
 import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";
 import { continueInBrowser } from "./desktopHandoff.ts";
@@ -148,11 +148,7 @@ export function RegisterPage() {
   }, [t]);
 
   if (!authReady) {
-    return (
-      <div className="kestro-auth-loader" role="status">
-        <div className="kestro-auth-loader__spinner" aria-hidden="true" />
-      </div>
-    );
+    return <AuthLoader />;
   }
   if (isAuthenticated && !registeredHere) {
     if (intent) return <Navigate to={intent} replace />;
@@ -304,26 +300,16 @@ export function RegisterPage() {
           </>
         )}
         <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-          <label htmlFor="kestro-register-email">{t("auth.email")}</label>
-          <input
-            id="kestro-register-email"
-            className="kestro-auth__input"
-            type="email"
-            autoComplete="email"
-            autoFocus
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
+          <AuthField id="kestro-register-email" label={t("auth.email")} type="email" autoComplete="email" autoFocus value={email} onChange={setEmail} />
           {passwordForm ? (
             <>
-              <label htmlFor="kestro-register-password">{t("auth.password")}</label>
-              <input
+              <AuthField
                 id="kestro-register-password"
-                className="kestro-auth__input"
+                label={t("auth.password")}
                 type="password"
                 autoComplete="new-password"
                 value={password}
-                onChange={(e) => setPassword(e.target.value)}
+                onChange={setPassword}
               />
               <p className="kestro-auth__hint">{t("auth.password_hint")}</p>
             </>
@@ -346,17 +332,15 @@ export function RegisterPage() {
             </>
           )}
           {bothMethods && !query.mobile ? (
-            <button
-              type="button"
-              className="kestro-auth__link-button"
-              onClick={() => {
+            <MethodToggle
+              passwordMode={passwordForm}
+              passwordLabel={t("auth.use_password_instead_signup")}
+              onToggle={() => {
                 setChoosePassword((v) => !v);
                 setError(null);
                 setPassword("");
               }}
-            >
-              {passwordForm ? t("auth.use_link_instead") : t("auth.use_password_instead_signup")}
-            </button>
+            />
           ) : null}
         </form>
         {query.mobile ? null : (

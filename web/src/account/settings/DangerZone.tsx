@@ -4,7 +4,6 @@
 import { AlertDialog } from "radix-ui";
 import { useRef, useState } from "react";
 import { trackEvent } from "../../core/analytics/analytics.ts";
-import { showErrorToast } from "../../core/api/errorToast.ts";
 import { marketingOrigin } from "../../core/brand/brands.ts";
 import { currentBrand } from "../../core/brand/currentBrand.ts";
 import { signOutCompletely } from "../../core/flags/sessionLink.ts";
@@ -17,6 +16,7 @@ import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { openBillingPortal, reportPortalOutcome } from "../../billing/index.ts";
 import { SettingsGroup, SettingsRow } from "./controls.tsx";
 import { deleteAccount, fetchDataExport } from "./settingsApi.ts";
+import { toastFailure } from "./failure.ts";
 
 export const DELETE_PHRASE = "DELETE MY ACCOUNT";
 
@@ -51,10 +51,7 @@ function ExportButton() {
       download(blob, exportFileName(authStore.getState().user?.id ?? null, new Date()));
       addNotification({ type: "success", title: t("settings.account.export_success_title"), message: t("settings.account.export_success_message") });
     } catch (error) {
-      showErrorToast({
-        title: t("settings.account.export_error_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.common.try_again"),
-      });
+      toastFailure(t("settings.account.export_error_title"), error, t("settings.common.try_again"));
     } finally {
       running.current = false;
       setBusy(false);
@@ -118,10 +115,7 @@ function DeleteAccountDialog({ open, onOpenChange }: { open: boolean; onOpenChan
       await signOutCompletely();
       window.location.assign(marketingOrigin(currentBrand));
     } catch (error) {
-      showErrorToast({
-        title: t("settings.account.delete_error_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.common.try_again"),
-      });
+      toastFailure(t("settings.account.delete_error_title"), error, t("settings.common.try_again"));
     } finally {
       setDeleting(false);
     }

@@ -6,7 +6,6 @@ import { useState } from "react";
 import { useBrand } from "../../core/brand/BrandContext.tsx";
 import { offersHumanize } from "../../core/brand/brands.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { showErrorToast } from "../../core/api/errorToast.ts";
 import { useModuleFlags, useRuntimeConfig, useToolFlags } from "../../core/flags/hooks.ts";
 import { moduleFlagsKey } from "../../core/flags/queries.ts";
 import { runtimeSwitch } from "../../core/flags/runtimeConfig.ts";
@@ -18,6 +17,7 @@ import { AccountCard, ProfileView } from "./Profile.tsx";
 import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
 import { fetchMyModules, setModuleHidden, updateProfile, type ModuleVisibility } from "./settingsApi.ts";
 import { editorRows, type EditorRowKey } from "./editorRows.ts";
+import { toastFailure } from "./failure.ts";
 
 export function GeneralSection() {
   const [view, setView] = useState<"card" | "profile">("card");
@@ -71,6 +71,12 @@ function LanguagePicker({
   );
 }
 
+const TRANSLATE_SWITCHES = [
+  ["translatorInlineEnabled", "settings.general.inline_translation_title"],
+  ["translatorShiftHoverEnabled", "settings.general.gesture_shift_hover_title"],
+  ["translatorDoubleClickEnabled", "settings.general.gesture_double_click_title"],
+] as const;
+
 function TranslateSettings() {
   const t = useT();
   const user = authStore((s) => s.user);
@@ -79,10 +85,7 @@ function TranslateSettings() {
     try {
       await updateProfile({ [field]: code });
     } catch (error) {
-      showErrorToast({
-        title: t("settings.account.profile_update_failed_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.account.profile_update_failed_message"),
-      });
+      toastFailure(t("settings.account.profile_update_failed_title"), error, t("settings.account.profile_update_failed_message"));
     }
   };
   const from = user?.nativeLanguage ?? null;
@@ -103,32 +106,13 @@ function TranslateSettings() {
           <LanguagePicker id="ks-translate-to" label={t("settings.general.translate_to_title")} value={to} exclude={from} onChange={(c) => void save("targetLanguage", c)} />
         }
       />
-      <SettingsRow
-        title={t("settings.general.inline_translation_title")}
-        control={
-          <Switch label={t("settings.general.inline_translation_title")} checked={prefs.translatorInlineEnabled} onChange={(on) => prefs.set("translatorInlineEnabled", on)} />
-        }
-      />
-      <SettingsRow
-        title={t("settings.general.gesture_shift_hover_title")}
-        control={
-          <Switch
-            label={t("settings.general.gesture_shift_hover_title")}
-            checked={prefs.translatorShiftHoverEnabled}
-            onChange={(on) => prefs.set("translatorShiftHoverEnabled", on)}
-          />
-        }
-      />
-      <SettingsRow
-        title={t("settings.general.gesture_double_click_title")}
-        control={
-          <Switch
-            label={t("settings.general.gesture_double_click_title")}
-            checked={prefs.translatorDoubleClickEnabled}
-            onChange={(on) => prefs.set("translatorDoubleClickEnabled", on)}
-          />
-        }
-      />
+      {TRANSLATE_SWITCHES.map(([field, titleKey]) => (
+        <SettingsRow
+          key={field}
+          title={t(titleKey)}
+          control={<Switch label={t(titleKey)} checked={prefs[field]} onChange={(on) => prefs.set(field, on)} />}
+        />
+      ))}
     </SettingsGroup>
   );
 }
@@ -209,10 +193,7 @@ function EditorTools({ tools }: { tools: Record<string, string> }) {
       void queryClient.invalidateQueries({ queryKey: moduleFlagsKey });
     },
     onError: (error) =>
-      showErrorToast({
-        title: t("settings.editor_tools.change_failed_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.common.try_again"),
-      }),
+      toastFailure(t("settings.editor_tools.change_failed_title"), error, t("settings.common.try_again")),
   });
   if (!visibility.data) return null;
   const rows = editorRows({ ...tools, knowledge_base: pages.knowledge_base }, visibility.data);

@@ -3,7 +3,6 @@
 // answer then becomes the cached preferences.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { showErrorToast } from "../../core/api/errorToast.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { Switch } from "./controls.tsx";
 import { applyChange, categoryChange, categorySwitchOn, NOTIFICATION_CATEGORIES } from "./notificationCategories.ts";
@@ -14,6 +13,7 @@ import {
   type NotificationPreferences,
   type NotificationPreferencesChange,
 } from "./settingsApi.ts";
+import { toastFailure } from "./failure.ts";
 
 const KEY = queryKeys.notifications.preferences;
 const DIGESTS: readonly EmailDigest[] = ["off", "daily", "weekly"];
@@ -32,10 +32,7 @@ export function NotificationsSection() {
     },
     onError: (error, _change, context) => {
       if (context?.previous) queryClient.setQueryData(KEY, context.previous);
-      showErrorToast({
-        title: t("settings.notifications.save_failed_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.common.try_again"),
-      });
+      toastFailure(t("settings.notifications.save_failed_title"), error, t("settings.common.try_again"));
     },
     onSuccess: (answer) => queryClient.setQueryData(KEY, answer),
   });

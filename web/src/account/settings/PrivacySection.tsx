@@ -11,6 +11,7 @@ import { addNotification } from "../../core/ui/toastStore.ts";
 import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
 import { DangerZone } from "./DangerZone.tsx";
 import { fetchSearchHistoryEnabled, setSearchHistoryEnabled, updateProfile } from "./settingsApi.ts";
+import { toastFailure } from "./failure.ts";
 
 function ConsentSwitch({ field, titleKey, subtitleOn, subtitleOff, absentMeans }: {
   field: "translationMemoryConsent" | "vocabCaptureConsent";
@@ -33,10 +34,7 @@ function ConsentSwitch({ field, titleKey, subtitleOn, subtitleOff, absentMeans }
         message: t(titleKey),
       });
     } catch (error) {
-      showErrorToast({
-        title: t("settings.privacy.toast_error_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.common.try_again"),
-      });
+      toastFailure(t("settings.privacy.toast_error_title"), error, t("settings.common.try_again"));
     } finally {
       setBusy(false);
     }

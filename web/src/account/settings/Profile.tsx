@@ -1,24 +1,16 @@
 // The account card at the top of General and the profile view it opens: name and
 // picture, saved together; leaving with unsaved edits asks first.
 import { useRef, useState } from "react";
-import { showErrorToast } from "../../core/api/errorToast.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { ConfirmDialog } from "../../ui/overlays.tsx";
+import { initials } from "../initials.ts";
 import { avatarFromFile } from "./avatar.ts";
 import { profileSaveBody } from "./profileForm.ts";
 import { updateProfile } from "./settingsApi.ts";
-
-function initials(name: string): string {
-  return name
-    .split(/\s+/)
-    .filter(Boolean)
-    .slice(0, 2)
-    .map((part) => part[0]!.toUpperCase())
-    .join("");
-}
+import { toastFailure } from "./failure.ts";
 
 export function Avatar({ url, name, size }: { url: string | null; name: string; size: number }) {
   return url ? (
@@ -66,10 +58,7 @@ export function ProfileView({ onLeave }: { onLeave: () => void }) {
     try {
       setAvatar(await avatarFromFile(file));
     } catch (error) {
-      showErrorToast({
-        title: t("settings.account.avatar_crop_error_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.account.avatar_crop_error_message"),
-      });
+      toastFailure(t("settings.account.avatar_crop_error_title"), error, t("settings.account.avatar_crop_error_message"));
     }
   };
 
@@ -85,10 +74,7 @@ export function ProfileView({ onLeave }: { onLeave: () => void }) {
       addNotification({ type: "success", title: t("settings.account.profile_updated_title"), message: t("settings.account.profile_updated_message") });
       onLeave();
     } catch (error) {
-      showErrorToast({
-        title: t("settings.account.profile_update_failed_title"),
-        message: error instanceof Error && error.message ? error.message : t("settings.account.profile_update_failed_message"),
-      });
+      toastFailure(t("settings.account.profile_update_failed_title"), error, t("settings.account.profile_update_failed_message"));
     } finally {
       setSaving(false);
     }

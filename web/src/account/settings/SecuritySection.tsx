@@ -4,7 +4,6 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Laptop, Monitor, Smartphone } from "lucide-react";
 import { useState } from "react";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { showErrorToast } from "../../core/api/errorToast.ts";
 import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { useT, useInterfaceLanguage } from "../../core/i18n/useT.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
@@ -23,8 +22,7 @@ import {
   revokeOtherDeviceSessions,
   type ApiKey,
 } from "./settingsApi.ts";
-
-const messageOf = (error: unknown): string | null => (error instanceof Error && error.message ? error.message : null);
+import { messageOf, toastFailure } from "./failure.ts";
 
 function ApiKeys() {
   const t = useT();
@@ -40,7 +38,7 @@ function ApiKeys() {
       void queryClient.invalidateQueries({ queryKey: queryKeys.user.apiKeys });
       addNotification({ type: "success", title: t("settings.api_keys.created_title"), message: t("settings.api_keys.created_message") });
     },
-    onError: (error) => showErrorToast({ title: t("settings.api_keys.create_failed_title"), message: messageOf(error) ?? t("settings.common.try_again") }),
+    onError: (error) => toastFailure(t("settings.api_keys.create_failed_title"), error, t("settings.common.try_again")),
   });
   const remove = useMutation({
     mutationFn: (key: ApiKey) => deleteApiKey(key.id),
@@ -49,7 +47,7 @@ function ApiKeys() {
       void queryClient.invalidateQueries({ queryKey: queryKeys.user.apiKeys });
       addNotification({ type: "success", title: t("settings.api_keys.deleted_title"), message: t("settings.api_keys.deleted_message") });
     },
-    onError: (error) => showErrorToast({ title: t("settings.api_keys.delete_failed_title"), message: messageOf(error) ?? t("settings.common.try_again") }),
+    onError: (error) => toastFailure(t("settings.api_keys.delete_failed_title"), error, t("settings.common.try_again")),
   });
   const copy = async () => {
     if (!secret) return;
@@ -138,7 +136,7 @@ function DeviceSessions() {
     },
     onError: (e) => {
       setError(messageOf(e) ?? t("settings.sessions.revoke_failed_default"));
-      showErrorToast({ title: t("settings.sessions.revoke_failed_title"), message: messageOf(e) ?? t("settings.sessions.revoke_failed_default") });
+      toastFailure(t("settings.sessions.revoke_failed_title"), e, t("settings.sessions.revoke_failed_default"));
     },
   });
   const revokeOthers = useMutation({
@@ -150,7 +148,7 @@ function DeviceSessions() {
     },
     onError: (e) => {
       setError(messageOf(e) ?? t("settings.sessions.revoke_all_failed_default"));
-      showErrorToast({ title: t("settings.sessions.revoke_all_failed_title"), message: messageOf(e) ?? t("settings.sessions.revoke_all_failed_default") });
+      toastFailure(t("settings.sessions.revoke_all_failed_title"), e, t("settings.sessions.revoke_all_failed_default"));
     },
   });
 

@@ -21,7 +21,8 @@ import { NotificationsSection } from "./NotificationsSection.tsx";
 import { PrivacySection } from "./PrivacySection.tsx";
 import { SecuritySection } from "./SecuritySection.tsx";
 import { shownSection, visibleSections } from "./sections.ts";
-import { useCoarsePointer, useWindowWidth } from "./useViewport.ts";
+import { useViewportWidth } from "../../core/ui/useViewportWidth.ts";
+import { useCoarsePointer } from "./useCoarsePointer.ts";
 import "./settings.css";
 
 function notBuilt(labelKey: string): ComponentType {
@@ -57,7 +58,7 @@ export function SettingsModal() {
   const { open, requested } = settingsDialog.store(useShallow((s) => ({ open: s.open, requested: s.props?.section ?? "general" })));
   const runtime = useRuntimeConfig();
   const betaStatus = authStore((s) => s.user?.betaStatus ?? null);
-  const width = useWindowWidth();
+  const width = useViewportWidth();
   const coarsePointer = useCoarsePointer();
   useBlockingOverlay(open);
 

@@ -1,16 +1,6 @@
-// The window's width and whether the main pointer is coarse (a touch screen), kept up
-// to date while the settings dialog is open.
+// Whether the main pointer is coarse (a touch screen), kept up to date while the
+// settings dialog is open.
 import { useEffect, useState } from "react";
-
-export function useWindowWidth(): number {
-  const [width, setWidth] = useState(() => window.innerWidth);
-  useEffect(() => {
-    const onResize = () => setWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
-  return width;
-}
 
 export function useCoarsePointer(): boolean {
   const query = typeof window.matchMedia === "function" ? window.matchMedia("(pointer: coarse)") : null;
