@@ -1,5 +1,4 @@
-// The account's own endpoints: the profile fields a user may change, notification
-// preferences, per-user module visibility, search history, the data export, account
+// The account's own endpoints: notification preferences, per-user module visibility, search history, the data export, account
 // deletion, the signed-in devices (the identity service's real sessions) and personal
 // API keys. API keys are kept as a hash and a prefix; the secret exists only in the
 // answer that creates it.
@@ -7,8 +6,6 @@ import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate, identityState, sessionIdOf, type IdentityUser } from "./identity.ts";
 
-/** The longest avatar data URL the profile takes (200 KB of text). */
-export const AVATAR_MAX_CHARS = 204_800;
 export const EXPORTS_PER_HOUR = 3;
 export const API_KEY_SCOPES = ["translate", "rewrite", "grammar", "cowriter"] as const;
 /** The per-user module keys a writer may hide from the editor. */
@@ -56,73 +53,6 @@ function noContent(ctx: Ctx): void {
 /** The modules a user has hidden, as "off", over the plan's answer. */
 export function userModuleOverrides(app: StandIn, userId: string): Record<string, "off"> {
   return Object.fromEntries((accountState(app).hiddenModules.get(userId) ?? []).map((key) => [key, "off" as const]));
-}
-
-// ---- profile ---------------------------------------------------------------------
-
-const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8})*$/;
-
-/**
- * Checks a profile change field by field; answers the fields to apply or the first
- * problem. Unknown fields are refused rather than silently dropped.
- */
-export function profileChange(body: unknown): { change: Record<string, unknown> } | { problem: string } {
-  if (!isRecord(body)) return { problem: "The body must be an object." };
-  const change: Record<string, unknown> = {};
-  for (const [field, value] of Object.entries(body)) {
-    switch (field) {
-      case "name": {
-        if (typeof value !== "string" || value.trim() === "") return { problem: "name must be a non-empty text." };
-        if (value.trim().length > 120) return { problem: "name must be at most 120 characters." };
-        change.name = value.trim();
-        break;
-      }
-      case "avatarUrl": {
-        if (value === null) {
-          change.avatarUrl = null;
-          break;
-        }
-        if (typeof value !== "string" || !/^data:image\/(jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/.test(value)) {
-          return { problem: "avatarUrl must be an image data URL or null." };
-        }
-        if (value.length > AVATAR_MAX_CHARS) return { problem: `avatarUrl must be at most ${AVATAR_MAX_CHARS} characters.` };
-        change.avatarUrl = value;
-        break;
-      }
-      case "nativeLanguage":
-      case "targetLanguage": {
-        if (value !== null && (typeof value !== "string" || !LANGUAGE.test(value))) return { problem: `${field} must be a language code or null.` };
-        change[field] = value;
-        break;
-      }
-      case "translationMemoryConsent":
-      case "vocabCaptureConsent":
-      case "onboardingCompleted": {
-        if (typeof value !== "boolean") return { problem: `${field} must be true or false.` };
-        change[field] = value;
-        break;
-      }
-      case "occupation": {
-        if (value !== null && typeof value !== "string") return { problem: "occupation must be a text or null." };
-        change.occupation = value;
-        break;
-      }
-      default:
-        return { problem: `${field} cannot be changed here.` };
-    }
-  }
-  return { change };
-}
-
-function registerProfile(app: StandIn): void {
-  app.route("PATCH", "/v1/users/me", (ctx) => {
-    const user = authenticate(ctx);
-    if (!user) return;
-    const checked = profileChange(ctx.body);
-    if ("problem" in checked) return ctx.fail(400, "VALIDATION_ERROR", checked.problem);
-    Object.assign(user.profile, checked.change);
-    ctx.ok(user.profile);
-  });
 }
 
 // ---- notification preferences ------------------------------------------------------
@@ -387,7 +317,6 @@ function registerApiKeys(app: StandIn): void {
 }
 
 export function registerAccount(app: StandIn): void {
-  registerProfile(app);
   registerNotificationPreferences(app);
   registerModulesAndHistory(app);
   registerExportAndDeletion(app);

@@ -11,6 +11,7 @@ import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
+import { registerUsers } from "./users.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -24,4 +25,5 @@ export function registerAreas(app: StandIn): void {
   registerAccount(app);
   registerRegistration(app);
   registerCheckout(app);
+  registerUsers(app);
 }

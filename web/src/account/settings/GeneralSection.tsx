@@ -15,9 +15,10 @@ import { authStore } from "../../core/session/authStore.ts";
 import { languagePreferences, PARAPHRASE_MODES } from "../../language/index.ts";
 import { AccountCard, ProfileView } from "./Profile.tsx";
 import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
-import { fetchMyModules, setModuleHidden, updateProfile, type ModuleVisibility } from "./settingsApi.ts";
+import { fetchMyModules, setModuleHidden, type ModuleVisibility } from "./settingsApi.ts";
 import { editorRows, type EditorRowKey } from "./editorRows.ts";
 import { toastFailure } from "./failure.ts";
+import { updateProfile } from "../../core/session/updateProfile.ts";
 
 export function GeneralSection() {
   const [view, setView] = useState<"card" | "profile">("card");

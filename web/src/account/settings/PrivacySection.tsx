@@ -10,8 +10,9 @@ import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
 import { DangerZone } from "./DangerZone.tsx";
-import { fetchSearchHistoryEnabled, setSearchHistoryEnabled, updateProfile } from "./settingsApi.ts";
+import { fetchSearchHistoryEnabled, setSearchHistoryEnabled } from "./settingsApi.ts";
 import { toastFailure } from "./failure.ts";
+import { updateProfile } from "../../core/session/updateProfile.ts";
 
 function ConsentSwitch({ field, titleKey, subtitleOn, subtitleOff, absentMeans }: {
   field: "translationMemoryConsent" | "vocabCaptureConsent";

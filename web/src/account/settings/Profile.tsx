@@ -9,8 +9,8 @@ import { ConfirmDialog } from "../../ui/overlays.tsx";
 import { initials } from "../initials.ts";
 import { avatarFromFile } from "./avatar.ts";
 import { profileSaveBody } from "./profileForm.ts";
-import { updateProfile } from "./settingsApi.ts";
 import { toastFailure } from "./failure.ts";
+import { updateProfile } from "../../core/session/updateProfile.ts";
 
 export function Avatar({ url, name, size }: { url: string | null; name: string; size: number }) {
   return url ? (

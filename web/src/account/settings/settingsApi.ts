@@ -1,41 +1,11 @@
-// The settings dialog's server calls, each answer checked at the edge: the profile,
-// notification preferences, per-user module visibility, search history, the data
-// export, account deletion, device sessions and API keys.
+// The settings dialog's server calls, each answer checked at the edge: notification
+// preferences, per-user module visibility, search history, the data export, account
+// deletion, device sessions and API keys.
 import { z } from "zod";
 import { apiClient, type Envelope } from "../../core/api/apiClient.ts";
 import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
-import { queryClient } from "../../core/api/queryClient.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { authStore } from "../../core/session/authStore.ts";
 import { identitySession } from "../../core/session/identityClient.ts";
-import { parseUserProfile, type UserProfile } from "../../core/session/userProfile.ts";
-
-// ---- profile --------------------------------------------------------------------
-
-export interface ProfileChange {
-  name?: string;
-  /** A JPEG data URL, or null to make the server forget the picture. */
-  avatarUrl?: string | null;
-  nativeLanguage?: string | null;
-  targetLanguage?: string | null;
-  translationMemoryConsent?: boolean;
-  vocabCaptureConsent?: boolean;
-}
-
-/**
- * Sends a profile change; the answer replaces the signed-in user and the cached
- * profile, unless another account signed in meanwhile.
- */
-export async function updateProfile(change: ProfileChange): Promise<UserProfile> {
-  const userId = authStore.getState().user?.id ?? null;
-  const res = await apiClient.patch<Envelope<unknown>>(apiEndpoints.users.me, change);
-  const profile = parseUserProfile(res.data.data);
-  if (authStore.getState().user?.id === userId) {
-    authStore.getState().setUser(profile);
-    queryClient.setQueryData(queryKeys.user.profile, profile);
-  }
-  return profile;
-}
 
 // ---- notification preferences -----------------------------------------------------
 
