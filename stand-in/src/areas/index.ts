@@ -11,6 +11,7 @@ import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
+import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 
 export function registerAreas(app: StandIn): void {
@@ -26,4 +27,5 @@ export function registerAreas(app: StandIn): void {
   registerRegistration(app);
   registerCheckout(app);
   registerUsers(app);
+  registerOnboarding(app);
 }

@@ -1,5 +1,6 @@
 // PATCH "/v1/users/me": the profile fields the writer may change themselves (name and
-// picture, languages, occupation, onboarding, the privacy consents). Each field is
+// picture, languages, occupation, onboarding, the privacy consents, authorship
+// protection). Each field is
 // checked on its own and anything else in the body is refused rather than dropped; the
 // answer is the whole profile as "/v1/auth/me" gives it.
 import type { Ctx, StandIn } from "../standin.ts";
@@ -41,6 +42,7 @@ const WRITABLE: Record<string, Check> = {
   onboardingCompleted: flag,
   translationMemoryConsent: flag,
   vocabCaptureConsent: flag,
+  authorshipProtectionEnabled: flag,
 };
 
 /** The checked change, or the first problem. */
@@ -64,6 +66,8 @@ export function registerUsers(app: StandIn): void {
     const checked = profileChange(ctx.body);
     if ("problem" in checked) return ctx.fail(400, "VALIDATION_ERROR", checked.problem);
     Object.assign(user.profile, checked.change);
+    // Turning authorship protection on is the writer's consent to recording.
+    if (user.profile.authorshipProtectionEnabled && !user.profile.authorshipConsentAt) user.profile.authorshipConsentAt = new Date().toISOString();
     ctx.ok(user.profile);
   });
 }

@@ -7,5 +7,4 @@ export {
   settingsDialog,
   type SettingsSection,
 } from "./dialogs.ts";
-export { fetchOnboardingProgress, type OnboardingProgress } from "./onboardingApi.ts";
 export { initials } from "./initials.ts";

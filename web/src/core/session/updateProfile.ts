@@ -9,7 +9,7 @@ import { authStore } from "./authStore.ts";
 import { parseUserProfile, type UserProfile } from "./userProfile.ts";
 
 export interface ProfilePatch {
-  name?: string;
+  name?: string | null;
   /** A JPEG data URL, or null to make the server forget the picture. */
   avatarUrl?: string | null;
   nativeLanguage?: string | null;
@@ -17,6 +17,7 @@ export interface ProfilePatch {
   occupation?: string | null;
   translationMemoryConsent?: boolean;
   vocabCaptureConsent?: boolean;
+  authorshipProtectionEnabled?: boolean;
 }
 
 export async function updateProfile(patch: ProfilePatch): Promise<UserProfile> {
