@@ -1,14 +1,12 @@
-// Opens the payment provider's customer portal. The address comes from the server and
-// passes the payment-address gate (the one every payment address passes) first. In the desktop shell it opens in the system
-// browser; in a browser a new window is opened, its handle checked (a blocked pop-up
-// gives none), and only then is its link back to this page cut. Asking the browser for
-// "noopener" up front would always hand back no handle, so every opening would read
-// as blocked.
-import { z } from "zod";
-import { apiClient, type Envelope } from "../core/api/apiClient.ts";
-import { apiEndpoints } from "../core/api/apiEndpoints.ts";
+// Opens the payment provider's customer portal in a new window (Settings → Billing,
+// account deletion). The address comes from the server and passes the payment-address
+// gate first. In the desktop shell it opens in the system browser; in a browser a new
+// window is opened, its handle checked (a blocked pop-up gives none), and only then is
+// its link back to this page cut. Asking the browser for "noopener" up front would
+// always hand back no handle, so every opening would read as blocked.
 import { isDesktop, openExternal } from "../core/desktop/nativeBridge.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
+import { fetchPortal } from "./checkoutApi.ts";
 import { gateCheckoutUrl } from "./checkoutUrlGate.ts";
 
 export type PortalOutcome =
@@ -26,16 +24,6 @@ export interface PortalDeps {
   openExternal(url: string): Promise<boolean>;
   /** Opens a new browsing context and answers its handle, or null when blocked. */
   openWindow(): Window | null;
-}
-
-const portalAnswer = z.object({
-  url: z.string().nullable().optional().transform((v) => v ?? null),
-  message: z.string().nullable().optional().transform((v) => v ?? null),
-});
-
-export async function fetchPortal(): Promise<{ url: string | null; message: string | null }> {
-  const res = await apiClient.get<Envelope<unknown>>(apiEndpoints.billing.portal);
-  return portalAnswer.parse(res.data.data ?? {});
 }
 
 function escapeAttribute(text: string): string {
