@@ -80,6 +80,24 @@ describe("registration", () => {
   });
 });
 
+describe("registration with handed-over text", () => {
+  it("quotes the text, and the new account opens it as its first document", async () => {
+    await control(e2e, "/__control/registration", { confirmFirst: false });
+    const text = "Texto que quiero mejorar antes de enviarlo a la revista.";
+    const d = Buffer.from(JSON.stringify({ t: text, s: "esl-writing-tool" }), "utf8").toString("base64url");
+    const email = freshEmail();
+    const { page } = await newPage();
+    await page.goto(`${e2e.baseUrl}/register#d=${d}`);
+    await page.getByRole("heading", { name: "Your text is waiting" }).waitFor();
+    await page.getByText(`“${text}”`).waitFor();
+    if (shots) await page.screenshot({ path: path.join(shots, "register-handoff.png") });
+    await page.getByLabel("Email").fill(email);
+    await page.getByRole("button", { name: "Open it in the editor" }).click();
+    await page.waitForURL((url) => url.pathname.startsWith("/documents/"), POLL);
+    await page.locator(".kestro-prose").getByText(text).waitFor();
+  });
+});
+
 describe("recovery", () => {
   it("a forgotten password is reset through the mailed link; mismatched passwords send nothing", async () => {
     const { email } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });

@@ -19,6 +19,7 @@ import { useT } from "../core/i18n/useT.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { loadProfile, reportSessionStarted } from "../core/session/sessionCalls.ts";
 import { planInfo } from "../billing/index.ts";
+import { applyToolHandoff, readPendingHandoff } from "../onboarding/index.ts";
 import { AuthField, AuthLayout, AuthLoader, MethodToggle } from "./AuthLayout.tsx";
 import { appName } from "./brandInfo.ts";
 import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";
@@ -29,6 +30,7 @@ import { OneTap } from "./OneTap.tsx";
 import { registerAccount, type RegisterBody } from "./recoveryCalls.ts";
 import {
   destinationAfterRegistration,
+  handoffQuote,
   intentDestination,
   readRegisterQuery,
   referralCodeFor,
@@ -137,6 +139,10 @@ export function RegisterPage() {
   const [error, setError] = useState<{ text: string; short?: boolean } | null>(null);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [registeredHere, setRegisteredHere] = useState(false);
+  // Text handed over from a marketing tool, waiting to become the writer's first document.
+  const [handoff] = useState(() => readPendingHandoff());
+  const [emailTouched, setEmailTouched] = useState(false);
+  const home = () => (onboardingRequired(authStore.getState().user) ? "/onboarding" : "/documents");
 
   const bothMethods = switches.passwordLoginEnabled && switches.magicLinkEnabled;
   const passwordForm = (switches.passwordLoginEnabled && choosePassword) || !switches.magicLinkEnabled || query.mobile;
@@ -149,6 +155,23 @@ export function RegisterPage() {
 
   if (!authReady) {
     return <AuthLoader />;
+  }
+  if (isAuthenticated && !registeredHere && handoff) {
+    return (
+      <AuthLayout title={t("auth.handoff_title")} lead={t("auth.handoff_body")} card backdrop>
+        <blockquote className="kestro-auth__quote">{handoffQuote(handoff.text)}</blockquote>
+        <button
+          type="button"
+          className="kestro-auth__button kestro-auth__button--primary"
+          onClick={() => void applyToolHandoff().then((path) => navigate(path ?? home(), { replace: true }))}
+        >
+          {t("auth.handoff_open")}
+        </button>
+        <button type="button" className="kestro-auth__link-button" onClick={() => navigate("/documents", { replace: true })}>
+          {t("auth.handoff_skip")}
+        </button>
+      </AuthLayout>
+    );
   }
   if (isAuthenticated && !registeredHere) {
     if (intent) return <Navigate to={intent} replace />;
@@ -194,7 +217,10 @@ export function RegisterPage() {
     if (eligible) gaEvent("sign_up", { method: passwordForm ? "email_password" : "email_passwordless" });
     await loadProfile(tokens.accessToken);
     const profile = authStore.getState().user;
-    navigate(destinationAfterRegistration(query, { onboardingRequired: onboardingRequired(profile), trialThroughOnboarding }), { replace: true });
+    const destination = destinationAfterRegistration(query, { onboardingRequired: onboardingRequired(profile), trialThroughOnboarding });
+    // With nothing else asked for, the handed-over text becomes the first document.
+    const handedOver = handoff && !query.plan && !query.pack && !query.returnTo ? await applyToolHandoff() : null;
+    navigate(handedOver ?? destination, { replace: true });
   };
 
   const send = async (address: string, pass: string | null) => {
@@ -245,7 +271,8 @@ export function RegisterPage() {
     }
   };
 
-  const title = t("auth.page_sign_up_title", { appName: appName() });
+  const title = handoff ? t("auth.handoff_title") : t("auth.page_sign_up_title", { appName: appName() });
+  const showPassword = passwordForm && (!handoff || emailTouched || email !== "");
 
   if (outcome?.kind === "already_registered") {
     return (
@@ -279,7 +306,14 @@ export function RegisterPage() {
   }
 
   return (
-    <AuthLayout title={title} lead={t("auth.page_sign_up_sub")} card backdrop side={query.mobile ? undefined : <Objections />}>
+    <AuthLayout
+      title={title}
+      lead={handoff ? t("auth.handoff_body") : t("auth.page_sign_up_sub")}
+      card
+      backdrop
+      side={query.mobile || handoff ? undefined : <Objections />}
+    >
+      {handoff ? <blockquote className="kestro-auth__quote">{handoffQuote(handoff.text)}</blockquote> : null}
         {error ? (
           <div role="alert" className="kestro-auth__error">
             <p>{error.text}</p>
@@ -300,8 +334,10 @@ export function RegisterPage() {
           </>
         )}
         <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-          <AuthField id="kestro-register-email" label={t("auth.email")} type="email" autoComplete="email" autoFocus value={email} onChange={setEmail} />
-          {passwordForm ? (
+          <div onFocus={() => setEmailTouched(true)}>
+            <AuthField id="kestro-register-email" label={t("auth.email")} type="email" autoComplete="email" autoFocus value={email} onChange={setEmail} />
+          </div>
+          {showPassword ? (
             <>
               <AuthField
                 id="kestro-register-password"
@@ -327,8 +363,9 @@ export function RegisterPage() {
             <>
               {challenge ? <CaptchaWidget action="signup" onVerify={setCaptchaToken} onExpire={() => setCaptchaToken(null)} /> : null}
               <button type="submit" className="kestro-auth__button kestro-auth__button--primary" disabled={busy}>
-                {busy ? t("common.loading") : t("auth.submit_sign_up")}
+                {busy ? t("common.loading") : handoff ? t("auth.handoff_open") : t("auth.submit_sign_up")}
               </button>
+              {handoff ? <p className="kestro-auth__hint">{t("auth.objection_card_a")}</p> : null}
             </>
           )}
           {bothMethods && !query.mobile ? (

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   destinationAfterRegistration,
+  handoffQuote,
   inviteLandingTarget,
   readRegisterQuery,
   referralCodeFor,
@@ -60,5 +61,15 @@ describe("registration query and destination", () => {
   it("reads a mobile sign-up and an invite code", () => {
     const query = readRegisterQuery("?from=mobile-ios&code=inv-7ab");
     expect([query.mobile, query.inviteCode]).toEqual([true, "INV-7AB"]);
+  });
+});
+
+describe("hand-off quotation", () => {
+  it("collapses blanks and cuts a long text to 88 characters and an ellipsis", () => {
+    expect(handoffQuote("  My   first\n\nparagraph ")).toBe("“My first paragraph”");
+    const long = "word ".repeat(30);
+    const quoted = handoffQuote(long);
+    expect(quoted).toBe(`“${long.replace(/\s+/g, " ").trim().slice(0, 88)}…”`);
+    expect(handoffQuote("x".repeat(90))).toBe(`“${"x".repeat(90)}”`);
   });
 });

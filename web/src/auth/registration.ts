@@ -104,3 +104,9 @@ export function destinationAfterRegistration(query: RegisterQuery, rules: Destin
   if (query.returnTo) return query.returnTo;
   return onboarding ? "/onboarding" : "/documents";
 }
+
+/** The handed-over text as the sign-up page quotes it: blanks collapsed, at most 89 characters, in typographic quotes. */
+export function handoffQuote(text: string): string {
+  const collapsed = text.replace(/\s+/g, " ").trim();
+  return `“${collapsed.length > 90 ? collapsed.slice(0, 88) + "…" : collapsed}”`;
+}
