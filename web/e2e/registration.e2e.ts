@@ -82,7 +82,9 @@ describe("registration", () => {
 
 describe("registration with handed-over text", () => {
   it("quotes the text, and the new account opens it as its first document", async () => {
+    // A session at once (no confirmation first), outside beta mode, where an unconfirmed address may use the app.
     await control(e2e, "/__control/registration", { confirmFirst: false });
+    await control(e2e, "/__control/flags", { runtime: { betaModeEnabled: false } });
     const text = "Texto que quiero mejorar antes de enviarlo a la revista.";
     const d = Buffer.from(JSON.stringify({ t: text, s: "esl-writing-tool" }), "utf8").toString("base64url");
     const email = freshEmail();

@@ -77,7 +77,7 @@ describe("the settings dialog", () => {
     await page.keyboard.press("Escape");
     await dialog(page).waitFor({ state: "detached" });
     await page.goto(`${e2e.baseUrl}/documents`);
-    await page.getByRole("link", { name: "Essay" }).click();
+    await page.getByText("Essay", { exact: true }).click();
     await page.locator(".kestro-prose").locator("text=First words.").waitFor();
     await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
   });

@@ -334,7 +334,7 @@ export function RegisterPage() {
           </>
         )}
         <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-          <div onFocus={() => setEmailTouched(true)}>
+          <div className="kestro-auth__field-group" onFocus={() => setEmailTouched(true)}>
             <AuthField id="kestro-register-email" label={t("auth.email")} type="email" autoComplete="email" autoFocus value={email} onChange={setEmail} />
           </div>
           {showPassword ? (
