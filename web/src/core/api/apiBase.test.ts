@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 40 entries with 212 leaves, every fixed path under /v1", () => {
+  it("has 40 entries with 213 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -42,7 +42,7 @@ describe("endpoint registry", () => {
     };
     visit(apiEndpoints);
     expect(Object.keys(apiEndpoints)).toHaveLength(40);
-    expect(leaves).toBe(212);
+    expect(leaves).toBe(213);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {
