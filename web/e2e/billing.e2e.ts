@@ -77,9 +77,12 @@ describe("the free demo writer's meters", () => {
       await expect(popover.getByRole("region", { name: "Plan capacity & AI allocation" }).isVisible()).resolves.toBe(true);
       await expect(popover.getByRole("region", { name: "Daily active limits" }).innerText()).resolves.toMatch(/Rewrites\s+120\/500[\s\S]*AI messages\s+3\/10/);
       await expect(popover.locator(".kb-legend").innerText()).resolves.toMatch(/Writing\s+7\.7k\/8\.5k/);
-      const details = popover.getByRole("button", { name: "Detailed usage" });
-      await expect(details.isDisabled()).resolves.toBe(true);
       if (shots) await page.screenshot({ path: path.join(shots, `billing-popover-${scheme}.png`) });
+      // "Detailed usage" is Settings → Usage.
+      await popover.getByRole("button", { name: "Detailed usage" }).click();
+      await page.getByRole("dialog", { name: "Settings" }).locator('[data-section="usage"]').waitFor();
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog", { name: "Settings" }).waitFor({ state: "detached" });
       await page.getByRole("button", { name: "Expand sidebar" }).click();
       await page.context().close();
     }

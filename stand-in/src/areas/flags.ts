@@ -1,6 +1,8 @@
 // Module flags and the runtime configuration, as the server answers them, plus test
 // controls to change them while a page is open.
 import type { StandIn } from "../standin.ts";
+import { userModuleOverrides } from "./account.ts";
+import { userOfToken } from "./identity.ts";
 import { RUNTIME_CONFIG_DEFAULTS } from "../../../web/src/core/flags/runtimeConfigDefaults.ts";
 
 type Answer = Record<string, unknown>;
@@ -33,7 +35,10 @@ export function registerFlags(app: StandIn): void {
   app.route("GET", "/v1/config/modules", (ctx) => {
     const state = flagsState(app);
     const plan = ctx.url.searchParams.get("plan") ?? "free";
-    ctx.ok({ ...state.modules, ...(PLANS.includes(plan) ? state.byPlan[plan] : {}) });
+    // A signed-in writer's hidden modules read as off for them.
+    const user = userOfToken(app, ctx.bearer);
+    const hidden = user ? userModuleOverrides(app, user.profile.id) : {};
+    ctx.ok({ ...state.modules, ...(PLANS.includes(plan) ? state.byPlan[plan] : {}), ...hidden });
   });
 
   app.route("GET", "/v1/config/runtime", (ctx) => ctx.ok(flagsState(app).runtime));

@@ -41,7 +41,7 @@ export interface Profile {
 }
 
 export interface IdentityUser {
-  profile: Profile;
+  profile: Profile & { avatarUrl?: string | null; translationMemoryConsent?: boolean; vocabCaptureConsent?: boolean };
   password: string | null;
   provider: string;
   sessionsStarted: number;
@@ -53,7 +53,7 @@ interface Otp {
   email: string;
   code: string;
   tokenHash: string;
-  type: "magiclink" | "signup";
+  type: "magiclink" | "signup" | "recovery";
   expiresAt: number;
   used: boolean;
   codeChallenge: string | null;
@@ -88,10 +88,23 @@ export interface MailMessage {
   at: number;
 }
 
+/** A signed-in device: what the account's session list shows. */
+export interface IdentitySession {
+  userId: string;
+  revoked: boolean;
+  provider: string;
+  createdAt: number;
+  /** Filled from the requests the session makes. */
+  deviceLabel: string | null;
+  ipLast: string | null;
+  lastUsedAt: number;
+  revokedAt?: number;
+}
+
 interface IdentityState {
   signingKey: string;
   users: Map<string, IdentityUser>;
-  sessions: Map<string, { userId: string; revoked: boolean; provider: string }>;
+  sessions: Map<string, IdentitySession>;
   refreshTokens: Map<string, RefreshRecord>;
   otps: Otp[];
   authCodes: Map<string, AuthCode>;
@@ -200,6 +213,10 @@ function initialState(): IdentityState {
   };
 }
 
+export function identityState(app: StandIn): IdentityState {
+  return state(app);
+}
+
 function state(app: StandIn): IdentityState {
   return app.store("identity", initialState, { keep: true });
 }
@@ -254,9 +271,19 @@ function gotrueUser(user: IdentityUser, provider: string) {
 }
 
 /** Issues a fresh token pair for a new or existing identity session. */
-function issueSession(app: StandIn, user: IdentityUser, provider: string, sessionId: string = crypto.randomUUID()) {
+export function issueSession(app: StandIn, user: IdentityUser, provider: string, sessionId: string = crypto.randomUUID()) {
   const s = state(app);
-  if (!s.sessions.has(sessionId)) s.sessions.set(sessionId, { userId: user.profile.id, revoked: false, provider });
+  if (!s.sessions.has(sessionId)) {
+    s.sessions.set(sessionId, {
+      userId: user.profile.id,
+      revoked: false,
+      provider,
+      createdAt: Date.now(),
+      deviceLabel: null,
+      ipLast: null,
+      lastUsedAt: Date.now(),
+    });
+  }
   const now = Math.floor(Date.now() / 1000);
   const ttl = s.settings.accessTokenTtlSec;
   const accessToken = signJwt(app, {
@@ -293,14 +320,55 @@ export function userOfToken(app: StandIn, token: string | null): IdentityUser | 
   return user && !user.closed ? user : null;
 }
 
+/** "Chrome on Linux" from a browser's user agent; null when nothing is recognisable. */
+export function deviceLabelOf(userAgent: string | undefined): string | null {
+  if (!userAgent) return null;
+  const os = /iPhone/.test(userAgent)
+    ? "iPhone"
+    : /iPad/.test(userAgent)
+      ? "iPad"
+      : /Android/.test(userAgent)
+        ? "Android"
+        : /Mac OS X|Macintosh/.test(userAgent)
+          ? "Mac"
+          : /Windows/.test(userAgent)
+            ? "Windows"
+            : /Linux|X11/.test(userAgent)
+              ? "Linux"
+              : null;
+  const app = /KestroDesktop|kestro-desktop/i.test(userAgent)
+    ? "Kestro Desktop"
+    : /Edg\//.test(userAgent)
+      ? "Edge"
+      : /Firefox\//.test(userAgent)
+        ? "Firefox"
+        : /Chrom(e|ium)\//.test(userAgent)
+          ? "Chrome"
+          : /Safari\//.test(userAgent)
+            ? "Safari"
+            : null;
+  if (app && os) return `${app} on ${os}`;
+  return app ?? os;
+}
+
+/** Records where and when a session was last used, for the account's device list. */
+function touchSession(ctx: Ctx, sessionId: string | null): void {
+  const session = sessionId ? state(ctx.app).sessions.get(sessionId) : undefined;
+  if (!session) return;
+  session.lastUsedAt = Date.now();
+  session.ipLast = ctx.req.socket.remoteAddress?.replace(/^::ffff:/, "") ?? session.ipLast;
+  session.deviceLabel = deviceLabelOf(ctx.req.headers["user-agent"]) ?? session.deviceLabel;
+}
+
 /** For /v1 routes: the signed-in user, or a 401 answer and null. */
 export function authenticate(ctx: Ctx): IdentityUser | null {
   const user = userOfToken(ctx.app, ctx.bearer);
   if (!user) ctx.fail(401, "UNAUTHORIZED", "Missing or expired session");
+  else touchSession(ctx, sessionIdOf(ctx.app, ctx.bearer));
   return user;
 }
 
-function sessionIdOf(app: StandIn, token: string | null): string | null {
+export function sessionIdOf(app: StandIn, token: string | null): string | null {
   const claims = token ? verifyJwt(app, token) : null;
   return claims ? String(claims.session_id) : null;
 }
@@ -343,9 +411,9 @@ function withFragment(url: string, params: Record<string, string>): string {
   return u.toString();
 }
 
-function safeRedirectTarget(ctx: Ctx, raw: string | null): string {
+function safeRedirectTarget(app: StandIn, raw: string | null): string {
   // Only loopback pages and the shell's origin may be returned to.
-  const fallback = ctx.app.origin + "/auth/callback";
+  const fallback = app.origin + "/auth/callback";
   if (!raw) return fallback;
   try {
     const u = new URL(raw);
@@ -354,6 +422,54 @@ function safeRedirectTarget(ctx: Ctx, raw: string | null): string {
     /* fall through */
   }
   return fallback;
+}
+
+const MAIL_SUBJECTS: Record<Otp["type"], string> = {
+  magiclink: "Your Kestro sign-in link",
+  signup: "Confirm your Kestro account",
+  recovery: "Reset your Kestro password",
+};
+
+/**
+ * Mails a one-time code and link of the identity service to the user; the link signs
+ * in (and confirms the address) when followed. A new mail replaces the earlier ones of
+ * the same address.
+ */
+export function mailLink(
+  app: StandIn,
+  user: IdentityUser,
+  type: Otp["type"],
+  options: { redirectTo?: string | null; codeChallenge?: string | null; codeChallengeMethod?: string | null } = {},
+): MailMessage {
+  const s = state(app);
+  const email = user.profile.email.toLowerCase();
+  const otp: Otp = {
+    userId: user.profile.id,
+    email,
+    code: randomCode(),
+    tokenHash: crypto.randomBytes(20).toString("hex"),
+    type,
+    expiresAt: Date.now() + 3600_000,
+    used: false,
+    codeChallenge: options.codeChallenge ?? null,
+    codeChallengeMethod: options.codeChallengeMethod ?? null,
+    redirectTo: options.redirectTo ?? null,
+  };
+  for (const old of s.otps) if (old.email === email) old.used = true;
+  s.otps.push(otp);
+  const link = `${app.origin}/auth/v1/verify?${new URLSearchParams({
+    token: (otp.codeChallenge ? "pkce_" : "") + otp.tokenHash,
+    type: otp.type,
+    redirect_to: safeRedirectTarget(app, otp.redirectTo),
+  })}`;
+  return deliverMail(app, { to: email, subject: MAIL_SUBJECTS[type], code: otp.code, link });
+}
+
+/** Puts a message in the test mailbox. */
+export function deliverMail(app: StandIn, message: Omit<MailMessage, "id" | "at">): MailMessage {
+  const mail: MailMessage = { id: randomToken(8), at: Date.now(), ...message };
+  state(app).mailbox.push(mail);
+  return mail;
 }
 
 function registerIdentityService(app: StandIn): void {
@@ -383,27 +499,11 @@ function registerIdentityService(app: StandIn): void {
       type = "signup";
     }
     s.lastOtpAt.set(email, Date.now());
-    const otp: Otp = {
-      userId: user.profile.id,
-      email,
-      code: randomCode(),
-      tokenHash: crypto.randomBytes(20).toString("hex"),
-      type,
-      expiresAt: Date.now() + 3600_000,
-      used: false,
+    mailLink(app, user, type, {
+      redirectTo: ctx.url.searchParams.get("redirect_to"),
       codeChallenge: typeof body.code_challenge === "string" ? body.code_challenge : null,
       codeChallengeMethod: typeof body.code_challenge_method === "string" ? body.code_challenge_method : null,
-      redirectTo: ctx.url.searchParams.get("redirect_to"),
-    };
-    // A new e-mail replaces the earlier ones of the same address.
-    for (const old of s.otps) if (old.email === email) old.used = true;
-    s.otps.push(otp);
-    const link = `${app.origin}${base}/verify?${new URLSearchParams({
-      token: (otp.codeChallenge ? "pkce_" : "") + otp.tokenHash,
-      type: otp.type,
-      redirect_to: safeRedirectTarget(ctx, otp.redirectTo),
-    })}`;
-    s.mailbox.push({ id: randomToken(8), to: email, subject: "Your Kestro sign-in link", code: otp.code, link, at: Date.now() });
+    });
     gotrueOk(ctx, { message_id: randomToken(8) });
   });
 
@@ -412,7 +512,7 @@ function registerIdentityService(app: StandIn): void {
     const s = state(app);
     const raw = ctx.url.searchParams.get("token") ?? "";
     const hash = raw.startsWith("pkce_") ? raw.slice(5) : raw;
-    const target = safeRedirectTarget(ctx, ctx.url.searchParams.get("redirect_to"));
+    const target = safeRedirectTarget(app, ctx.url.searchParams.get("redirect_to"));
     const otp = s.otps.find((o) => o.tokenHash === hash);
     if (!otp || otp.used || otp.expiresAt <= Date.now()) {
       return redirect(
@@ -573,7 +673,7 @@ function registerIdentityService(app: StandIn): void {
       provider,
       redirectType: null,
     });
-    redirect(ctx, withQuery(safeRedirectTarget(ctx, ctx.url.searchParams.get("redirect_to")), { code }));
+    redirect(ctx, withQuery(safeRedirectTarget(app, ctx.url.searchParams.get("redirect_to")), { code }));
   });
 }
 

@@ -8,6 +8,8 @@ import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
+import { registerAccount } from "./account.ts";
+import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
@@ -21,6 +23,8 @@ export function registerAreas(app: StandIn): void {
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
+  registerAccount(app);
+  registerRegistration(app);
   registerCheckout(app);
   registerUsers(app);
   registerOnboarding(app);

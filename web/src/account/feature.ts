@@ -5,9 +5,10 @@ export const accountFeature = defineFeature({
   id: "account",
   routes: [
     { path: "/referral-program", place: "dashboard", notBuilt: "referral-program" },
-    { path: "/settings", place: "app", notBuilt: "settings" },
+    { path: "/settings", place: "app", page: () => import("./SettingsRoutePage.tsx").then((m) => m.SettingsRoutePage) },
     { path: "/referral", place: "app", notBuilt: "referral" },
     { path: "/beta", place: "signed-in", notBuilt: "beta" },
     { path: "/beta/apply", place: "signed-in", notBuilt: "beta-apply" },
   ],
+  layout: () => import("./layout.ts"),
 });

@@ -1,2 +1,10 @@
 // What other areas and the app may use of the account area.
-export { feedbackDialog, settingsDialog, type SettingsSection } from "./dialogs.ts";
+export {
+  closeSettingsModal,
+  feedbackDialog,
+  isSettingsSection,
+  openSettingsModal,
+  settingsDialog,
+  type SettingsSection,
+} from "./dialogs.ts";
+export { initials } from "./initials.ts";

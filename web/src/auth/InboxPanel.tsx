@@ -9,11 +9,14 @@ export const RESEND_COUNTDOWN_S = 30;
 
 export function InboxPanel({
   email,
+  lead,
   onResend,
   onUseDifferent,
   onVerifyCode,
 }: {
   email: string;
+  /** In place of "We sent a sign-in link to …". */
+  lead?: string;
   onResend: () => Promise<void>;
   onUseDifferent: () => void;
   onVerifyCode?: (code: string) => Promise<void>;
@@ -70,7 +73,7 @@ export function InboxPanel({
   return (
     <section className="kestro-auth__inbox" aria-labelledby="kestro-inbox-title">
       <h2 id="kestro-inbox-title">{t("auth.inbox_title")}</h2>
-      <p className="kestro-auth__lead">{t("auth.inbox_lead", { email })}</p>
+      <p className="kestro-auth__lead">{lead ?? t("auth.inbox_lead", { email })}</p>
       {webmail ? (
         <a className="kestro-auth__button kestro-auth__button--primary" href={webmail.url} target="_blank" rel="noreferrer">
           {t("auth.inbox_open_mail", { provider: webmail.provider })}

@@ -20,7 +20,7 @@ import {
   verifyEmailCode,
   type SocialProvider,
 } from "./signIn.ts";
-import { AuthLayout } from "./AuthLayout.tsx";
+import { AuthField, AuthLayout, AuthLoader, MethodToggle } from "./AuthLayout.tsx";
 import { appName } from "./brandInfo.ts";
 import { CaptchaWidget, captchaEnabled } from "./CaptchaWidget.tsx";
 import { continueInBrowser } from "./desktopHandoff.ts";
@@ -118,11 +118,7 @@ export function LoginPage() {
   }, []);
 
   if (!authReady) {
-    return (
-      <div className="kestro-auth-loader" role="status">
-        <div className="kestro-auth-loader__spinner" aria-hidden="true" />
-      </div>
-    );
+    return <AuthLoader />;
   }
   if (isAuthenticated) return <SignedInRedirect destination={destination} />;
 
@@ -235,27 +231,25 @@ export function LoginPage() {
         </div>
       ) : null}
       <form className="kestro-auth__form" onSubmit={(e) => void submit(e)} noValidate>
-        <label htmlFor="kestro-login-email">{t("auth.email")}</label>
-        <input
+        <AuthField
           id="kestro-login-email"
-          className="kestro-auth__input"
+          label={t("auth.email")}
           type="email"
           autoComplete="email"
           autoFocus
           value={email}
-          aria-invalid={error === t("auth.invalid_email") || undefined}
-          onChange={(e) => setEmail(e.target.value)}
+          invalid={error === t("auth.invalid_email")}
+          onChange={setEmail}
         />
         {passwordMode ? (
           <>
-            <label htmlFor="kestro-login-password">{t("auth.password")}</label>
-            <input
+            <AuthField
               id="kestro-login-password"
-              className="kestro-auth__input"
+              label={t("auth.password")}
               type="password"
               autoComplete="current-password"
               value={password}
-              onChange={(e) => setPassword(e.target.value)}
+              onChange={setPassword}
             />
             <Link className="kestro-auth__small-link" to="/auth/forgot-password">
               {t("auth.forgot_password")}
@@ -286,17 +280,15 @@ export function LoginPage() {
           </>
         )}
         {switches.passwordLoginEnabled && switches.magicLinkEnabled ? (
-          <button
-            type="button"
-            className="kestro-auth__link-button"
-            onClick={() => {
+          <MethodToggle
+            passwordMode={passwordMode}
+            passwordLabel={t("auth.use_password_instead")}
+            onToggle={() => {
               setChoosePassword((v) => !v);
               setError(null);
               setPassword("");
             }}
-          >
-            {passwordMode ? t("auth.use_link_instead") : t("auth.use_password_instead")}
-          </button>
+          />
         ) : null}
       </form>
       <p className="kestro-auth__switch">

@@ -2,6 +2,8 @@
 // what is unlimited, and when it all resets.
 import { useEffect, useState } from "react";
 import { useT, useInterfaceLanguage } from "../core/i18n/useT.ts";
+import { useDialogAvailable } from "../core/ui/dialogs.ts";
+import { openSettingsModal, settingsDialog } from "../account/index.ts";
 import { useToolFlags } from "../core/flags/hooks.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { Button } from "../ui/Button.tsx";
@@ -67,9 +69,17 @@ export function useRingRatio(): number {
   return top && top.usage.limit ? top.usage.used / top.usage.limit : 0;
 }
 
-/** "Detailed usage": the settings usage section, which this build does not have yet. */
+/** "Detailed usage": the settings usage section, once the settings dialog is there to show it. */
 export function DetailedUsageButton() {
   const t = useT();
+  const available = useDialogAvailable(settingsDialog);
+  if (available) {
+    return (
+      <Button size="sm" variant="outline" onClick={() => openSettingsModal("usage")}>
+        {t("quota.popover.details_cta")}
+      </Button>
+    );
+  }
   return (
     <Tooltip label={t("quota.popover.details_unavailable")}>
       <span className="kb-disabled-wrap" tabIndex={0}>
@@ -81,7 +91,8 @@ export function DetailedUsageButton() {
   );
 }
 
-export function UsageDetails() {
+/** The usage summary: in the ring's popover, or as the settings usage section's card (`inSettings`). */
+export function UsageDetails({ inSettings = false }: { inSettings?: boolean }) {
   const t = useT();
   const language = useInterfaceLanguage();
   const quota = useQuota();
@@ -162,7 +173,7 @@ export function UsageDetails() {
       ) : null}
       <div className="kb-usage__foot">
         {reset ? <span className="kb-muted">{textOf(t, reset)}</span> : <span />}
-        <DetailedUsageButton />
+        {inSettings ? null : <DetailedUsageButton />}
       </div>
     </div>
   );

@@ -38,5 +38,11 @@ export { packIdFrom, packUrl, planIntentFrom, planUrl, type PackId, type PlanInt
 export { useDeadlinePassOffer, useOneDayPass, type PassOffer } from "./deadlinePass.ts";
 export { gateCheckoutUrl } from "./checkoutUrlGate.ts";
 
+export { openBillingPortal, reportPortalOutcome, type PortalOutcome } from "./portal.ts";
+
 /** The inline "limit reached" panel for tool panels. */
 export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));
+
+/** The settings dialog's billing and usage sections. */
+export const BillingSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.BillingSettingsSection })));
+export const UsageSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.UsageSettingsSection })));

@@ -35,30 +35,23 @@ const { trialOfferStore } = await import("./trialOfferStore.ts");
 const { TrialBanner } = await import("./TrialBanner.tsx");
 const { BillingMounts } = await import("./BillingMounts.tsx");
 const { UpgradeModal } = await import("./UpgradeModal.tsx");
-import type { UserProfile } from "../core/session/userProfile.ts";
+import { parseUserProfile, type UserProfile } from "../core/session/userProfile.ts";
 
 function signIn(over: Partial<UserProfile> = {}) {
+  // Built through the schema, so fields added to the profile later start from their defaults.
   const user: UserProfile = {
-    id: "u-1",
-    email: "writer@kestro.test",
-    name: null,
-    emailVerified: true,
-    createdAt: "2026-01-15T09:00:00.000Z",
-    betaStatus: "active",
-    plan: "free",
-    subscription: null,
-    accessSource: null,
-    tierBoost: null,
-    tierBoostUntil: null,
-    trialEndsAt: null,
-    onboardingCompleted: true,
-    nativeLanguage: null,
-    targetLanguage: null,
-    occupation: null,
-    isTestAccount: true,
-    legacySignupYear: null,
-    authorshipConsentAt: null,
-    wordCreditsBalance: 0,
+    ...parseUserProfile({
+      id: "u-1",
+      email: "writer@kestro.test",
+      name: null,
+      emailVerified: true,
+      createdAt: "2026-01-15T09:00:00.000Z",
+      betaStatus: "active",
+      plan: "free",
+      onboardingCompleted: true,
+      isTestAccount: true,
+      wordCreditsBalance: 0,
+    }),
     ...over,
   };
   act(() => authStore.setState({ user, accessToken: "token", isAuthenticated: true }));

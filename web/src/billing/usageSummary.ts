@@ -172,3 +172,23 @@ export function usageSummary(overview: QuotaOverview, tools: ToolStates, now: nu
     meteringSuspended: overview.meteringSuspended,
   };
 }
+
+export interface CategoryCard {
+  id: CategoryId;
+  rows: { id: string; usage: FeatureUsage; ratio: number }[];
+}
+
+/**
+ * The usage section's cards: one per category with its limited features, the fullest
+ * first; features with no allowance (limit 0) go last.
+ */
+export function categoryCards(overview: QuotaOverview, tools: ToolStates): CategoryCard[] {
+  const limited = visibleFeatures(overview, tools).filter(([, u]) => u.limit !== null);
+  return CATEGORIES.flatMap((category) => {
+    const rows = limited
+      .filter(([id]) => categoryOf(id) === category.id)
+      .map(([id, usage]) => ({ id, usage, ratio: usage.limit ? usage.used / usage.limit : -1 }))
+      .sort((a, b) => b.ratio - a.ratio);
+    return rows.length > 0 ? [{ id: category.id, rows }] : [];
+  });
+}

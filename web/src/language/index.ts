@@ -1,4 +1,5 @@
-// What other areas may use of the language tools: the writer's native and keyboard language.
+// What other areas may use of the language tools: the writer's native and keyboard
+// language, and the tools' preferences.
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
@@ -12,3 +13,4 @@ export {
   profileNativeLanguage,
   targetLanguageOptions,
 } from "./nativeLanguage/l1Client.ts";
+export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./preferences.ts";

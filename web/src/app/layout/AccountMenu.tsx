@@ -10,7 +10,7 @@ import { useT } from "../../core/i18n/useT.ts";
 import { useDialogAvailable } from "../../core/ui/dialogs.ts";
 import { isApplePlatform } from "../../core/ui/hotkeys.ts";
 import { interfaceStore } from "../../core/ui/interfaceStore.ts";
-import { settingsDialog } from "../../account/index.ts";
+import { initials, settingsDialog } from "../../account/index.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from "../../ui/overlays.tsx";
 
@@ -68,29 +68,29 @@ function ThemeMenuItem() {
   );
 }
 
-function initials(name: string): string {
-  return name
-    .split(/\s+/)
-    .filter(Boolean)
-    .slice(0, 2)
-    .map((part) => part[0]!.toUpperCase())
-    .join("");
-}
-
 export function AccountMenu({ compact = false }: { compact?: boolean }) {
   const t = useT();
   const navigate = useNavigate();
   const runtime = useRuntimeConfig();
   const settingsBuilt = useDialogAvailable(settingsDialog);
   const settingsMissing = settingsBuilt ? undefined : t("layout.not_built_control", { control: t("layout.account.settings") });
-  const { name, email, betaStatus } = authStore(
-    useShallow((s) => ({ name: s.user?.name || t("layout.account.default_name"), email: s.user?.email ?? "", betaStatus: s.user?.betaStatus })),
+  const { name, email, betaStatus, avatarUrl } = authStore(
+    useShallow((s) => ({
+      name: s.user?.name || t("layout.account.default_name"),
+      email: s.user?.email ?? "",
+      betaStatus: s.user?.betaStatus,
+      avatarUrl: s.user?.avatarUrl ?? null,
+    })),
   );
   return (
     <Menu>
       <MenuTrigger asChild>
         <button type="button" className="kl-account" data-compact={compact ? "" : undefined} aria-label={t("layout.account.menu")}>
-          <span className="kl-account__avatar" aria-hidden="true">{initials(name) || "U"}</span>
+          {avatarUrl ? (
+            <img className="kl-account__avatar" src={avatarUrl} alt="" />
+          ) : (
+            <span className="kl-account__avatar" aria-hidden="true">{initials(name) || "U"}</span>
+          )}
           {compact ? null : (
             <span className="kl-account__who">
               <span className="kl-account__name">{name}</span>

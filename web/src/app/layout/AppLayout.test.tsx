@@ -9,7 +9,7 @@ import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { useDialogMounted } from "../../core/ui/dialogs.ts";
 import { interfaceStore } from "../../core/ui/interfaceStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { feedbackDialog, settingsDialog } from "../../account/index.ts";
+import { closeSettingsModal, feedbackDialog, settingsDialog } from "../../account/index.ts";
 import { commandPalette } from "./commandPalette.ts";
 import type { LayoutFlags } from "./layoutFlags.ts";
 
@@ -176,6 +176,11 @@ describe("global shortcuts", () => {
     fireEvent.keyDown(document.body, { key: "?", code: "Slash", shiftKey: true });
     fireEvent.keyDown(document.body, { key: "b", code: "KeyB" });
     expect(feedbackDialog.store.getState()).toMatchObject({ open: true, props: { mode: "bug" } });
+
+    fireEvent.keyDown(window, { key: ",", code: "Comma", ctrlKey: true });
+    expect(settingsDialog.store.getState()).toMatchObject({ open: true, props: { section: "general" } });
+    act(() => closeSettingsModal());
+    expect(settingsDialog.store.getState().open).toBe(false);
   });
 });
 
@@ -195,10 +200,9 @@ describe("controls whose dialog is not built", () => {
     const trigger = screen.getByRole("button", { name: "Account" });
     trigger.focus();
     fireEvent.keyDown(trigger, { key: "Enter" });
+    // Settings is built: the account's layout mounts its dialog, so the item is live.
     const settings = await screen.findByRole("menuitem", { name: /Settings/ });
-    expect(settings.getAttribute("aria-disabled")).toBe("true");
-    fireEvent.click(settings);
-    expect(settingsDialog.store.getState().open).toBe(false);
+    expect(settings.getAttribute("aria-disabled")).toBeNull();
   });
 
   it("come alive once their dialog is mounted", () => {

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { hotkeyFromEvent, normalizeHotkey, type HotkeyActionId } from "../../core/ui/hotkeys.ts";
-import { feedbackDialog } from "../../account/index.ts";
+import { feedbackDialog, openSettingsModal, settingsDialog } from "../../account/index.ts";
 import { isDialogAvailable } from "../../core/ui/dialogs.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { isTypingTarget } from "../../core/ui/typingTarget.ts";
@@ -29,6 +29,8 @@ export function useGlobalShortcuts(searchSurfaceOff: boolean) {
         run();
       };
       if (is("commandPalette") && isDialogAvailable(commandPalette)) return act(() => commandPalette.open({ mode: "commands" }));
+      // The account menu shows this shortcut beside "Settings".
+      if (pressed === "Mod+," && isDialogAvailable(settingsDialog)) return act(() => openSettingsModal("general"));
       if (is("openSearch") && !searchSurfaceOff) return act(() => navigate("/search"));
       if (is("newDocument")) return act(() => navigate("/documents/new"));
       if (is("newChat")) return act(() => navigate("/cowriter"));

@@ -1,17 +1,10 @@
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
+import { useViewportWidth } from "../../core/ui/useViewportWidth.ts";
 import { useShallow } from "zustand/react/shallow";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { isRightPanelOverlay, isSidebarCompact } from "./responsive.ts";
 
-export function useViewportWidth(): number {
-  const [width, setWidth] = useState(() => window.innerWidth);
-  useEffect(() => {
-    const onResize = () => setWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
-  return width;
-}
+export { useViewportWidth };
 
 /** Switches the compact modes of the sidebar and the right panel as the window changes. */
 export function useResponsiveLayout(): number {

@@ -361,3 +361,13 @@ describe("offline", () => {
     expect(sent).toHaveLength(1);
   });
 });
+
+describe("credentials in headers", () => {
+  it("a failing request that carries the refresh token reports no trace of it", async () => {
+    const { client, replies, reports } = setup();
+    replies.push({ status: 503, body: { error: { code: "DOWN", message: "Service down" } } });
+    await expect(client.get("/v1/auth/sessions", { headers: { "x-refresh-token": "refresh-secret-123" } })).rejects.toThrow();
+    expect(reports).toHaveLength(1);
+    expect(JSON.stringify(reports)).not.toContain("refresh-secret-123");
+  });
+});

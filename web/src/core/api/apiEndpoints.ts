@@ -25,6 +25,7 @@ export const apiEndpoints = {
   config: {
     modules: "/v1/config/modules",
     runtime: "/v1/config/runtime",
+    myModules: "/v1/config/modules/me",
   },
   auth: {
     register: "/v1/auth/register",
@@ -137,6 +138,14 @@ export const apiEndpoints = {
   },
   users: {
     me: "/v1/users/me",
+  },
+  me: {
+    export: "/v1/me/export",
+    account: "/v1/me/account",
+  },
+  searchHistory: {
+    root: "/v1/search/history",
+    preference: "/v1/search/history/preference",
   },
   onboarding: {
     record: "/v1/onboarding",

@@ -26,6 +26,7 @@ export const queryKeys = {
     aiTiers: ["user", "ai-tiers"] as const,
   },
   plans: { all: ["plans"] as const },
+  searchHistory: (userId: string) => ["search-history", userId] as const,
   referral: {
     all: ["referral"] as const,
     me: ["referral", "me"] as const,

@@ -12,3 +12,7 @@ export function registerModules(modules: readonly ModuleDefinition[]): void {
 export function registeredModule(id: string): ModuleDefinition | undefined {
   return registered.get(id);
 }
+
+export function registeredModules(): readonly ModuleDefinition[] {
+  return [...registered.values()];
+}

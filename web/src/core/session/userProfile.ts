@@ -42,6 +42,10 @@ export const userProfileSchema = z.object({
   /** New documents start recording their authorship. */
   authorshipProtectionEnabled: z.boolean().optional(),
   wordCreditsBalance: z.number().nullable().optional().transform((v) => v ?? null),
+  avatarUrl: nullableText,
+  /** Absent: not given; the privacy switches read absence as off (memory) and on (vocabulary). */
+  translationMemoryConsent: z.boolean().nullable().optional().transform((v) => v ?? null),
+  vocabCaptureConsent: z.boolean().nullable().optional().transform((v) => v ?? null),
   /** The document a new account lands in once. */
   welcomeDocumentId: z.string().nullable().optional(),
 });

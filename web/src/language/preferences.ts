@@ -1,0 +1,16 @@
+// The writer's choices for the language tools, set in Settings → General and read by
+// the tools: inline translation and its gestures, inline suggestions, and the default
+// paraphrase style. Stored with the other preferences under their long-standing names.
+import { createPreferenceStore, pref } from "../core/preferences/preferences.ts";
+
+export const PARAPHRASE_MODES = ["standard", "academic", "formal", "casual", "concise", "humanize"] as const;
+export type ParaphraseMode = (typeof PARAPHRASE_MODES)[number];
+
+export const languagePreferences = createPreferenceStore({
+  translatorInlineEnabled: pref.boolean(true),
+  translatorShiftHoverEnabled: pref.boolean(true),
+  translatorDoubleClickEnabled: pref.boolean(true),
+  autocompleteEnabled: pref.boolean(false),
+  autocompleteCiteLibrary: pref.boolean(true),
+  paraphraseDefaultMode: pref.oneOf<ParaphraseMode>(PARAPHRASE_MODES, "standard"),
+});
