@@ -39,3 +39,6 @@ export { useDeadlinePassOffer, useOneDayPass, type PassOffer } from "./deadlineP
 
 /** The inline "limit reached" panel for tool panels. */
 export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));
+export { usd } from "./format.ts";
+export { firstReviewStore, type FirstReviewState } from "./firstReview.ts";
+export { useBillingSwitches } from "./switches.ts";

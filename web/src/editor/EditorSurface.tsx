@@ -7,6 +7,7 @@ import { highlightLayerStore } from "../core/ui/highlightLayerStore.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
 import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
 import { SaveStatus } from "./autosave/SaveStatus.tsx";
+import { StatusGrade } from "./StatusGrade.tsx";
 import "./editor.css";
 
 export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): string {
@@ -35,6 +36,7 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
     >
       <SaveStatus />
       <EditorContent editor={editor} />
+      <StatusGrade />
     </div>
   );
 }

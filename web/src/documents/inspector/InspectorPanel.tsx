@@ -1,11 +1,12 @@
 // The inspector panel of the right rail. For a document it has three tabs; the
 // version history is the one built so far, the others say they are not built yet.
-import { useState } from "react";
+import { Suspense, useState } from "react";
 import { Tabs } from "radix-ui";
 import { useT } from "../../core/i18n/useT.ts";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { HistoryPanel } from "../history/HistoryPanel.tsx";
+import { ReadabilityTab } from "../../language/index.ts";
 import "./inspector.css";
 
 type InspectorTab = "readability" | "info" | "history";
@@ -36,7 +37,9 @@ export function InspectorPanel() {
         ))}
       </Tabs.List>
       <Tabs.Content value="readability" className="ki-tabs__panel">
-        <NotBuilt name={t("inspector.tab_readability")} />
+        <Suspense fallback={null}>
+          <ReadabilityTab />
+        </Suspense>
       </Tabs.Content>
       <Tabs.Content value="info" className="ki-tabs__panel">
         <NotBuilt name={t("inspector.tab_info")} />
