@@ -8,6 +8,7 @@ import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
+import { registerGrammar } from "./grammar.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -18,4 +19,5 @@ export function registerAreas(app: StandIn): void {
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
+  registerGrammar(app);
 }
