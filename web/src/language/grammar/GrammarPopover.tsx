@@ -71,7 +71,11 @@ function Popover({ editor, controller, gate, match, scannedText, language }: {
   useEffect(() => setFocused(0), [id]);
 
   useLayoutEffect(() => {
-    const update = () => setPlace(placeBelow(editor, controller, match));
+    const update = () =>
+      setPlace((old) => {
+        const next = placeBelow(editor, controller, match);
+        return old && next && old.top === next.top && old.left === next.left ? old : next;
+      });
     update();
     window.addEventListener("resize", update);
     window.addEventListener("scroll", update, true);
@@ -180,23 +184,28 @@ export function GrammarPopoverHost() {
       }
       if (!id) return;
       editorStore.getState().setActiveGrammarErrorId(id);
-      uiStore.getState().setRightPanel("grammar");
+      // A panel that would cover the text (a narrow window) stays closed: the popover is enough.
+      if (!uiStore.getState().isRightPanelCompactMode) uiStore.getState().setRightPanel("grammar");
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented || event.isComposing || !isModDot(event)) return;
       if (editorStore.getState().activeGrammarErrorId !== null || !editor.isEditable || !editor.isFocused) return;
       const { controller: c, gate: g } = latest.current;
       if (!c) return;
-      event.preventDefault();
       // The fixes as the checker gave them: while the gate is locked, asking opens the offer.
       const match = nearestMatchInBlock(editor, c, c.view.getState().matches);
-      if (match) g.applyFix(match);
+      if (!match) return;
+      event.preventDefault();
+      // Handled here, the editor's own binding of the keys (superscript) stays out of it.
+      event.stopImmediatePropagation();
+      g.applyFix(match);
     };
     dom.addEventListener("click", onClick);
-    dom.addEventListener("keydown", onKey);
+    // Before the editor's own key handling: Ctrl/Cmd+. is also its superscript key.
+    dom.addEventListener("keydown", onKey, true);
     return () => {
       dom.removeEventListener("click", onClick);
-      dom.removeEventListener("keydown", onKey);
+      dom.removeEventListener("keydown", onKey, true);
     };
   }, [editor, controller]);
 

@@ -1,5 +1,6 @@
 // The open editor's grammar results with the free-fix gate in front, for the panel and
 // the popover.
+import { useMemo } from "react";
 import { useStore } from "zustand";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { useDocumentCheckGate } from "./documentCheckGate.ts";
@@ -11,7 +12,8 @@ export function useGrammar() {
   const view = useStore(controller?.view ?? idleView);
   const gate = useDocumentCheckGate(controller);
   const activeId = useEditorStore((s) => s.activeGrammarErrorId);
-  return { controller, editor, view, gate, matches: gate.display(view.matches), activeId };
+  const matches = useMemo(() => gate.display(view.matches), [gate, view.matches]);
+  return { controller, editor, view, gate, matches, activeId };
 }
 
 /** The language the text looks written in, for the "Auto" label; null when unclear. */
