@@ -20,6 +20,8 @@ export interface Ctx {
   readonly app: StandIn;
   /** Raw request body as text (already read). */
   readonly rawBody: string;
+  /** The same body as bytes, for uploads that are not text. */
+  readonly rawBytes: Buffer;
   /** Parsed JSON body, or undefined when the body is empty or not JSON. */
   readonly body: unknown;
   /** Bearer token of the Authorization header, if any. */
@@ -263,7 +265,8 @@ export class StandIn {
       return;
     }
 
-    const rawBody = await readBody(req);
+    const rawBytes = await readBody(req);
+    const rawBody = rawBytes.toString("utf8");
     const found = this.match(method, url.pathname);
     const isControl = url.pathname.startsWith("/__control/");
     const entry: LogEntry = {
@@ -315,6 +318,7 @@ export class StandIn {
       params: found.params,
       app: this,
       rawBody,
+      rawBytes,
       body: rawBody ? parseJson(rawBody) : undefined,
       bearer: typeof auth === "string" && auth.startsWith("Bearer ") ? auth.slice(7) : null,
       answerLost: lost,
@@ -411,11 +415,11 @@ function parseJson(text: string): unknown {
   }
 }
 
-function readBody(req: http.IncomingMessage): Promise<string> {
+function readBody(req: http.IncomingMessage): Promise<Buffer> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     req.on("data", (c: Buffer) => chunks.push(c));
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () => resolve(Buffer.concat(chunks)));
     req.on("error", reject);
   });
 }

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { readFileSync } from "node:fs";
 import { startStandIn, type StandIn } from "../src/server.ts";
 import { ANON_KEY, DEMO_USER } from "../src/areas/identity.ts";
 
@@ -140,5 +141,142 @@ describe("documents", () => {
     await api("/__control/fail", { method: "POST", token: null, body: { path: "/v1/documents/:id", method: "PATCH", kind: "lost" } });
     await expect(api(`/v1/documents/${id}`, { method: "PATCH", body: { content: "<p>b</p>", expectedRevision: 1 } })).rejects.toThrow();
     expect((await api(`/v1/documents/${id}`)).json.data).toMatchObject({ content: "<p>b</p>", revision: 2 });
+  });
+});
+
+describe("folders", () => {
+  const folder = async (name: string, parentId: string | null = null, token = "user-a") =>
+    api("/v1/folders", { method: "POST", body: { name, parentId }, token });
+
+  it("nests to the plan's depth, refuses deeper and refuses a move into the folder's own subtree", async () => {
+    const a = (await folder("A")).json.data.id as string;
+    const b = (await folder("B", a)).json.data.id as string;
+    const c = (await folder("C", b)).json.data.id as string;
+    const tooDeep = await folder("D", c);
+    expect([tooDeep.status, tooDeep.json.error.code, tooDeep.json.error.details]).toEqual([400, "FOLDER_DEPTH_LIMIT", { levels: 3 }]);
+
+    const intoChild = await api(`/v1/folders/${a}`, { method: "PATCH", body: { parentId: c } });
+    expect(intoChild.json.error.code).toBe("INVALID_TARGET");
+    // B has a child; under X (depth 1) it would reach depth 3 on a plan that stops at 2.
+    const x = (await folder("X")).json.data.id as string;
+    const y = (await folder("Y", x)).json.data.id as string;
+    expect((await api(`/v1/folders/${b}`, { method: "PATCH", body: { parentId: y } })).json.error.code).toBe("FOLDER_DEPTH_LIMIT");
+    expect((await api(`/v1/folders/${b}`, { method: "PATCH", body: { parentId: x } })).status).toBe(200);
+
+    const tree = (await api("/v1/folders")).json.data;
+    expect(tree.map((n: { name: string }) => n.name)).toEqual(["A", "X"]);
+    expect(tree[1].children.map((n: { name: string }) => n.name)).toEqual(["B", "Y"]);
+    // Another writer sees none of them and cannot file into them.
+    expect((await api("/v1/folders", { token: "user-b" })).json.data).toEqual([]);
+    expect((await folder("Mine", a, "user-b")).status).toBe(404);
+  });
+
+  it("moves documents, counts them per folder, and deletes a folder with or without its documents", async () => {
+    const a = (await folder("A")).json.data.id as string;
+    const sub = (await folder("Sub", a)).json.data.id as string;
+    const ids: string[] = [];
+    for (const title of ["one", "two", "three"]) ids.push((await api("/v1/documents", { method: "POST", body: { title } })).json.data.id);
+    expect((await api("/v1/documents/bulk-move", { method: "POST", body: { ids, folderId: sub } })).json.data.processed).toBe(3);
+    expect((await api(`/v1/documents/${ids[0]}/move`, { method: "PATCH", body: { folderId: a } })).json.data.folderId).toBe(a);
+    expect((await api(`/v1/documents/${ids[0]}/move`, { method: "PATCH", body: { folderId: "elsewhere" } })).status).toBe(404);
+    expect((await api("/v1/folders")).json.data[0]).toMatchObject({ documentCount: 1, children: [{ documentCount: 2 }] });
+    // The root lists only documents at the root; no folderId lists every folder.
+    expect((await api("/v1/documents?folderId=")).json.meta.total).toBe(0);
+    expect((await api("/v1/documents")).json.meta.total).toBe(3);
+
+    await api(`/v1/folders/${a}?deleteDocuments=false`, { method: "DELETE" });
+    expect((await api("/v1/folders")).json.data).toEqual([]);
+    expect((await api("/v1/documents?folderId=")).json.meta.total).toBe(3);
+
+    const b = (await folder("B")).json.data.id as string;
+    await api("/v1/documents/bulk-move", { method: "POST", body: { ids: ids.slice(1), folderId: b } });
+    await api(`/v1/folders/${b}?deleteDocuments=true`, { method: "DELETE" });
+    expect((await api("/v1/documents")).json.data.map((d: { title: string }) => d.title)).toEqual(["one"]);
+    expect((await api("/v1/documents?deletedOnly=true")).json.meta.total).toBe(2);
+  });
+});
+
+describe("the trash", () => {
+  it("restores to the root when the folder is gone, deletes for good only from the trash, and empties", async () => {
+    const f = (await api("/v1/folders", { method: "POST", body: { name: "F" } })).json.data.id as string;
+    const ids: string[] = [];
+    for (const title of ["a", "b", "c"]) ids.push((await api("/v1/documents", { method: "POST", body: { title, folderId: f } })).json.data.id);
+    await api("/v1/documents/bulk-delete", { method: "POST", body: { ids } });
+    await api(`/v1/folders/${f}`, { method: "DELETE" });
+    const trash = await api("/v1/documents?deletedOnly=true");
+    expect(trash.json.meta).toMatchObject({ total: 3, trashRetentionDays: 30 });
+    expect(Date.parse(trash.json.meta.trashRetentionCutoff)).toBeLessThan(Date.now());
+
+    expect((await api("/v1/documents/bulk-restore", { method: "POST", body: { ids: [ids[0]] } })).json.data.processed).toBe(1);
+    expect((await api(`/v1/documents/${ids[0]}`)).json.data.folderId).toBeNull();
+    // A document outside the trash is not deleted for good.
+    expect((await api("/v1/documents/bulk-permanent", { method: "DELETE", body: { ids: [ids[0], ids[1]] } })).json.data.processed).toBe(1);
+    expect((await api(`/v1/documents/${ids[0]}`)).status).toBe(200);
+    expect((await api("/v1/documents/trash/empty", { method: "DELETE" })).json.data.deleted).toBe(1);
+    expect((await api("/v1/documents/trash/empty", { method: "DELETE" })).json.data.deleted).toBe(0);
+  });
+
+  it("filters by creation date and shared documents", async () => {
+    await api("/__control/documents/seed", {
+      method: "POST",
+      token: null,
+      body: {
+        email: DEMO_USER.email,
+        documents: [
+          { title: "old", createdAt: "2026-01-01T10:00:00.000Z" },
+          { title: "new", createdAt: "2026-03-05T10:00:00.000Z", isShared: true },
+        ],
+      },
+    });
+    const titles = async (q: string) => (await api(`/v1/documents?${q}`)).json.data.map((d: { title: string }) => d.title);
+    expect(await titles("dateFrom=2026-03-01T00:00:00.000Z")).toEqual(["new"]);
+    expect(await titles("dateTo=2026-02-01T00:00:00.000Z")).toEqual(["old"]);
+    expect(await titles("sharedOnly=true")).toEqual(["new"]);
+  });
+});
+
+describe("Word import", () => {
+  const upload = async (name: string, bytes: Uint8Array, type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document") => {
+    const form = new FormData();
+    form.append("file", new Blob([bytes as Uint8Array<ArrayBuffer>], { type }), name);
+    const res = await fetch(`${app.origin}/v1/documents/import`, { method: "POST", headers: { authorization: `Bearer ${tokens["user-a"]}` }, body: form });
+    return { status: res.status, json: (await res.json()) as any };
+  };
+
+  it("keeps the structure of a real .docx and no live javascript: link", async () => {
+    const bytes = new Uint8Array(readFileSync(new URL("./fixtures/structure.docx", import.meta.url)));
+    const res = await upload("Field notes.docx", bytes);
+    expect(res.status).toBe(201);
+    const html = res.json.data.content as string;
+    expect(res.json.data.title).toBe("Field notes on second-language writing");
+    expect(html).toContain("<h1>Field notes on second-language writing</h1>");
+    expect(html).toContain("<strong>bold words</strong>");
+    expect(html).toContain("<ul><li>First finding</li><li>Second finding</li></ul>");
+    expect(html).toMatch(/<a href="https:\/\/example.org\/paper"[^>]*>cited paper<\/a>/);
+    expect(html).toContain("Do not click this trap.");
+    expect(html).not.toMatch(/javascript:/i);
+  });
+
+  it.each([
+    ["a text file named .docx", "notes.docx", new TextEncoder().encode("just text"), 415],
+    ["a real .docx renamed .pdf", "paper.pdf", null, 415],
+  ])("refuses %s", async (_name, fileName, bytes, status) => {
+    const body = bytes ?? new Uint8Array(readFileSync(new URL("./fixtures/structure.docx", import.meta.url)));
+    expect((await upload(fileName, body)).status).toBe(status);
+    expect((await api("/v1/documents")).json.meta.total).toBe(0);
+  });
+
+  it("refuses a file over 25 MiB", async () => {
+    expect((await upload("big.docx", new Uint8Array(25 * 1024 * 1024 + 1))).status).toBe(413);
+  });
+
+  it("gives an account made by signing up one welcome document, and seeded test accounts none", async () => {
+    const made = await api("/__control/identity/users", { method: "POST", token: null, body: { email: "new@kestro.test", password: "password-n-2026", welcomeDocument: true } });
+    expect(made.status).toBe(200);
+    const token = await signIn("new@kestro.test", "password-n-2026");
+    const me = await fetch(`${app.origin}/v1/auth/me`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json() as Promise<any>);
+    const list = await fetch(`${app.origin}/v1/documents`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json() as Promise<any>);
+    expect(list.data.map((d: { id: string }) => d.id)).toEqual([me.data.welcomeDocumentId]);
+    expect((await api("/v1/documents", { token: "user-b" })).json.data).toEqual([]);
   });
 });

@@ -312,3 +312,18 @@ export function registerBilling(app: StandIn): void {
   registerApi(app);
   registerControls(app);
 }
+
+/** A paid word pack: a lot of purchased words that expires after `ttlDays`. Answers the new balance. */
+export function addPurchasedWords(app: StandIn, user: IdentityUser, words: number, ttlDays: number): number {
+  const account = accountOf(app, user.profile.id);
+  account.lots.push({
+    id: `lot_${crypto.randomBytes(4).toString("hex")}`,
+    words,
+    purchasedWords: words,
+    source: "purchase",
+    expiresAt: new Date(Date.now() + ttlDays * 86_400_000).toISOString(),
+  });
+  const balance = creditBalance(account);
+  user.profile.wordCreditsBalance = balance;
+  return balance;
+}

@@ -3,7 +3,9 @@
 // (in the object body shape, or the older bare shape when a test asks for it).
 import { randomUUID } from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
-import { authenticate, findUserByEmail } from "./identity.ts";
+import { convertDocx, ImportRefused } from "./docxImport.ts";
+import { ownFolder, registerFolders } from "./folders.ts";
+import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
   id: string;
@@ -18,6 +20,8 @@ export interface StoredDocument {
   brief: string;
   folderId: string | null;
   isFavorite: boolean;
+  /** Shared through a link; the stand-in has no sharing of its own, tests seed it. */
+  isShared?: boolean;
   deletedAt: string | null;
 }
 
@@ -42,6 +46,15 @@ interface DocumentsState {
 
 const MAX_IMPORT_BYTES = 25 * 1024 * 1024;
 const MAX_LABEL = 120;
+/** How long the trash keeps a document; older ones are gone for good. */
+const TRASH_RETENTION_DAYS = 30;
+const DAY_MS = 24 * 60 * 60 * 1000;
+
+const WELCOME_DOCUMENT =
+  "<h1>Welcome to Kestro</h1>" +
+  "<p>This is your first document. Write here; it saves itself as you go.</p>" +
+  "<ul><li><p>Select a sentence to see the language tools.</p></li>" +
+  "<li><p>Open <strong>Documents</strong> to file your work in folders and projects.</p></li></ul>";
 
 function wordCount(html: string): number {
   const text = html.replace(/<[^>]*>/g, " ").replace(/&nbsp;/g, " ").trim();
@@ -53,7 +66,7 @@ function excerpt(html: string): string {
 }
 
 function wire(d: StoredDocument) {
-  const { ownerId: _o, deletedAt: _d, ...rest } = d;
+  const { ownerId: _o, deletedAt: _d, isShared: _s, ...rest } = d;
   return { ...rest, wordCount: wordCount(d.content) };
 }
 
@@ -161,9 +174,26 @@ export function registerDocuments(app: StandIn): void {
     return true;
   };
 
+  /** Trashed documents older than the retention are removed for good. */
+  const trashCutoff = (): string => {
+    const cutoff = new Date(Date.now() - TRASH_RETENTION_DAYS * DAY_MS).toISOString();
+    for (const d of [...state().documents.values()]) if (d.deletedAt && d.deletedAt < cutoff) removeForGood(d.id);
+    return cutoff;
+  };
+
+  const removeForGood = (id: string) => {
+    state().documents.delete(id);
+    state().versions = state().versions.filter((v) => v.documentId !== id);
+  };
+
   const list = (user: string, q: URLSearchParams) => {
     let items = [...state().documents.values()].filter((d) => d.ownerId === user);
     items = q.get("deletedOnly") === "true" ? items.filter((d) => d.deletedAt) : items.filter((d) => !d.deletedAt);
+    if (q.get("sharedOnly") === "true") items = items.filter((d) => d.isShared);
+    const from = Date.parse(q.get("dateFrom") ?? "");
+    const to = Date.parse(q.get("dateTo") ?? "");
+    if (!Number.isNaN(from)) items = items.filter((d) => Date.parse(d.createdAt) >= from);
+    if (!Number.isNaN(to)) items = items.filter((d) => Date.parse(d.createdAt) <= to);
     if (q.has("folderId")) {
       const folder = q.get("folderId") || null;
       items = items.filter((d) => d.folderId === folder);
@@ -180,6 +210,8 @@ export function registerDocuments(app: StandIn): void {
   app.route("GET", "/v1/documents", (ctx) => {
     const user = signedIn(ctx);
     if (!user) return;
+    const trash = ctx.url.searchParams.get("deletedOnly") === "true";
+    const cutoff = trash ? trashCutoff() : null;
     const items = list(user, ctx.url.searchParams);
     const limit = Math.max(1, Math.min(100, Number(ctx.url.searchParams.get("limit") ?? 50) || 50));
     const start = Number(ctx.url.searchParams.get("cursor") ?? 0) || 0;
@@ -187,7 +219,12 @@ export function registerDocuments(app: StandIn): void {
     const hasMore = start + limit < items.length;
     ctx.ok(
       page.map((d) => ({ ...wire(d), excerpt: excerpt(d.content) })),
-      { cursor: hasMore ? String(start + limit) : null, hasMore, total: items.length },
+      {
+        cursor: hasMore ? String(start + limit) : null,
+        hasMore,
+        total: items.length,
+        ...(cutoff ? { trashRetentionDays: TRASH_RETENTION_DAYS, trashRetentionCutoff: cutoff } : {}),
+      },
     );
   });
 
@@ -224,17 +261,111 @@ export function registerDocuments(app: StandIn): void {
     ctx.ok(wire(d), undefined, 201);
   });
 
-  app.route("POST", "/v1/documents/import", (ctx) => {
+  // The server converts Word files; the client only uploads them. The body is read as
+  // bytes: a .docx is a zip archive and does not survive a text decoding.
+  app.route("POST", "/v1/documents/import", async (ctx) => {
     const user = signedIn(ctx);
     if (!user) return;
-    if (Buffer.byteLength(ctx.rawBody) > MAX_IMPORT_BYTES) {
-      ctx.fail(413, "FILE_TOO_LARGE", "The file is too large.");
-      return;
+    if (ctx.rawBytes.length > MAX_IMPORT_BYTES) return ctx.fail(413, "FILE_TOO_LARGE", "The file is larger than 25 MB.");
+    let file: File | null = null;
+    try {
+      const form = await new Response(new Uint8Array(ctx.rawBytes), { headers: { "content-type": String(ctx.req.headers["content-type"] ?? "") } }).formData();
+      const entry = form.get("file");
+      file = typeof entry === "object" && entry !== null ? (entry as File) : null;
+    } catch {
+      file = null;
     }
-    const name = /filename="([^"]*)"/.exec(ctx.rawBody)?.[1] ?? "Imported document";
-    const d = create(user, { title: name.replace(/\.[^.]+$/, "") });
-    addVersion(d, "import", d.content);
-    ctx.ok(wire(d), undefined, 201);
+    if (!file) return ctx.fail(400, "VALIDATION_ERROR", "Send the Word file as the form field \"file\".");
+    try {
+      const { title, html } = await convertDocx(file.name, new Uint8Array(await file.arrayBuffer()));
+      const d = create(user, { title, content: html });
+      addVersion(d, "import", d.content);
+      ctx.ok(wire(d), undefined, 201);
+    } catch (error) {
+      if (error instanceof ImportRefused) return ctx.fail(error.status, error.code, error.message);
+      throw error;
+    }
+  });
+
+  const ownIds = (ctx: Ctx, user: string, inTrash: boolean): StoredDocument[] | null => {
+    const ids = body(ctx).ids;
+    if (!Array.isArray(ids) || ids.length === 0 || !ids.every((id) => typeof id === "string")) {
+      ctx.fail(400, "VALIDATION_ERROR", "ids must be a non-empty list of document ids");
+      return null;
+    }
+    return [...new Set(ids as string[])]
+      .map((id) => state().documents.get(id))
+      .filter((d): d is StoredDocument => d !== undefined && d.ownerId === user && Boolean(d.deletedAt) === inTrash);
+  };
+
+  /** The folder a move names: null for the root; undefined (after an answer) when it is not the caller's. */
+  const targetFolder = (ctx: Ctx, user: string): string | null | undefined => {
+    const folderId = body(ctx).folderId;
+    if (folderId === null || folderId === undefined || folderId === "") return null;
+    if (typeof folderId === "string" && ownFolder(app, user, folderId)) return folderId;
+    ctx.fail(404, "NOT_FOUND", "Folder not found");
+    return undefined;
+  };
+
+  const moveTo = (d: StoredDocument, folderId: string | null) => {
+    if (d.folderId === folderId) return;
+    d.folderId = folderId;
+    d.revision += 1;
+    d.updatedAt = now();
+  };
+
+  app.route("PATCH", "/v1/documents/:id/move", (ctx) => {
+    const user = signedIn(ctx);
+    const d = user && own(ctx, user);
+    if (!user || !d) return;
+    const folderId = targetFolder(ctx, user);
+    if (folderId === undefined) return;
+    moveTo(d, folderId);
+    ctx.ok(wire(d));
+  });
+
+  app.route("POST", "/v1/documents/bulk-move", (ctx) => {
+    const user = signedIn(ctx);
+    if (!user) return;
+    const docs = ownIds(ctx, user, false);
+    if (!docs) return;
+    const folderId = targetFolder(ctx, user);
+    if (folderId === undefined) return;
+    for (const d of docs) moveTo(d, folderId);
+    ctx.ok({ processed: docs.length });
+  });
+
+  // A restored document whose folder was deleted meanwhile comes back at the root.
+  app.route("POST", "/v1/documents/bulk-restore", (ctx) => {
+    const user = signedIn(ctx);
+    if (!user) return;
+    trashCutoff();
+    const docs = ownIds(ctx, user, true);
+    if (!docs) return;
+    for (const d of docs) {
+      d.deletedAt = null;
+      if (d.folderId && !ownFolder(app, user, d.folderId)) d.folderId = null;
+      d.updatedAt = now();
+    }
+    ctx.ok({ processed: docs.length });
+  });
+
+  // Only documents already in the trash can be deleted for good.
+  app.route("DELETE", "/v1/documents/bulk-permanent", (ctx) => {
+    const user = signedIn(ctx);
+    if (!user) return;
+    const docs = ownIds(ctx, user, true);
+    if (!docs) return;
+    for (const d of docs) removeForGood(d.id);
+    ctx.ok({ processed: docs.length });
+  });
+
+  app.route("DELETE", "/v1/documents/trash/empty", (ctx) => {
+    const user = signedIn(ctx);
+    if (!user) return;
+    const trashed = [...state().documents.values()].filter((d) => d.ownerId === user && d.deletedAt);
+    for (const d of trashed) removeForGood(d.id);
+    ctx.ok({ deleted: trashed.length });
   });
 
   app.route("GET", "/v1/documents/:id", (ctx) => {
@@ -265,19 +396,10 @@ export function registerDocuments(app: StandIn): void {
   app.route("POST", "/v1/documents/bulk-delete", (ctx) => {
     const user = signedIn(ctx);
     if (!user) return;
-    const ids = body(ctx).ids;
-    if (!Array.isArray(ids) || ids.length === 0 || !ids.every((id) => typeof id === "string")) {
-      ctx.fail(400, "VALIDATION_ERROR", "ids must be a non-empty list of document ids");
-      return;
-    }
-    let processed = 0;
-    for (const id of new Set(ids as string[])) {
-      const d = state().documents.get(id);
-      if (!d || d.ownerId !== user || d.deletedAt) continue;
-      d.deletedAt = now();
-      processed += 1;
-    }
-    ctx.ok({ processed });
+    const docs = ownIds(ctx, user, false);
+    if (!docs) return;
+    for (const d of docs) d.deletedAt = now();
+    ctx.ok({ processed: docs.length });
   });
 
   app.route("GET", "/v1/documents/:id/versions", (ctx) => {
@@ -358,6 +480,24 @@ export function registerDocuments(app: StandIn): void {
     ctx.ok(wire(d));
   });
 
+  registerFolders(app, {
+    documentCount: (owner, folderId) =>
+      [...state().documents.values()].filter((d) => d.ownerId === owner && d.folderId === folderId && !d.deletedAt).length,
+    releaseDocuments: (owner, folderIds, toTrash) => {
+      for (const d of state().documents.values()) {
+        if (d.ownerId !== owner || !d.folderId || !folderIds.has(d.folderId)) continue;
+        if (toTrash && !d.deletedAt) d.deletedAt = now();
+        d.folderId = null;
+      }
+    },
+  });
+
+  // A new account starts with one document to land in; the home opens it once.
+  onUserCreated(app, (profile) => {
+    const d = create(profile.id, { title: "Welcome to Kestro", content: WELCOME_DOCUMENT, isSample: true });
+    profile.welcomeDocumentId = d.id;
+  });
+
   // Test controls: seed documents for a user, edit one as another client would,
   // read the stored copy, and pick the conflict body shape.
   app.route("POST", "/__control/documents/seed", (ctx) => {
@@ -370,6 +510,20 @@ export function registerDocuments(app: StandIn): void {
       return;
     }
     ctx.send(200, { documents: docs.map((fields) => wire(create(user, fields))) });
+  });
+  // Many documents at once, for long lists: "<prefix> 1" ... "<prefix> N", newest last.
+  app.route("POST", "/__control/documents/seed-many", (ctx) => {
+    const b = body(ctx);
+    const user = typeof b.email === "string" ? (findUserByEmail(app, b.email)?.profile.id ?? null) : null;
+    const count = typeof b.count === "number" && Number.isInteger(b.count) && b.count > 0 && b.count <= 10_000 ? b.count : 0;
+    if (!user || !count) {
+      ctx.send(400, { error: "the e-mail of a known user and a count of 1 to 10000 are required" });
+      return;
+    }
+    const prefix = typeof b.prefix === "string" ? b.prefix : "Document";
+    const folderId = typeof b.folderId === "string" ? b.folderId : null;
+    for (let i = 1; i <= count; i++) create(user, { title: `${prefix} ${i}`, content: `<h1>${prefix} ${i}</h1><p>Words of ${prefix.toLowerCase()} ${i}.</p>`, folderId });
+    ctx.send(200, { created: count });
   });
   app.route("POST", "/__control/documents/:id/edit", (ctx) => {
     const d = state().documents.get(ctx.params.id ?? "");

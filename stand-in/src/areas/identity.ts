@@ -36,6 +36,7 @@ export interface Profile {
   legacySignupYear: number | null;
   authorshipConsentAt: string | null;
   wordCreditsBalance: number | null;
+  welcomeDocumentId: string | null;
 }
 
 export interface IdentityUser {
@@ -149,8 +150,21 @@ export function newProfile(email: string, over: Partial<Profile> = {}): Profile 
     legacySignupYear: null,
     authorshipConsentAt: null,
     wordCreditsBalance: 0,
+    welcomeDocumentId: null,
     ...over,
   };
+}
+
+const userCreatedHooks = new WeakMap<StandIn, Array<(profile: Profile) => void>>();
+
+/** Work another area does for every account made by signing up (a first document, say). */
+export function onUserCreated(app: StandIn, hook: (profile: Profile) => void): void {
+  userCreatedHooks.set(app, [...(userCreatedHooks.get(app) ?? []), hook]);
+}
+
+function welcomeNewAccount(app: StandIn, user: IdentityUser): IdentityUser {
+  for (const hook of userCreatedHooks.get(app) ?? []) hook(user.profile);
+  return user;
 }
 
 function initialState(): IdentityState {
@@ -192,6 +206,10 @@ function state(app: StandIn): IdentityState {
 // still accepts the sessions it issued.
 function signingKey(app: StandIn): Buffer {
   return Buffer.from(state(app).signingKey, "base64");
+}
+
+export function findUserById(app: StandIn, id: string): IdentityUser | null {
+  return state(app).users.get(id) ?? null;
 }
 
 export function findUserByEmail(app: StandIn, email: string): IdentityUser | null {
@@ -359,7 +377,7 @@ function registerIdentityService(app: StandIn): void {
     let type: Otp["type"] = "magiclink";
     if (!user) {
       if (body.create_user === false) return gotrueFail(ctx, 422, "otp_disabled", "Signups not allowed for otp");
-      user = seedUser(app, email, { emailVerified: false, onboardingCompleted: false, betaStatus: "active" });
+      user = welcomeNewAccount(app, seedUser(app, email, { emailVerified: false, onboardingCompleted: false, betaStatus: "active" }));
       type = "signup";
     }
     s.lastOtpAt.set(email, Date.now());
@@ -542,7 +560,7 @@ function registerIdentityService(app: StandIn): void {
     const email = (form.get("email") ?? "").trim().toLowerCase();
     const challenge = ctx.url.searchParams.get("code_challenge");
     if (!email || !challenge) return gotrueFail(ctx, 400, "validation_failed", "email and code challenge are required");
-    const user = findUserByEmail(app, email) ?? seedUser(app, email, { onboardingCompleted: false });
+    const user = findUserByEmail(app, email) ?? welcomeNewAccount(app, seedUser(app, email, { onboardingCompleted: false }));
     const code = crypto.randomUUID();
     s.authCodes.set(code, {
       userId: user.profile.id,
@@ -641,10 +659,13 @@ function registerControls(app: StandIn): void {
   });
 
   app.route("POST", "/__control/identity/users", (ctx) => {
-    const body = (ctx.body ?? {}) as Partial<Profile> & { email?: unknown; password?: string };
+    const body = (ctx.body ?? {}) as Partial<Profile> & { email?: unknown; password?: string; welcomeDocument?: unknown };
     if (typeof body.email !== "string" || !body.email.includes("@")) return ctx.send(400, { error: "email required" });
-    const { email, ...rest } = body;
+    const { email, welcomeDocument, ...rest } = body;
+    const isNew = findUserByEmail(app, email) === null;
     const user = seedUser(app, email, rest);
+    // A new account as signing up makes it, with its first document.
+    if (isNew && welcomeDocument === true) welcomeNewAccount(app, user);
     ctx.send(200, { id: user.profile.id });
   });
 

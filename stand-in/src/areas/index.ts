@@ -8,6 +8,7 @@ import { registerOverlay } from "./overlay.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
+import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
 
 export function registerAreas(app: StandIn): void {
@@ -19,5 +20,6 @@ export function registerAreas(app: StandIn): void {
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
+  registerCheckout(app);
   registerGrammar(app);
 }

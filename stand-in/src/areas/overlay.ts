@@ -1,17 +1,15 @@
 // The overlay app's endpoints beyond the shared session (sign-in codes, "/v1/auth/me"
 // and the exchange live in the identity area, the quota in the billing area): its
-// refresh, the billing links it shows, and the writing services it calls (the
-// grammar check is the grammar area's). The overlay reads the success envelope
-// `{data}` and an error body with top-level `code` and `message`; errors here also
-// carry the nested `{error: {code, message}}` form the web front end reads.
+// refresh, the billing portal link it shows (its checkout is the checkout area's), and
+// the writing services it calls (the grammar check is the grammar area's). The overlay
+// reads the success envelope `{data}` and an error body with top-level `code` and
+// `message`; errors here also carry the nested `{error: {code, message}}` form the web
+// front end reads.
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
 
-const CHECKOUT_KEY_TTL_MS = 600 * 1000;
-
 interface OverlayState {
-  checkouts: Map<string, { at: number; answer: Record<string, unknown> }>;
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
 }
 
@@ -30,7 +28,7 @@ function text(body: Record<string, unknown>, key: string): string | undefined {
 
 export function registerOverlay(app: StandIn): void {
   const state = (): OverlayState =>
-    app.store<OverlayState>("overlay", () => ({ checkouts: new Map(), vocab: [] }));
+    app.store<OverlayState>("overlay", () => ({ vocab: [] }));
 
   const authed = (ctx: Ctx): IdentityUser["profile"] | null => authenticate(ctx)?.profile ?? null;
 
@@ -47,23 +45,6 @@ export function registerOverlay(app: StandIn): void {
     const session = (await res.json()) as { access_token?: string; refresh_token?: string; expires_in?: number };
     if (!res.ok || !session.access_token) return failOverlay(ctx, 401, "INVALID_REFRESH_TOKEN", "Sign in again.");
     ctx.ok({ accessToken: session.access_token, refreshToken: session.refresh_token, expiresIn: session.expires_in });
-  });
-
-  app.route("POST", "/v1/billing/checkout", (ctx) => {
-    const user = authed(ctx);
-    if (!user) return;
-    const body = record(ctx.body) ?? {};
-    const plan = text(body, "plan");
-    const key = text(body, "clientRequestKey");
-    if (!plan || !["spark", "pro", "max"].includes(plan) || !key) {
-      return failOverlay(ctx, 400, "VALIDATION_ERROR", "plan and clientRequestKey are required.");
-    }
-    const remembered = state().checkouts.get(`${user.id}:${key}`);
-    if (remembered && Date.now() - remembered.at < CHECKOUT_KEY_TTL_MS) return ctx.ok(remembered.answer);
-    const checkoutId = `co_${crypto.randomBytes(8).toString("hex")}`;
-    const answer = { checkoutUrl: `${app.origin}/__fake-checkout/${checkoutId}`, checkoutId, plan };
-    state().checkouts.set(`${user.id}:${key}`, { at: Date.now(), answer });
-    ctx.ok(answer);
   });
 
   app.route("GET", "/v1/billing/portal", (ctx) => {

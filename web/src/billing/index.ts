@@ -36,6 +36,7 @@ export {
 } from "./quota.ts";
 export { packIdFrom, packUrl, planIntentFrom, planUrl, type PackId, type PlanIntent } from "./purchaseIntent.ts";
 export { useDeadlinePassOffer, useOneDayPass, type PassOffer } from "./deadlinePass.ts";
+export { gateCheckoutUrl } from "./checkoutUrlGate.ts";
 
 /** The inline "limit reached" panel for tool panels. */
 export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));

@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 35 entries with 194 leaves, every fixed path under /v1", () => {
+  it("has 36 entries with 196 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -41,8 +41,8 @@ describe("endpoint registry", () => {
       }
     };
     visit(apiEndpoints);
-    expect(Object.keys(apiEndpoints)).toHaveLength(35);
-    expect(leaves).toBe(194);
+    expect(Object.keys(apiEndpoints)).toHaveLength(36);
+    expect(leaves).toBe(196);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {

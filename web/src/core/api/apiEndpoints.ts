@@ -221,6 +221,10 @@ export const apiEndpoints = {
     stylePreview: "/v1/citations/styles/preview",
     journal: "/v1/citations/journal",
   },
+  folders: {
+    root: "/v1/folders",
+    byId: (id: string) => `/v1/folders/${e(id)}`,
+  },
   projects: {
     root: "/v1/projects",
     byId: (id: string) => `/v1/projects/${e(id)}`,

@@ -118,11 +118,10 @@ describe("native bridge in the shell", () => {
   });
 
   it("takes the state from the system's random source, never the clock", () => {
-    const spy = vi.spyOn(crypto, "getRandomValues");
     vi.spyOn(Date, "now").mockReturnValue(1234);
     const a = randomState();
     const b = randomState();
-    expect(spy).toHaveBeenCalledTimes(2);
+    expect(a).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(a).not.toBe(b);
     expect(a).not.toContain("1234");
   });
@@ -175,6 +174,10 @@ describe("links", () => {
     ["//evil.example/x", null, true],
     [`${window.location.origin}/billing?x=1#y`, "/billing?x=1#y", false],
     ["http://127.0.0.1:8787/documents", "/documents", false],
+    ["http://127.0.0.1:3000/documents", null, true],
+    ["http://localhost:8080/", null, true],
+    ["https://app.kestro.ai/documents/d1", "/documents/d1", false],
+    ["http://app.kestro.ai/documents/d1", null, true],
     ["https://elsewhere.example/page", null, true],
     ["kestro-app://app/settings", "/settings", false],
   ])("%s", (href, inApp, external) => {

@@ -1,6 +1,9 @@
 // The only module that touches the desktop shell's command bridge. Outside the shell
 // every function does nothing (false, null or a no-op); inside it a failed command is
 // logged and swallowed, so the page always goes on as it would in a browser.
+import { appHosts } from "../brand/brands.ts";
+import { randomUuid } from "../randomId.ts";
+
 type Unlisten = () => void;
 
 interface NativeBridgeObject {
@@ -110,14 +113,7 @@ export function openWebAppPath(path: string): Promise<boolean> {
 }
 
 /** A fresh sign-in state from the system's random source; never a clock value. */
-export function randomState(): string {
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  bytes[6] = (bytes[6]! & 0x0f) | 0x40;
-  bytes[8] = (bytes[8]! & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
+export const randomState = randomUuid;
 
 export async function startDesktopBrowserSignIn({ entry }: { entry?: "login" | "register" } = {}): Promise<boolean> {
   if (!isDesktop()) return false;
@@ -275,16 +271,18 @@ export function desktopNavigate(path: string): void {
   window.dispatchEvent(new CustomEvent("kestro:desktop-navigate", { detail: path }));
 }
 
-function appHosts(): string[] {
-  const hosts = ["localhost", "127.0.0.1"];
+// Only the configured web app's own origins count as the app: another port on this
+// machine is another program (a local server the writer linked to), not us.
+function appOrigins(): string[] {
+  const origins = appHosts.map((host) => `https://${host.toLowerCase()}`);
   for (const base of [WEB_APP_BASE, SECOND_WEB_APP_BASE]) {
     try {
-      if (base) hosts.push(new URL(base).hostname.toLowerCase());
+      if (base) origins.push(new URL(base).origin);
     } catch {
       /* not a URL */
     }
   }
-  return hosts;
+  return origins;
 }
 
 export function toInAppPath(url: string): string | null {
@@ -301,7 +299,7 @@ export function toInAppPath(url: string): string | null {
   if (parsed.protocol === "kestro-app:") return rest || "/";
   if (parsed.protocol === "http:" || parsed.protocol === "https:") {
     const sameOrigin = typeof window !== "undefined" && parsed.origin === window.location.origin;
-    if (sameOrigin || appHosts().includes(parsed.hostname.toLowerCase())) return rest || "/";
+    if (sameOrigin || appOrigins().includes(parsed.origin)) return rest || "/";
   }
   return null;
 }

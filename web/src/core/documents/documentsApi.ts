@@ -38,6 +38,9 @@ export interface ListPage {
   cursor: string | null;
   hasMore: boolean;
   total: number;
+  /** Trash listings: how long deleted documents are kept, and the oldest deletion shown. */
+  trashRetentionDays?: number;
+  trashRetentionCutoff?: string;
 }
 
 function listQuery(p: ListParams): QueryParams {
@@ -63,7 +66,12 @@ export async function listDocuments(params: ListParams = {}, options: { signal?:
   const items = (data.data ?? []).map((item) => documentListItemSchema.parse(item));
   const meta = data.meta;
   if (!meta) return { items, cursor: null, hasMore: false, total: items.length };
-  return { items, cursor: meta.cursor ?? null, hasMore: meta.hasMore ?? false, total: meta.total ?? items.length };
+  const page: ListPage = { items, cursor: meta.cursor ?? null, hasMore: meta.hasMore ?? false, total: meta.total ?? items.length };
+  const retention = (meta as Record<string, unknown>).trashRetentionDays;
+  const cutoff = (meta as Record<string, unknown>).trashRetentionCutoff;
+  if (typeof retention === "number") page.trashRetentionDays = retention;
+  if (typeof cutoff === "string") page.trashRetentionCutoff = cutoff;
+  return page;
 }
 
 export async function listAllDocuments(params: ListParams = {}): Promise<DocumentListItem[]> {
@@ -97,6 +105,8 @@ export interface CreateDocumentBody {
 export interface CreateOptions {
   /** Waits between attempts; tests pass a fake. */
   sleep?: (ms: number) => Promise<void>;
+  /** A caller that may run twice for one intent (two tabs) passes a key derived from it. */
+  idempotencyKey?: string;
 }
 
 /**
@@ -104,7 +114,7 @@ export interface CreateOptions {
  * answer was lost on the network is not made twice when it is sent again.
  */
 export async function createDocument(body: CreateDocumentBody, options: CreateOptions = {}): Promise<DocumentRecord> {
-  const key = randomHexKey();
+  const key = options.idempotencyKey ?? randomHexKey();
   const sleep = options.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
   for (let attempt = 0; ; attempt++) {
     try {
@@ -139,6 +149,33 @@ export async function deleteDocument(id: string): Promise<void> {
 export async function bulkDeleteDocuments(ids: readonly string[]): Promise<number> {
   const { data } = await apiClient.post<Envelope<{ processed?: number }>>(paths.bulkDelete, { ids });
   return data.data?.processed ?? 0;
+}
+
+export async function moveDocument(id: string, folderId: string | null): Promise<DocumentRecord> {
+  const { data } = await apiClient.patch<Envelope<unknown>>(paths.move(id), { folderId });
+  return parseDocument(data.data);
+}
+
+export async function bulkMoveDocuments(ids: readonly string[], folderId: string | null): Promise<number> {
+  const { data } = await apiClient.post<Envelope<{ processed?: number }>>(paths.bulkMove, { ids, folderId });
+  return data.data?.processed ?? 0;
+}
+
+export async function bulkRestoreDocuments(ids: readonly string[]): Promise<number> {
+  const { data } = await apiClient.post<Envelope<{ processed?: number }>>(paths.bulkRestore, { ids });
+  return data.data?.processed ?? 0;
+}
+
+/** Deletes documents of the trash for good. */
+export async function bulkDeletePermanently(ids: readonly string[]): Promise<number> {
+  const { data } = await apiClient.request<Envelope<{ processed?: number }>>("DELETE", paths.bulkPermanent, { ids });
+  return data.data?.processed ?? 0;
+}
+
+/** Answers how many documents were deleted for good. */
+export async function emptyTrash(): Promise<number> {
+  const { data } = await apiClient.delete<Envelope<{ deleted?: number }>>(paths.emptyTrash);
+  return data.data?.deleted ?? 0;
 }
 
 export async function listVersions(id: string): Promise<DocumentVersion[]> {

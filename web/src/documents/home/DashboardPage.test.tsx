@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
-import { testListItem } from "../testDocuments.ts";
+import { testListItem } from "../../core/documents/testDocuments.ts";
 
 const api = vi.hoisted(() => ({
   listDocuments: vi.fn(),

@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toastStore } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
-import { testListItem } from "../testDocuments.ts";
+import { testListItem } from "../../core/documents/testDocuments.ts";
 
 const api = vi.hoisted(() => ({ patchDocument: vi.fn(), bulkDeleteDocuments: vi.fn() }));
 vi.mock("../../core/documents/documentsApi.ts", () => ({ patchDocument: api.patchDocument, bulkDeleteDocuments: api.bulkDeleteDocuments }));

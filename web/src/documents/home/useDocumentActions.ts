@@ -1,6 +1,6 @@
 // Rename, favourite and delete from the documents home. Each changes every cached list
 // page at once and puts the remembered pages back when the server refuses.
-import { useQueryClient, type InfiniteData, type QueryClient } from "@tanstack/react-query";
+import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
@@ -8,35 +8,12 @@ import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
-import { bulkDeleteDocuments, patchDocument, type ListPage } from "../../core/documents/documentsApi.ts";
+import { changeCachedLists, failureToast, restoreCachedLists as restore } from "../../core/documents/listCache.ts";
+import { bulkDeleteDocuments, patchDocument } from "../../core/documents/documentsApi.ts";
 import { documentLibraryTreeKey, documentListsKey, type DocumentListItem } from "../../core/documents/documentTypes.ts";
-
-type Lists = InfiniteData<ListPage, string | undefined>;
-type Snapshot = Array<[readonly unknown[], Lists | undefined]>;
-
-async function changeCachedLists(
-  queryClient: QueryClient,
-  change: (items: DocumentListItem[]) => DocumentListItem[],
-): Promise<Snapshot> {
-  await queryClient.cancelQueries({ queryKey: documentListsKey });
-  const snapshot = queryClient.getQueriesData<Lists>({ queryKey: documentListsKey });
-  for (const [key, data] of snapshot) {
-    if (!data?.pages) continue;
-    queryClient.setQueryData<Lists>(key, { ...data, pages: data.pages.map((page) => ({ ...page, items: change(page.items) })) });
-  }
-  return snapshot;
-}
 
 function changeCachedItem(queryClient: QueryClient, id: string, change: (item: DocumentListItem) => DocumentListItem) {
   return changeCachedLists(queryClient, (items) => items.map((item) => (item.id === id ? change(item) : item)));
-}
-
-function restore(queryClient: QueryClient, snapshot: Snapshot) {
-  for (const [key, data] of snapshot) queryClient.setQueryData(key, data);
-}
-
-function failureToast(title: string, error: unknown) {
-  addNotification({ type: "error", title, message: error instanceof Error && error.message ? error.message : undefined });
 }
 
 export function useDocumentActions() {

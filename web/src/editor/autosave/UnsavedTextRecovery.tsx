@@ -9,7 +9,7 @@ import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
 import { documentVersionsKey } from "../../core/documents/documentTypes.ts";
-import { getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
+import { createDocument, getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
 import { recoverAllDocuments } from "./journalRecovery.ts";
 import { unsavedJournal } from "./unsavedJournal.ts";
 
@@ -31,6 +31,11 @@ export function UnsavedTextRecovery() {
         toast: (toast) => void addNotification(toast),
         text: (key, params) => t(key, params),
         onStored: (doc) => void documentCache.merge(queryClient, doc),
+        createCopy: async (body, idempotencyKey) => {
+          const doc = await createDocument(body, { idempotencyKey });
+          void queryClient.invalidateQueries({ queryKey: ["documents"] });
+          return doc;
+        },
       });
     };
     run();

@@ -53,6 +53,8 @@ export interface AutosaveDeps {
   patch(documentId: string, body: Record<string, unknown>): Promise<DocumentRecord>;
   get(documentId: string): Promise<DocumentRecord>;
   saveConflictCopy(documentId: string, content: string): Promise<unknown>;
+  /** Keeps text whose document was deleted elsewhere as a new document. */
+  createCopy?: RecoveryDeps["createCopy"];
   /** The last save as the page or the editor goes away (keep-alive when asked); never rejects. */
   flush(documentId: string, body: Record<string, unknown>, keepalive: boolean): Promise<FlushOutcome>;
   journal: UnsavedJournal;
@@ -216,6 +218,7 @@ export class AutosaveController {
       get: (id) => this.deps.get(id),
       patch: (id, body) => this.deps.patch(id, body),
       saveConflictCopy: (id, html) => this.deps.saveConflictCopy(id, html),
+      ...(this.deps.createCopy ? { createCopy: this.deps.createCopy } : {}),
       toast: (toast) => this.deps.toast(toast),
       text: (key, params) => this.deps.text(key, params),
       onStored: (doc) => void documentCache.merge(this.deps.queryClient, doc),

@@ -9,7 +9,7 @@ import { authStore } from "../../core/session/authStore.ts";
 import { registerSignOutCleanup } from "../../core/session/signOutCleanup.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { t } from "../../core/i18n/t.ts";
-import { getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
+import { createDocument, getDocument, patchDocument, saveConflictCopy } from "../../core/documents/documentsApi.ts";
 import { documentSchema, documentVersionsKey } from "../../core/documents/documentTypes.ts";
 import type { AutosaveDeps, FlushOutcome, SaveError } from "./autosaveController.ts";
 import { isRevisionConflict } from "./autosaveController.ts";
@@ -68,6 +68,7 @@ export function browserAutosaveDeps(queryClient: QueryClient): AutosaveDeps {
       void queryClient.invalidateQueries({ queryKey: documentVersionsKey(documentId) });
       return version;
     },
+    createCopy: (body, idempotencyKey) => createDocument(body, { idempotencyKey }),
     flush: flushDocument,
     journal: unsavedJournal,
     onSignOut: registerSignOutCleanup,

@@ -3,6 +3,7 @@
 // back about) becomes the document again; otherwise the document changed elsewhere
 // since, and the draft goes into History as a conflict copy. Either way the writer is
 // told, and the record is removed only once the server has the text.
+import { isApiError } from "../../core/api/apiError.ts";
 import type { DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { textHash } from "../textHash.ts";
 import { isDraft, openPages, PAGE_ID, type JournalEntry, type UnsavedJournal } from "./unsavedJournal.ts";
@@ -32,6 +33,11 @@ export interface RecoveryDeps {
   text(key: string, params?: Record<string, string>): string;
   /** A copy the server stored (for the query cache). */
   onStored?(doc: DocumentRecord): void;
+  /**
+   * Makes a new document for text whose document is gone (deleted elsewhere). One key per
+   * kept text, so two tabs saving it back make one document.
+   */
+  createCopy?(body: { title: string; content: string }, idempotencyKey: string): Promise<DocumentRecord>;
 }
 
 export interface RecoveryOptions {
@@ -74,7 +80,15 @@ async function recoverNow(userId: string, documentId: string, deps: RecoveryDeps
     (e) => !(isDraft(e.slot) && e.slot !== `draft:${PAGE_ID}` && live.has(e.slot.slice("draft:".length))),
   );
   if (entries.length === 0) return;
-  let server = options.server ?? (await deps.get(documentId));
+  let server: DocumentRecord;
+  try {
+    server = options.server ?? (await deps.get(documentId));
+  } catch (error) {
+    // The document was deleted on another device (or its trash emptied) while this device
+    // still held text for it: that text becomes a document of its own, never dropped.
+    if (isApiError(error) && error.status === 404 && deps.createCopy) return keepAsNewDocuments(userId, documentId, entries, deps);
+    throw error;
+  }
   // Conflict copies first: they never change the document.
   entries.sort((a, b) => (isDraft(a.slot) ? 1 : 0) - (isDraft(b.slot) ? 1 : 0) || a.writtenAt - b.writtenAt);
   for (const entry of entries) {
@@ -114,6 +128,26 @@ async function recoverNow(userId: string, documentId: string, deps: RecoveryDeps
       message: deps.text("editor.journal.recovered_conflict_copy", { title: server.title }),
       durationMs: 12000,
     });
+  }
+}
+
+const hasText = (html: string) => html.replace(/<[^>]*>/g, "").trim().length > 0;
+
+async function keepAsNewDocuments(userId: string, documentId: string, entries: JournalEntry[], deps: RecoveryDeps): Promise<void> {
+  const createCopy = deps.createCopy!;
+  for (const entry of [...entries].sort((a, b) => a.writtenAt - b.writtenAt)) {
+    if (hasText(entry.html)) {
+      const title = deps.text("editor.journal.recovered_copy_title", { title: entry.title?.trim() || deps.text("editor.journal.untitled") });
+      const doc = await createCopy({ title, content: entry.html }, `recovered-${documentId}-${textHash(`${entry.slot}\u0000${entry.html}`)}`);
+      deps.onStored?.(doc);
+      deps.toast({
+        type: "warning",
+        title: deps.text("editor.journal.recovered_title"),
+        message: deps.text("editor.journal.recovered_deleted", { title: doc.title }),
+        durationMs: 12000,
+      });
+    }
+    await deps.journal.remove(userId, documentId, entry.slot, entry.html);
   }
 }
 

@@ -1,7 +1,9 @@
 import "fake-indexeddb/auto";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { ApiError } from "../../core/api/apiError.ts";
+import type { DocumentRecord } from "../../core/documents/documentTypes.ts";
 import { createUnsavedJournal, type JournalEntry } from "./unsavedJournal.ts";
-import { planRecovery } from "./journalRecovery.ts";
+import { planRecovery, recoverAllDocuments, type RecoveryDeps } from "./journalRecovery.ts";
 import { textHash } from "../textHash.ts";
 
 const entry = (over: Partial<JournalEntry> = {}): JournalEntry => ({
@@ -53,5 +55,49 @@ describe("saving back a kept draft", () => {
     ["a replaced text never becomes the document", entry({ slot: "conflict:5" }), { content: "<p>old</p>", revision: 3 }, "conflictCopy"],
   ] as const)("%s: %s", (_name, kept, server, plan) => {
     expect(planRecovery(kept, server)).toBe(plan);
+  });
+});
+
+describe("text kept for a document deleted on another device", () => {
+  const depsFor = (journal: ReturnType<typeof createUnsavedJournal>, failure: ApiError) => {
+    const createCopy = vi.fn(async (body: { title: string; content: string }) => ({ id: "new", title: body.title, content: body.content }) as unknown as DocumentRecord);
+    const toast = vi.fn();
+    const deps: RecoveryDeps = {
+      journal,
+      get: () => Promise.reject(failure),
+      patch: () => Promise.reject(new Error("not expected")),
+      saveConflictCopy: () => Promise.reject(new Error("not expected")),
+      toast,
+      text: (key, params) => `${key}${params ? JSON.stringify(params) : ""}`,
+      createCopy,
+    };
+    return { deps, createCopy, toast };
+  };
+
+  it("becomes a new document, once per text even when two tabs save it back, and an empty draft is just removed", async () => {
+    const kept = [entry({ title: "Chapter 2", html: "<p>three new paragraphs</p>" }), entry({ slot: "conflict:4", html: "<p></p>" })];
+    const keys: string[] = [];
+    for (const tab of ["first", "second"]) {
+      const journal = createUnsavedJournal(`journal-${tab}-${Math.random()}`);
+      for (const e of kept) await journal.put(e);
+      const { deps, createCopy, toast } = depsFor(journal, new ApiError("Not found", 404));
+      await recoverAllDocuments("u1", deps);
+      expect(createCopy).toHaveBeenCalledTimes(1);
+      const [body, key] = createCopy.mock.calls[0] as unknown as [{ title: string; content: string }, string];
+      expect(body).toEqual({ title: 'editor.journal.recovered_copy_title{"title":"Chapter 2"}', content: "<p>three new paragraphs</p>" });
+      keys.push(key);
+      expect(toast).toHaveBeenCalledWith(expect.objectContaining({ type: "warning" }));
+      expect(await journal.list("u1")).toEqual([]);
+    }
+    expect(keys[0]).toBe(keys[1]);
+  });
+
+  it("stays on the device while the server cannot be reached", async () => {
+    const journal = createUnsavedJournal(`journal-${Math.random()}`);
+    await journal.put(entry());
+    const { deps, createCopy } = depsFor(journal, new ApiError("Network Error", 0));
+    await recoverAllDocuments("u1", deps);
+    expect(createCopy).not.toHaveBeenCalled();
+    expect(await journal.list("u1")).toHaveLength(1);
   });
 });

@@ -1,5 +1,5 @@
 // A document list item for tests: every field set, the given ones overriding.
-import type { DocumentListItem } from "../core/documents/documentTypes.ts";
+import type { DocumentListItem } from "./documentTypes.ts";
 
 export function testListItem(id: string, title: string, extra: Partial<DocumentListItem> = {}): DocumentListItem {
   return {
