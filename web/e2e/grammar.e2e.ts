@@ -105,6 +105,24 @@ describe("checking while writing", () => {
   });
 });
 
+describe("readability", () => {
+  it("shows the grade in the status line and the inspector's Readability tab with the score", async () => {
+    const { page } = await openDocument(
+      "<p>Researchers collected data from twelve schools.</p><p>The results were analysed carefully. He go to teh lab every day.</p>",
+    );
+    await expect.poll(() => underlines(page).count(), { timeout: 15_000 }).toBe(2);
+    await expect.poll(() => page.locator("[data-status-grade]").textContent()).toMatch(/^Grade \d/);
+    await page.getByRole("navigation", { name: "Tools" }).getByRole("button", { name: "Score" }).click();
+    const tab = page.locator("[data-readability-tab]");
+    await tab.waitFor();
+    await expect.poll(() => tab.locator("[data-readability-grade]").textContent()).toMatch(/^Grade \d/);
+    await expect(tab.innerText()).resolves.toContain("2 grammar issues found.");
+    await expect(tab.innerText()).resolves.toContain("“were analysed”");
+    await expect.poll(() => page.locator("[data-overall-score]").getAttribute("data-overall-score")).not.toBe("");
+    if (shots) await page.screenshot({ path: path.join(shots, "grammar-readability-tab.png") });
+  });
+});
+
 describe("fix all, citations and ignored phrases", () => {
   it("proposes non-overlapping fixes as one batch and keeps the other listed", async () => {
     const { page } = await openDocument("<p>We ate a a apple.</p>");
