@@ -29,34 +29,40 @@ function measure(editor: Editor): void {
   if (readabilityStore.getState().readers > 0) readabilityStore.setState({ analysis: analyzeReadability(text) });
 }
 
-/** Mounted once: follows the open editor and measures after each pause. */
+/** Measures `editor` now and after each pause in typing; answers its stop. */
+export function followReadability(editor: Editor): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let cancelIdle: (() => void) | null = null;
+  // Off the typing path: after the pause, and then only once the page is idle.
+  const run = () => {
+    cancelIdle?.();
+    cancelIdle = whenIdle(() => measure(editor));
+  };
+  const onUpdate = ({ transaction }: { transaction: { docChanged: boolean } }) => {
+    if (!transaction.docChanged) return;
+    if (timer) clearTimeout(timer);
+    timer = setTimeout(run, READABILITY_DEBOUNCE_MS);
+  };
+  editor.on("update", onUpdate);
+  run();
+  return () => {
+    editor.off("update", onUpdate);
+    if (timer) clearTimeout(timer);
+    cancelIdle?.();
+  };
+}
+
+/** Mounted once: follows the open editor. */
 export function ReadabilityHost() {
   const editor = useEditorStore((s) => s.editorInstance);
-  const readers = readabilityStore((s) => s.readers);
+  const reading = readabilityStore((s) => s.readers > 0);
   useEffect(() => {
     if (!editor) {
       readabilityStore.setState({ analysis: null });
       return;
     }
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    let cancelIdle: (() => void) | null = null;
-    const run = () => {
-      cancelIdle?.();
-      cancelIdle = whenIdle(() => measure(editor));
-    };
-    const onUpdate = ({ transaction }: { transaction: { docChanged: boolean } }) => {
-      if (!transaction.docChanged) return;
-      if (timer) clearTimeout(timer);
-      timer = setTimeout(run, READABILITY_DEBOUNCE_MS);
-    };
-    editor.on("update", onUpdate);
-    run();
-    return () => {
-      editor.off("update", onUpdate);
-      if (timer) clearTimeout(timer);
-      cancelIdle?.();
-    };
-  }, [editor, readers > 0]);
+    return followReadability(editor);
+  }, [editor, reading]);
   return null;
 }
 
