@@ -183,25 +183,30 @@ function isWeakAdverb(word: string): boolean {
   return WEAK_ADVERBS.has(w) || (w.endsWith("ly") && /^[a-z]+$/.test(w) && w.length > 5);
 }
 
-export function analyzeReadability(input: string): Readability {
-  const text = input.trim();
+/**
+ * The counts of one piece of text (a block of the document) that add up across pieces,
+ * so a pause in a long document re-reads only the blocks that changed.
+ */
+export interface ReadabilityPart {
+  length: number;
+  words: number;
+  syllables: number;
+  complex: number;
+  /** Sentences with the final run without end punctuation, and without it. */
+  sentences: number;
+  finishedSentences: number;
+  charactersNoSpaces: number;
+  paragraphs: number;
+  veryHardSentences: HardSentence[];
+  hardSentences: HardSentence[];
+  weakeners: Weakener[];
+  simplerAlternatives: SimplerAlternative[];
+}
+
+export function readabilityPart(text: string): ReadabilityPart {
   const words = tokens(text);
   const sentences = words.length === 0 ? [] : sentenceTexts(text, true);
-  const sentenceCount = words.length === 0 ? 0 : Math.max(1, sentences.length);
   const syllableCounts = words.map((w) => syllables(w.text));
-  const syllableTotal = syllableCounts.reduce((a, b) => a + b, 0);
-  const complex = syllableCounts.filter((s) => s >= 3).length;
-
-  let grade = 0;
-  let readingEase = 0;
-  let gunningFog = 0;
-  if (words.length >= 5) {
-    const asl = words.length / sentenceCount;
-    const asw = syllableTotal / words.length;
-    grade = Math.max(0, oneDecimal(0.39 * asl + 11.8 * asw - 15.59));
-    readingEase = Math.min(100, Math.max(0, oneDecimal(206.835 - 1.015 * asl - 84.6 * asw)));
-    gunningFog = Math.max(0, oneDecimal(0.4 * (asl + (100 * complex) / words.length)));
-  }
 
   const veryHardSentences: HardSentence[] = [];
   const hardSentences: HardSentence[] = [];
@@ -227,21 +232,15 @@ export function analyzeReadability(input: string): Readability {
     if (alternative) simplerAlternatives.push({ word: w.text, alternative, index: w.index });
   }
 
-  const level = gradeLevel(grade);
   return {
-    grade,
-    gradeLabel: level.label,
-    gradeColor: level.color,
-    readingEase,
-    gunningFog,
-    avgSentenceLength: sentenceCount === 0 ? 0 : oneDecimal(words.length / sentenceCount),
+    length: text.length,
     words: words.length,
-    characters: text.length,
+    syllables: syllableCounts.reduce((a, b) => a + b, 0),
+    complex: syllableCounts.filter((n) => n >= 3).length,
+    sentences: sentences.length,
+    finishedSentences: words.length === 0 ? 0 : sentenceTexts(text, false).length,
     charactersNoSpaces: text.replace(/\s/g, "").length,
-    sentences: sentenceCount,
-    paragraphs: words.length === 0 ? 0 : Math.max(1, text.split("\n").filter((line) => line.trim() !== "").length),
-    readingTimeMin: Math.max(1, Math.ceil(words.length / 200)),
-    speakingTimeMin: Math.max(1, Math.ceil(words.length / 130)),
+    paragraphs: text.split("\n").filter((line) => line.trim() !== "").length,
     veryHardSentences,
     hardSentences,
     weakeners,
@@ -249,12 +248,87 @@ export function analyzeReadability(input: string): Readability {
   };
 }
 
-/** The status bar's grade: cheaper, and 0 until the text has ten words. */
+/** The analysis of pieces joined by `separator` (offsets count in the joined text). */
+export function combineReadability(parts: readonly ReadabilityPart[], separator = "\n\n"): Readability {
+  let words = 0;
+  let syllableTotal = 0;
+  let complex = 0;
+  let sentenceRuns = 0;
+  let charactersNoSpaces = 0;
+  let paragraphs = 0;
+  let characters = 0;
+  const veryHardSentences: HardSentence[] = [];
+  const hardSentences: HardSentence[] = [];
+  const weakeners: Weakener[] = [];
+  const simplerAlternatives: SimplerAlternative[] = [];
+  parts.forEach((part, i) => {
+    const at = characters + (i > 0 ? separator.length : 0);
+    characters = at + part.length;
+    words += part.words;
+    syllableTotal += part.syllables;
+    complex += part.complex;
+    sentenceRuns += part.sentences;
+    charactersNoSpaces += part.charactersNoSpaces;
+    paragraphs += part.paragraphs;
+    veryHardSentences.push(...part.veryHardSentences);
+    hardSentences.push(...part.hardSentences);
+    for (const w of part.weakeners) weakeners.push({ ...w, index: w.index + at });
+    for (const a of part.simplerAlternatives) simplerAlternatives.push({ ...a, index: a.index + at });
+  });
+  const sentenceCount = words === 0 ? 0 : Math.max(1, sentenceRuns);
+
+  let grade = 0;
+  let readingEase = 0;
+  let gunningFog = 0;
+  if (words >= 5) {
+    const asl = words / sentenceCount;
+    const asw = syllableTotal / words;
+    grade = Math.max(0, oneDecimal(0.39 * asl + 11.8 * asw - 15.59));
+    readingEase = Math.min(100, Math.max(0, oneDecimal(206.835 - 1.015 * asl - 84.6 * asw)));
+    gunningFog = Math.max(0, oneDecimal(0.4 * (asl + (100 * complex) / words)));
+  }
+  const level = gradeLevel(grade);
+  return {
+    grade,
+    gradeLabel: level.label,
+    gradeColor: level.color,
+    readingEase,
+    gunningFog,
+    avgSentenceLength: sentenceCount === 0 ? 0 : oneDecimal(words / sentenceCount),
+    words,
+    characters,
+    charactersNoSpaces,
+    sentences: sentenceCount,
+    paragraphs: words === 0 ? 0 : Math.max(1, paragraphs),
+    readingTimeMin: Math.max(1, Math.ceil(words / 200)),
+    speakingTimeMin: Math.max(1, Math.ceil(words / 130)),
+    veryHardSentences,
+    hardSentences,
+    weakeners,
+    simplerAlternatives,
+  };
+}
+
+/** The status bar's grade from pieces: 0 until the text has ten words. */
+export function combineShortGrade(parts: readonly ReadabilityPart[]): ShortGrade {
+  let words = 0;
+  let syllableTotal = 0;
+  let finished = 0;
+  for (const part of parts) {
+    words += part.words;
+    syllableTotal += part.syllables;
+    finished += part.finishedSentences;
+  }
+  if (words < 10) return { grade: 0, avgSentenceLength: 0 };
+  const sentences = Math.max(1, finished);
+  return { grade: fkGrade(words, sentences, syllableTotal), avgSentenceLength: oneDecimal(words / sentences) };
+}
+
+export function analyzeReadability(input: string): Readability {
+  return combineReadability([readabilityPart(input.trim())]);
+}
+
+/** The status bar's grade: 0 until the text has ten words; only finished sentences count. */
 export function shortGrade(input: string): ShortGrade {
-  const text = input.trim();
-  const words = tokens(text);
-  if (words.length < 10) return { grade: 0, avgSentenceLength: 0 };
-  const sentences = Math.max(1, sentenceTexts(text, false).length);
-  const syllableTotal = words.reduce((sum, w) => sum + syllables(w.text), 0);
-  return { grade: fkGrade(words.length, sentences, syllableTotal), avgSentenceLength: oneDecimal(words.length / sentences) };
+  return combineShortGrade([readabilityPart(input.trim())]);
 }

@@ -2,12 +2,13 @@
 // by the status bar, the inspector's tab and the scorecard. The full analysis runs only
 // while something on screen shows it; the status bar's short grade always does.
 import type { Editor } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
 import { useEffect } from "react";
 import { create } from "zustand";
 import { whenIdle } from "../../core/ui/idle.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
-import { plainTextSegments } from "../grammar/grammarPlainTextMap.ts";
-import { analyzeReadability, shortGrade, type Readability } from "./readability.ts";
+import { textFormOf } from "../grammar/grammarPlainTextMap.ts";
+import { combineReadability, combineShortGrade, readabilityPart, type Readability, type ReadabilityPart } from "./readability.ts";
 
 export const READABILITY_DEBOUNCE_MS = 600;
 
@@ -19,14 +20,32 @@ interface ReadabilityState {
 
 export const readabilityStore = create<ReadabilityState>()(() => ({ analysis: null, readers: 0 }));
 
+// Each top-level block's share, kept per node: an edit replaces only the blocks it
+// touches, so a pause in a book-length document re-reads one block, not the book.
+const partOfBlock = new WeakMap<PMNode, ReadabilityPart>();
+
+function blockPart(block: PMNode): ReadabilityPart {
+  let part = partOfBlock.get(block);
+  if (!part) {
+    const text = block.isLeaf ? textFormOf(block) : block.textBetween(0, block.content.size, "\n\n", textFormOf);
+    part = readabilityPart(text);
+    partOfBlock.set(block, part);
+  }
+  return part;
+}
+
 function measure(editor: Editor): void {
   if (editor.isDestroyed) return;
-  const text = plainTextSegments(editor.state.doc).text;
   const store = editorStore.getState();
   if (store.editorInstance !== editor) return;
-  const grade = shortGrade(text).grade;
+  const parts: ReadabilityPart[] = [];
+  editor.state.doc.forEach((block) => {
+    const part = blockPart(block);
+    if (part.length > 0) parts.push(part);
+  });
+  const grade = combineShortGrade(parts).grade;
   if (grade !== store.readabilityGrade) store.setCounts(store.wordCount, store.charCount, grade);
-  if (readabilityStore.getState().readers > 0) readabilityStore.setState({ analysis: analyzeReadability(text) });
+  if (readabilityStore.getState().readers > 0) readabilityStore.setState({ analysis: combineReadability(parts) });
 }
 
 /** Measures `editor` now and after each pause in typing; answers its stop. */
