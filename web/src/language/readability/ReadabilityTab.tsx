@@ -44,17 +44,24 @@ function GrammarLine() {
   );
 }
 
-function Toggle({ category, on, setOn }: { category: Category; on: Category | null; setOn(c: Category | null): void }) {
+function CategoryRow(props: { tone?: "rose" | "amber"; count: number; text: string; examples?: string | null; toggle: { on: boolean; flip(): void } }) {
   const t = useT();
   return (
-    <button
-      type="button"
-      className="kr-toggle"
-      aria-pressed={on === category}
-      title={t("inspector.readability.toggle_highlight")}
-      aria-label={t("inspector.readability.toggle_highlight")}
-      onClick={() => setOn(on === category ? null : category)}
-    />
+    <div className="kr-row" data-tone={props.tone}>
+      <span className="kr-count">{props.count}</span>
+      <span className="kr-row__text">
+        {props.text}
+        {props.examples ? <span className="kr-examples"> {props.examples}</span> : null}
+      </span>
+      <button
+        type="button"
+        className="kr-toggle"
+        aria-pressed={props.toggle.on}
+        title={t("inspector.readability.toggle_highlight")}
+        aria-label={t("inspector.readability.toggle_highlight")}
+        onClick={props.toggle.flip}
+      />
+    </div>
   );
 }
 
@@ -66,6 +73,8 @@ export function ReadabilityTab() {
   const [highlight, setHighlight] = useState<Category | null>(null);
   const [target, setTarget] = useState(8);
   const grade = r?.grade ?? 0;
+  // One category at a time shows its highlight choice.
+  const toggle = (category: Category) => ({ on: highlight === category, flip: () => setHighlight(highlight === category ? null : category) });
   const total = r?.sentences ?? 0;
 
   return (
@@ -124,46 +133,35 @@ export function ReadabilityTab() {
           <dd>{t("inspector.readability.minutes", { n: r.speakingTimeMin })}</dd>
         </dl>
       ) : null}
-      <div className="kr-row" data-tone="rose">
-        <span className="kr-count">{r?.veryHardSentences.length ?? 0}</span>
-        <span className="kr-row__text">{t("inspector.readability.very_hard_summary", { total })}</span>
-        <Toggle category="very_hard" on={highlight} setOn={setHighlight} />
-      </div>
-      <div className="kr-row" data-tone="amber">
-        <span className="kr-count">{r?.hardSentences.length ?? 0}</span>
-        <span className="kr-row__text">{t("inspector.readability.hard_summary", { total })}</span>
-        <Toggle category="hard" on={highlight} setOn={setHighlight} />
-      </div>
+      <CategoryRow tone="rose" count={r?.veryHardSentences.length ?? 0} text={t("inspector.readability.very_hard_summary", { total })} toggle={toggle("very_hard")} />
+      <CategoryRow tone="amber" count={r?.hardSentences.length ?? 0} text={t("inspector.readability.hard_summary", { total })} toggle={toggle("hard")} />
       <GrammarLine />
-      <div className="kr-row">
-        <span className="kr-count">{r?.weakeners.length ?? 0}</span>
-        <span className="kr-row__text">
-          {t("inspector.readability.weakeners_label")}
-          {r && r.weakeners.length > 0 ? (
-            <span className="kr-examples">
-              {" "}
-              {t("inspector.readability.example_prefix")} {r.weakeners.slice(0, 3).map((w) => `“${w.text}”`).join(", ")}
-            </span>
-          ) : null}
-        </span>
-        <Toggle category="weakeners" on={highlight} setOn={setHighlight} />
-      </div>
-      <div className="kr-row">
-        <span className="kr-count">{r?.simplerAlternatives.length ?? 0}</span>
-        <span className="kr-row__text">
-          {t("inspector.readability.simpler_label")}
-          {r && r.simplerAlternatives.length > 0 ? (
-            <span className="kr-examples">
-              {" "}
-              {r.simplerAlternatives
+      <CategoryRow
+        count={r?.weakeners.length ?? 0}
+        text={t("inspector.readability.weakeners_label")}
+        examples={
+          r && r.weakeners.length > 0
+            ? `${t("inspector.readability.example_prefix")} ${r.weakeners
+                .slice(0, 3)
+                .map((w) => `“${w.text}”`)
+                .join(", ")}`
+            : null
+        }
+        toggle={toggle("weakeners")}
+      />
+      <CategoryRow
+        count={r?.simplerAlternatives.length ?? 0}
+        text={t("inspector.readability.simpler_label")}
+        examples={
+          r && r.simplerAlternatives.length > 0
+            ? r.simplerAlternatives
                 .slice(0, 2)
                 .map((a) => `“${a.word}” → “${a.alternative}”`)
-                .join(", ")}
-            </span>
-          ) : null}
-        </span>
-        <Toggle category="simpler" on={highlight} setOn={setHighlight} />
-      </div>
+                .join(", ")
+            : null
+        }
+        toggle={toggle("simpler")}
+      />
     </div>
   );
 }
