@@ -28,6 +28,7 @@ start_app
 sign_in demo@kestro.test
 scanned() { [ "$(scans)" -gt 0 ]; }
 poll 300 scanned || fail "the document was never checked"
+[ -n "${KESTRO_DEBUG:-}" ] && curl -fsS "$api/__control/log" | grep -o '"method":"POST","path":"/v1/grammar/scan"[^}]*' >&2
 sleep 1.5
 shot grammar-underlined
 

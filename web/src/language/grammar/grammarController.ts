@@ -210,7 +210,12 @@ export class GrammarController {
       this.clearAll("idle");
       return;
     }
-    if (!force && text === this.lastHanded) return;
+    if (!force && text === this.lastHanded) {
+      // Same text, but a stored copy may have been loaded over it, and the decorations
+      // went with the old nodes: draw the results again.
+      if (this.lastCompleted?.text === text) this.drawHighlights(map);
+      return;
+    }
 
     const masked = maskFormulas(text);
     const region = changedRegion(force ? null : (this.lastCompleted?.text ?? null), text, force);
