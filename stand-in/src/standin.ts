@@ -109,6 +109,7 @@ export class StandIn {
   private readonly stateFile: StateFile | null;
   private faults: Fault[] = [];
   private resetHooks: Array<() => void> = [];
+  private htmlTransforms: Array<(html: string) => string> = [];
   readonly log: LogEntry[] = [];
   port = 0;
   host: string;
@@ -167,6 +168,11 @@ export class StandIn {
     const kept: Record<string, unknown> = {};
     for (const [name, entry] of this.stores) if (entry.keep) kept[name] = entry.value;
     return kept;
+  }
+
+  /** Rewrites the served entry document, e.g. to let it load from an origin only the stand-in has. */
+  addHtmlTransform(transform: (html: string) => string): void {
+    this.htmlTransforms.push(transform);
   }
 
   onReset(hook: () => void): void {
@@ -287,7 +293,11 @@ export class StandIn {
 
     if (!found) {
       if (method === "GET" && this.servedDist && !url.pathname.startsWith("/v1/") && !isControl) {
-        await serveStatic(req, res, url, { dist: this.servedDist, ...this.options.staticOptions });
+        await serveStatic(req, res, url, {
+          dist: this.servedDist,
+          ...this.options.staticOptions,
+          transformHtml: (html) => this.htmlTransforms.reduce((text, transform) => transform(text), html),
+        });
         return;
       }
       sendJson(res, 404, { error: { code: "NOT_FOUND", message: `No route for ${method} ${url.pathname}` } });

@@ -10,6 +10,8 @@ export interface StaticOptions {
   dist: string;
   /** Extra headers for the HTML shell (security headers of the hosting rules). */
   htmlHeaders?: Record<string, string>;
+  /** Rewrites the entry document before it is sent (the stand-in names its own extra origins). */
+  transformHtml?: (html: string) => string;
 }
 
 const TYPES: Record<string, string> = {
@@ -128,5 +130,5 @@ export async function serveStatic(
   }
   // The HTML shell keeps the host's default revalidating cache, whatever the rules say.
   res.writeHead(200, { ...rules, "content-type": TYPES[".html"]!, "cache-control": "no-cache", ...options.htmlHeaders });
-  res.end(index);
+  res.end(options.transformHtml ? options.transformHtml(index.toString("utf8")) : index);
 }

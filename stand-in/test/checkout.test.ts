@@ -134,3 +134,13 @@ describe("checkout return", () => {
     expect(res.status).toBe(404);
   });
 });
+
+describe("the served entry document", () => {
+  it("lets the page load the fake provider's script and frame, and nothing else changes", async () => {
+    const { allowProviderInCsp } = await import("../src/areas/checkout.ts");
+    const html = `<meta http-equiv="Content-Security-Policy" content="default-src 'self'; script-src 'self' https://a.example; frame-src 'self'; connect-src 'self'" />`;
+    expect(allowProviderInCsp(html, "http://localhost:1234")).toBe(
+      `<meta http-equiv="Content-Security-Policy" content="default-src 'self'; script-src 'self' https://a.example http://localhost:1234; frame-src 'self' http://localhost:1234; connect-src 'self'" />`,
+    );
+  });
+});

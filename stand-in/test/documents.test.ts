@@ -238,7 +238,7 @@ describe("the trash", () => {
 describe("Word import", () => {
   const upload = async (name: string, bytes: Uint8Array, type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document") => {
     const form = new FormData();
-    form.append("file", new Blob([bytes as Uint8Array<ArrayBuffer>], { type }), name);
+    form.append("file", new Blob([new Uint8Array(bytes)], { type }), name);
     const res = await fetch(`${app.origin}/v1/documents/import`, { method: "POST", headers: { authorization: `Bearer ${tokens["user-a"]}` }, body: form });
     return { status: res.status, json: (await res.json()) as any };
   };
@@ -278,5 +278,44 @@ describe("Word import", () => {
     const list = await fetch(`${app.origin}/v1/documents`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json() as Promise<any>);
     expect(list.data.map((d: { id: string }) => d.id)).toEqual([me.data.welcomeDocumentId]);
     expect((await api("/v1/documents", { token: "user-b" })).json.data).toEqual([]);
+  });
+});
+
+describe("projects, tags and the inbox", () => {
+  it("files documents from the inbox into projects and answers memberships one by one and in batches", async () => {
+    const a = (await api("/v1/documents", { method: "POST", body: { title: "Climate essay" } })).json.data.id as string;
+    const b = (await api("/v1/documents", { method: "POST", body: { title: "Lab notes" } })).json.data.id as string;
+    expect((await api("/v1/projects/inbox")).json.data.map((i: { title: string }) => i.title).sort()).toEqual(["Climate essay", "Lab notes"]);
+    const project = (await api("/v1/projects", { method: "POST", body: { name: "  Climate thesis  " } })).json.data;
+    expect(project.name).toBe("Climate thesis");
+    // The suggestion for the essay is the project sharing "climate"; the notes get a proposal.
+    expect((await api("/v1/projects/suggest", { method: "POST", body: { artifactType: "document", artifactId: a } })).json.data).toMatchObject({ kind: "match", match: { projectId: project.id } });
+    expect((await api("/v1/projects/suggest", { method: "POST", body: { artifactType: "document", artifactId: b } })).json.data.kind).toBe("proposeNew");
+
+    await api(`/v1/projects/${project.id}/members`, { method: "POST", body: { artifactType: "document", artifactId: a } });
+    expect((await api("/v1/projects/inbox")).json.data.map((i: { title: string }) => i.title)).toEqual(["Lab notes"]);
+    const batch = (await api("/v1/projects/for-artifacts", { method: "POST", body: { items: [{ artifactType: "document", artifactId: a }, { artifactType: "document", artifactId: b }] } })).json.data;
+    expect(batch).toEqual([
+      { artifactId: a, projects: [{ projectId: project.id, projectName: "Climate thesis", membershipId: expect.any(String) }] },
+      { artifactId: b, projects: [] },
+    ]);
+    const hub = (await api(`/v1/projects/${project.id}`)).json.data;
+    expect(hub).toMatchObject({ memberCount: 1, counts: { document: 1 }, members: [{ artifactId: a, title: "Climate essay" }] });
+    expect((await api(`/v1/projects/${project.id}`, { token: "user-b" })).status).toBe(404);
+  });
+
+  it("has five system tags, creates by normalised name, and refuses to delete a system tag", async () => {
+    const tags = (await api("/v1/tags")).json.data as Array<{ id: string; normalizedName: string; isSystem: boolean }>;
+    expect(tags.filter((t) => t.isSystem).map((t) => t.normalizedName)).toEqual(["draft", "to-review", "source", "submitted", "important"]);
+    const doc = (await api("/v1/documents", { method: "POST", body: { title: "Method section" } })).json.data.id as string;
+    const first = (await api("/v1/tags/assign", { method: "POST", body: { artifactType: "document", artifactId: doc, name: " Peer  Review " } })).json.data;
+    const again = (await api("/v1/tags/assign", { method: "POST", body: { artifactType: "document", artifactId: doc, name: "peer_review" } })).json.data;
+    expect([first.tag.normalizedName, again.assignmentId]).toEqual(["peer-review", first.assignmentId]);
+    expect((await api("/v1/tags")).json.data.find((t: { normalizedName: string }) => t.normalizedName === "peer-review").usageCount).toBe(1);
+    const draft = tags.find((t) => t.normalizedName === "draft")!;
+    expect((await api(`/v1/tags/${draft.id}`, { method: "DELETE" })).json.error.code).toBe("SYSTEM_TAG");
+    expect((await api(`/v1/tags/${first.tag.id}/artifacts`)).json.data).toEqual([{ assignmentId: first.assignmentId, artifactType: "document", artifactId: doc, title: "Method section" }]);
+    await api(`/v1/tags/assign/${first.assignmentId}`, { method: "DELETE" });
+    expect((await api(`/v1/tags/for?artifactType=document&artifactId=${doc}`)).json.data).toEqual([]);
   });
 });

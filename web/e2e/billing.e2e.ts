@@ -174,17 +174,17 @@ describe("the upgrade modal, opened as a tool opens it", () => {
     await page.context().close();
   });
 
-  it("shows the plan view for deep research with checkout on, its purchase disabled and saying why", async () => {
+  it("shows the plan view for deep research with checkout on, its purchase open", async () => {
     await control("/__control/flags", { runtime: { checkoutEnabled: true } });
     for (const scheme of ["light", "dark"] as const) {
       const page = await openPage(devBase, await demoSession(), "/documents", scheme);
       await meter(page).waitFor(POLL);
       await open(page, "quota_exceeded", "research.deep");
-      const dialog = page.getByRole("dialog");
+      const dialog = page.locator(".kb-modal");
       await dialog.getByRole("region", { name: "Rurov" }).waitFor(POLL);
       await expect(dialog.getAttribute("data-view")).resolves.toBe("plan");
-      await expect(dialog.getByRole("button", { name: "Upgrade to Rurov — $19/mo" }).isDisabled()).resolves.toBe(true);
-      await expect(dialog.getByRole("note").innerText()).resolves.toBe("Checkout is not available in this build, so purchases cannot start here yet.");
+      await expect(dialog.getByRole("button", { name: "Upgrade to Rurov — $19/mo" }).isDisabled()).resolves.toBe(false);
+      await expect(dialog.getByRole("note").count()).resolves.toBe(0);
       if (shots) await page.screenshot({ path: path.join(shots, `billing-modal-plan-${scheme}.png`) });
       await dialog.getByRole("button", { name: "View plans" }).click();
       await page.waitForURL("**/billing");

@@ -5,6 +5,7 @@ import { installFocusGuard } from "./app/bootstrap/focusGuard.ts";
 import { prefetchBeforeRender } from "./app/bootstrap/prefetch.ts";
 import { installTranslationGuard } from "./app/bootstrap/translationGuard.ts";
 import { captureReturnTo } from "./core/session/postOnboardingReturn.ts";
+import { captureToolHandoff } from "./onboarding/index.ts";
 import { features } from "./app/features.ts";
 import { createAppRouter } from "./app/routes.tsx";
 import { closeUpgradeModal } from "./billing/index.ts";
@@ -27,7 +28,8 @@ registerApiPathRules(features.flatMap((feature) => (feature.api ? [feature.api] 
 // 2. Brand of this host, handed to the catalogues; the interface language starts loading.
 const interfaceReady = startInterface();
 
-// 3. Capture steps that read the address at load.
+// 3. Capture steps that read the address at load: a marketing tool's hand-off, then a return path.
+captureToolHandoff();
 captureReturnTo(window.location.search);
 
 // 6. Focus never stays inside content hidden from assistive technology.

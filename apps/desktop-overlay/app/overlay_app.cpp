@@ -42,13 +42,17 @@ void OverlayApp::launch() {
         app_->release();
         app_->quit();
     });
+    // A preferences window changes a shortcut: register the stored ones again.
+    app_->add_action("ai.kestro.overlay.hotkeysChanged", [this] { hotkeysChanged(); });
     settings_.resetUnsupportedLanguages();
     worker_ = std::make_unique<Worker>();
+    startCapture();
     tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });
     tray_->show(buildMenu(menuState_));
     worker_->post([this] {
         auth_.refreshState();
         lastSeenToken_ = accessStore_.readToken();
+        signedIn_ = lastSeenToken_ && !lastSeenToken_->empty();
     });
     // The desktop app signs in and out through the same keyring items, and a locked
     // keyring may be unlocked later: notice either without waiting for a request.
@@ -64,10 +68,38 @@ void OverlayApp::watchSharedSignIn() {
     worker_->post([this] {
         accessStore_.reload();
         const auto token = accessStore_.readToken();
+        signedIn_ = token && !token->empty();
         if (token == lastSeenToken_) return;
         lastSeenToken_ = token;
         auth_.refreshState();
     });
+}
+
+void OverlayApp::startCapture() {
+    Display* display = gdkXDisplay();
+    keyboard_ = X11Keyboard::create();
+    if (!display || !keyboard_) {
+        log("KestroOverlay: global shortcuts need an X11 session; the panel is not available here");
+        return;
+    }
+    desktop_ = std::make_unique<X11Desktop>(display);
+    clipboard_ = std::make_unique<GtkClipboardBackend>(display);
+    accessibility_ = std::make_unique<AtspiAccessibility>([this] { return desktop_->hasXTest(); });
+    scheduler_ = std::make_unique<GlibScheduler>();
+    panel_ = std::make_unique<OverlayPanel>();
+    tasks_ = std::make_unique<WorkerTasks>(*worker_);
+    OverlayAccount account{[this] { return signedIn_.load(); }, [this] { signIn(); },
+                           [this] { worker_->post([this] { auth_.signOut(); }); }};
+    controller_ = std::make_unique<OverlayController>(
+        OverlayPlatform{*accessibility_, *desktop_, *clipboard_, *scheduler_, *keyboard_, *panel_, *keyboard_,
+                        *tasks_},
+        service_, settings_, preferences_, std::move(account), log);
+    panel_->setViewModel(&controller_->viewModel());
+    controller_->applyHotkeys();
+}
+
+void OverlayApp::hotkeysChanged() {
+    if (controller_) controller_->applyHotkeys();
 }
 
 int OverlayApp::onCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {
@@ -129,6 +161,7 @@ void OverlayApp::refreshMenu() {
         MenuState state;
         state.apiHost = endpoint_.apiHostLabel();
         state.signedIn = auth_.isSignedIn();
+        signedIn_ = state.signedIn;
         state.email = auth_.signedInEmail();
         state.keyringProblem = accessStore_.lastFailure();
         Worker::onMain([this, state] {

@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/worker.h"
@@ -12,15 +13,33 @@
 #include "core/endpoint.h"
 #include "core/kestro_service.h"
 #include "core/menu_model.h"
+#include "core/overlay_controller.h"
 #include "core/preferences.h"
 #include "core/settings.h"
 #include "core/token_store.h"
 #include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/secret_store.h"
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/glib_scheduler.h"
+#include "platform/linux/gtk_clipboard.h"
+#include "platform/linux/x11_input.h"
 #include "platform/linux/xkb_input_source.h"
+#include "ui/overlay_panel.h"
 #include "ui/tray.h"
 
 namespace kestro::overlay {
+
+// Server calls of the panel's actions on the overlay's worker thread.
+class WorkerTasks final : public TaskRunner {
+  public:
+    explicit WorkerTasks(Worker& worker) : worker_(worker) {}
+    void run(std::function<std::function<void()>()> work) override {
+        worker_.post([work = std::move(work)] { Worker::onMain(work()); });
+    }
+
+  private:
+    Worker& worker_;
+};
 
 class OverlayApp {
   public:
@@ -37,6 +56,10 @@ class OverlayApp {
     // Reads the sign-in state on the worker and redraws the menu on the window thread.
     void refreshMenu();
     void watchSharedSignIn();
+    // The panel, the shortcuts and the capture backends (X11 only).
+    void startCapture();
+    // Registers the stored shortcuts again (after Preferences changed one).
+    void hotkeysChanged();
 
     static constexpr unsigned kSignInWatchSeconds = 3;
 
@@ -53,6 +76,17 @@ class OverlayApp {
     KestroService service_;
     std::unique_ptr<Tray> tray_;
     MenuState menuState_;
+    // Whether a token was there at the last check, for the panel (read on the window thread).
+    std::atomic<bool> signedIn_{false};
+    // Capture: created at launch on an X11 display.
+    std::unique_ptr<X11Keyboard> keyboard_;
+    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<GtkClipboardBackend> clipboard_;
+    std::unique_ptr<AtspiAccessibility> accessibility_;
+    std::unique_ptr<GlibScheduler> scheduler_;
+    std::unique_ptr<OverlayPanel> panel_;
+    std::unique_ptr<WorkerTasks> tasks_;
+    std::unique_ptr<OverlayController> controller_;
     // The access token as the last check saw it (worker thread only).
     std::optional<std::string> lastSeenToken_;
     // Last: stopped first, before anything its tasks use goes away.

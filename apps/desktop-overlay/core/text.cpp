@@ -36,6 +36,32 @@ std::string toUtf8(const std::u16string& utf16) {
 
 std::size_t utf16Length(std::string_view utf8) { return toUtf16(utf8).size(); }
 
+std::string trimmed(std::string_view text) {
+    const std::string valid = makeValid(text);
+    const char* begin = valid.data();
+    const char* end = valid.data() + valid.size();
+    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+    while (end > begin) {
+        const char* last = g_utf8_find_prev_char(begin, end);
+        if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
+        end = last;
+    }
+    return std::string(begin, end);
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    const std::string valid = makeValid(utf8);
+    return static_cast<std::size_t>(g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size())));
+}
+
+std::string firstCharacters(std::string_view utf8, std::size_t count) {
+    const std::string valid = makeValid(utf8);
+    const char* p = valid.data();
+    const char* end = valid.data() + valid.size();
+    for (std::size_t i = 0; i < count && p < end; ++i) p = g_utf8_next_char(p);
+    return std::string(valid.data(), p);
+}
+
 std::size_t wordCount(std::string_view text) {
     std::size_t count = 0;
     bool inWord = false;

@@ -17,12 +17,15 @@
 #include "commands/overlay.h"
 #include "commands/system.h"
 #include "deep_links.h"
+#include "inline_checkout.h"
+#include "inline_checkout_controller.h"
 #include "kestro/native/platform/curl_transport.h"
 #include "kestro/native/platform/keyboard_language_watch.h"
 #include "kestro/native/secret_store.h"
 #include "quit_sequence.h"
 #include "shell_state.h"
 #include "webview/app.h"
+#include "webview/inline_checkout_views.h"
 #include "webview/navigation_handlers.h"
 #include "webview/titlebar_pin.h"
 #include "webview/web_context.h"
@@ -87,6 +90,12 @@ struct Shell {
     std::unique_ptr<webview::AppWindow> mainWindow;
     commands::OverlayLauncher overlay = commands::systemOverlayLauncher();
     std::unique_ptr<webview::NavigationHandlers> navigation;
+    webview::GtkInlineCheckoutViews inlineViews{windows};
+    std::shared_ptr<webview::MainWindowCheckoutSink> checkoutEvents =
+        std::make_shared<webview::MainWindowCheckoutSink>(windows);
+    checkout::CheckoutProviderHosts providerHosts = checkoutProviderHosts();
+    checkout::InlineCheckoutController inlineCheckout{state, inlineViews, providerHosts,
+                                                      checkout::processBridgeStarter(checkoutEvents)};
     std::unique_ptr<native::KeyboardLanguageWatch> keyboard;
     QuitSequence quit{QuitSequence::Hooks{
         [this](std::function<void()> answered) {
@@ -111,7 +120,8 @@ struct Shell {
               [this](Job job) { g_thread_pool_push(pool, new Job(std::move(job)), nullptr); },
               postToMain,
           }) {
-        commands::registerCheckoutCommands(dispatcher, state, closeInlineCheckout);
+        commands::registerCheckoutCommands(dispatcher, state, [this] { inlineCheckout.close(); });
+        commands::registerInlineCheckoutCommands(dispatcher, inlineCheckout);
         commands::registerExternalCommands(dispatcher, webview::openWithDefaultHandler);
         commands::registerKeychainCommands(dispatcher, native::makeSecretServiceStore());
         commands::registerFileCommands(
@@ -132,10 +142,30 @@ struct Shell {
         app.onTerminationSignal([this] { quit.request(); });
     }
 
-    // The inline checkout view is not part of this build; there is nothing to close.
-    static void closeInlineCheckout() {}
+    // The provider's checkout hosts, and the stand-in's fake provider when this build
+    // accepts one; a malformed setting is reported and leaves the real hosts only.
+    static checkout::CheckoutProviderHosts checkoutProviderHosts() {
+        auto hosts = checkout::checkoutProviderHostsFromEnvironment();
+        if (hosts) return hosts.value();
+        std::fprintf(stderr, "kestro-desktop: %s; the inline checkout accepts the provider's hosts only\n",
+                     hosts.error().message.c_str());
+        return checkout::defaultCheckoutProviderHosts();
+    }
+
+    // A navigation of the inline checkout's view: the local provider's own pages (a
+    // local build's stand-in) load there like the real provider's.
+    checkout::InlineNavigation inlineNavigation(const std::string& uri) const {
+        if (providerHosts.localOrigin) {
+            const std::string origin = providerHosts.localOrigin->text();
+            if (uri.rfind(origin + "/", 0) == 0) return {checkout::InlineNavigation::Action::allow, {}};
+        }
+        return checkout::inlineCheckoutNavigation(uri, NavigationPolicy(), state.checkoutActive.load(),
+                                                  checkout::isCheckoutBridgeUrl);
+    }
 
     ~Shell() {
+        checkoutEvents->detach();
+        inlineCheckout.close();
         navigation.reset();
         mainWindow.reset();
         g_thread_pool_free(pool, FALSE, TRUE);
@@ -181,8 +211,14 @@ struct Shell {
         });
 
         navigation = std::make_unique<webview::NavigationHandlers>(
-            NavigationPolicy(), state, windows, webview::openWithDefaultHandler, closeInlineCheckout);
+            NavigationPolicy(), state, windows, webview::openWithDefaultHandler, [this] { inlineCheckout.close(); });
         navigation->install(*mainWindow);
+        inlineViews.setHooks(webview::GtkInlineCheckoutViews::Hooks{
+            [this](const std::string& uri) { return inlineNavigation(uri); },
+            [this](const std::string& route) { navigation->returnToApp(route); },
+            [this](const std::string& uri) { navigation->openExternally(uri); },
+            [this](WebKitWebView* view) { navigation->attachNewWindowHandler(view); },
+        });
 
         webview::installTitlebarPin(mainWindow->window());
 

@@ -483,7 +483,25 @@ function registerControls(app: StandIn): void {
   });
 }
 
+/**
+ * The app's content security policy names the real provider's hosts; the page this
+ * stand-in serves may also load the fake provider's script and frame its form.
+ */
+export function allowProviderInCsp(html: string, origin: string): string {
+  return html.replace(/(<meta http-equiv="Content-Security-Policy" content=")([^"]*)"/, (_all, head: string, policy: string) => {
+    const widened = policy
+      .split(";")
+      .map((directive) => {
+        const name = directive.trim().split(/\s+/)[0];
+        return name === "script-src" || name === "frame-src" ? `${directive.trimEnd()} ${origin}` : directive;
+      })
+      .join(";");
+    return `${head}${widened}"`;
+  });
+}
+
 export function registerCheckout(app: StandIn): void {
+  app.addHtmlTransform((html) => allowProviderInCsp(html, providerOrigin(app)));
   registerCheckoutCalls(app);
   registerProvider(app);
   registerControls(app);

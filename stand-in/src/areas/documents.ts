@@ -5,6 +5,7 @@ import { randomUUID } from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
+import { registerOrganize } from "./organize.ts";
 import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
@@ -92,14 +93,39 @@ export function documentCount(app: StandIn, ownerId: string): number {
   return count;
 }
 
+/** Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond. */
+function documentTime(app: StandIn): string {
+  const s = documentsState(app);
+  s.clock = Math.max(s.clock + 1, Date.now());
+  return new Date(s.clock).toISOString();
+}
+
+/** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
+export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
+  const at = documentTime(app);
+  const d: StoredDocument = {
+    id: randomUUID(),
+    ownerId,
+    title: "Untitled document",
+    content: "<p></p>",
+    revision: 1,
+    createdAt: at,
+    updatedAt: at,
+    authorshipEnabled: false,
+    isSample: false,
+    brief: "",
+    folderId: null,
+    isFavorite: false,
+    deletedAt: null,
+    ...fields,
+  };
+  documentsState(app).documents.set(d.id, d);
+  return d;
+}
+
 export function registerDocuments(app: StandIn): void {
   const state = () => documentsState(app);
-  // Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond.
-  const now = () => {
-    const s = state();
-    s.clock = Math.max(s.clock + 1, Date.now());
-    return new Date(s.clock).toISOString();
-  };
+  const now = () => documentTime(app);
 
   const signedIn = (ctx: Ctx): string | null => authenticate(ctx)?.profile.id ?? null;
   const own = (ctx: Ctx, user: string): StoredDocument | null => {
@@ -119,27 +145,7 @@ export function registerDocuments(app: StandIn): void {
     return v;
   };
 
-  const create = (user: string, fields: Partial<StoredDocument>): StoredDocument => {
-    const at = now();
-    const d: StoredDocument = {
-      id: randomUUID(),
-      ownerId: user,
-      title: "Untitled document",
-      content: "<p></p>",
-      revision: 1,
-      createdAt: at,
-      updatedAt: at,
-      authorshipEnabled: false,
-      isSample: false,
-      brief: "",
-      folderId: null,
-      isFavorite: false,
-      deletedAt: null,
-      ...fields,
-    };
-    state().documents.set(d.id, d);
-    return d;
-  };
+  const create = (user: string, fields: Partial<StoredDocument>) => addDocument(app, user, fields);
 
   const conflict = (ctx: Ctx, d: StoredDocument) => {
     if (state().conflictShape === "bare") ctx.failBare(409, "REVISION_CONFLICT");
@@ -490,6 +496,14 @@ export function registerDocuments(app: StandIn): void {
         d.folderId = null;
       }
     },
+  });
+
+  registerOrganize(app, {
+    artifacts: (owner) =>
+      [...state().documents.values()]
+        .filter((d) => d.ownerId === owner && !d.deletedAt)
+        .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt))
+        .map((d) => ({ artifactType: "document", artifactId: d.id, title: d.title, createdAt: d.createdAt })),
   });
 
   // A new account starts with one document to land in; the home opens it once.

@@ -6,6 +6,7 @@
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate, type Profile } from "./identity.ts";
 import { spendQuota } from "./billing.ts";
+import { phraseGrammarMatches } from "./overlayPhrases.ts";
 
 export interface GrammarMatch {
   offset: number;
@@ -121,6 +122,12 @@ export function checkText(text: string): GrammarMatch[] {
 
   for (const m of text.matchAll(/(?<=\S) {2,}(?=\S)/g)) {
     push(m.index, m[0].length, "WHITESPACE_RULE", "suggestion", "Possible typo: you repeated a whitespace.", [" "]);
+  }
+
+  // Beyond English: a misspelt Russian word and a doubled Chinese particle.
+  for (const m of phraseGrammarMatches(text)) {
+    const spelling = /spelling/i.test(m.message);
+    push(m.offset, m.length, spelling ? "MORFOLOGIK_RULE" : "REPEATED_PARTICLE", spelling ? "error" : "warning", m.message, m.replacements);
   }
 
   return found.sort((a, b) => a.offset - b.offset || a.length - b.length);

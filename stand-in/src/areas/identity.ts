@@ -35,6 +35,7 @@ export interface Profile {
   isTestAccount: boolean;
   legacySignupYear: number | null;
   authorshipConsentAt: string | null;
+  authorshipProtectionEnabled: boolean;
   wordCreditsBalance: number | null;
   welcomeDocumentId: string | null;
 }
@@ -149,6 +150,7 @@ export function newProfile(email: string, over: Partial<Profile> = {}): Profile 
     isTestAccount: true,
     legacySignupYear: null,
     authorshipConsentAt: null,
+    authorshipProtectionEnabled: false,
     wordCreditsBalance: 0,
     welcomeDocumentId: null,
     ...over,

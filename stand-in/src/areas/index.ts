@@ -10,6 +10,8 @@ import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
+import { registerOnboarding } from "./onboarding.ts";
+import { registerUsers } from "./users.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -22,4 +24,6 @@ export function registerAreas(app: StandIn): void {
   registerBilling(app);
   registerCheckout(app);
   registerGrammar(app);
+  registerUsers(app);
+  registerOnboarding(app);
 }

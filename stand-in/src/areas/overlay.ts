@@ -8,6 +8,7 @@
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
+import { PARAPHRASES, TRANSLATIONS } from "./overlayPhrases.ts";
 
 interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
@@ -62,7 +63,7 @@ export function registerOverlay(app: StandIn): void {
     if (!source || !target || !text(body, "request_type")) {
       return failOverlay(ctx, 400, "VALIDATION_ERROR", "text, target_language and request_type are required.");
     }
-    const translated = `[${target}] ${source}`;
+    const translated = TRANSLATIONS[source.trim().toLowerCase()]?.[target] ?? `[${target}] ${source}`;
     ctx.ok({
       variants: [{ text: translated, confidence: 0.9 }],
       detected_language: text(body, "source_language") ?? "auto",
@@ -76,6 +77,8 @@ export function registerOverlay(app: StandIn): void {
     const source = text(body, "text");
     const mode = text(body, "mode");
     if (!source || !mode) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text and mode are required.");
+    const scripted = PARAPHRASES[source.trim().toLowerCase()];
+    if (scripted) return ctx.ok({ variants: [{ text: scripted, changes_count: 1 }] });
     const rewritten = mode === "formal" ? source.replace(/\bcan't\b/g, "cannot").replace(/\bdon't\b/g, "do not") : source;
     ctx.ok({ variants: [{ text: rewritten === source ? `${source} (${mode})` : rewritten, changes_count: 1 }] });
   });

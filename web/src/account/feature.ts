@@ -1,4 +1,4 @@
-// The account: settings, referrals, the beta and onboarding.
+// The account: settings, referrals and the beta.
 import { defineFeature } from "../core/features/defineFeature.ts";
 
 export const accountFeature = defineFeature({
@@ -9,6 +9,5 @@ export const accountFeature = defineFeature({
     { path: "/referral", place: "app", notBuilt: "referral" },
     { path: "/beta", place: "signed-in", notBuilt: "beta" },
     { path: "/beta/apply", place: "signed-in", notBuilt: "beta-apply" },
-    { path: "/onboarding", place: "signed-in", notBuilt: "onboarding" },
   ],
 });

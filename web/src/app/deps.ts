@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useStore } from "zustand";
 import { captureException, type ReportContext } from "../core/analytics/errorReporting.ts";
 import { listDocuments } from "../core/documents/documentsApi.ts";
-import { fetchOnboardingProgress } from "../account/index.ts";
+import { applyToolHandoff, fetchOnboardingRecord, hasPendingHandoff } from "../onboarding/index.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { deferredOnCompact } from "../core/flags/onboardingRules.ts";
 import { authStore } from "../core/session/authStore.ts";
@@ -54,14 +54,13 @@ export function useAccessSnapshot(): AccessSnapshot {
 export function useOnboardingDeferred(profile: AccessProfile | null): boolean {
   const { data } = useQuery({
     queryKey: queryKeys.onboarding.progress,
-    queryFn: ({ signal }) => fetchOnboardingProgress(signal),
+    queryFn: ({ signal }) => fetchOnboardingRecord(signal),
     enabled: profile?.onboardingCompleted === false,
     staleTime: Infinity,
     retry: false,
     refetchOnWindowFocus: false,
   });
-  const reasons = data?.skipReasons;
-  return deferredOnCompact(Array.isArray(reasons) ? reasons : []);
+  return deferredOnCompact(data?.skipReasons ?? []);
 }
 
 /** The user's last own document: the first of the 10 most recently updated that is not a sample and has 20 words. */
@@ -69,4 +68,9 @@ export async function findLastOwnDocument(signal: AbortSignal): Promise<{ id: st
   const { items } = await listDocuments({ sort: "updatedAt", order: "desc", limit: 10 }, { signal });
   const found = items.find((item) => !item.isSample && item.wordCount >= 20);
   return found ? { id: found.id } : null;
+}
+
+/** A pending marketing hand-off made into a document: its path, or null when none was pending or it failed. */
+export function applyPendingHandoff(): Promise<string | null> {
+  return hasPendingHandoff() ? applyToolHandoff() : Promise.resolve(null);
 }

@@ -9,6 +9,7 @@ import type { FeatureDefinition } from "../core/features/defineFeature.ts";
 import { documentsFeature } from "../documents/feature.ts";
 import { integrityFeature } from "../integrity/feature.ts";
 import { languageFeature } from "../language/feature.ts";
+import { onboardingFeature } from "../onboarding/feature.ts";
 import { researchFeature } from "../research/feature.ts";
 
 export const features: readonly FeatureDefinition[] = [
@@ -21,4 +22,5 @@ export const features: readonly FeatureDefinition[] = [
   researchFeature,
   accountFeature,
   billingFeature,
+  onboardingFeature,
 ];

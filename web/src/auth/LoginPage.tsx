@@ -3,7 +3,7 @@
 // social buttons (and, with the bot challenge on, the e-mail form) continue in the
 // system browser.
 import { useEffect, useMemo, useState } from "react";
-import { Link, Navigate, useLocation, useNavigate } from "react-router";
+import { Link, Navigate, useLocation } from "react-router";
 import { useStore } from "zustand";
 import { apiErrorCode, isApiError } from "../core/api/apiError.ts";
 import { showErrorToast } from "../core/api/errorToast.ts";
@@ -28,6 +28,7 @@ import { isValidEmail } from "./emailRules.ts";
 import { InboxPanel } from "./InboxPanel.tsx";
 import { OneTap } from "./OneTap.tsx";
 import { destinationAfterSignIn, readLoginQuery, signUpQuery } from "./intent.ts";
+import { pathAfterSignIn } from "./afterSignIn.ts";
 import { PROVIDER_LABEL_KEYS, PROVIDER_NAMES, SocialButtons } from "./SocialButtons.tsx";
 import { useSignInSwitches } from "./useSignInSwitches.ts";
 
@@ -62,10 +63,31 @@ function messageOf(error: unknown, t = translate): string {
   return t("auth.login_failed");
 }
 
+/** Signed in: where the writer goes next (a pending hand-off may first become a document). */
+function SignedInRedirect({ destination }: { destination: string | null }) {
+  const [target, setTarget] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    void pathAfterSignIn(destination).then((path) => {
+      if (live) setTarget(path);
+    });
+    return () => {
+      live = false;
+    };
+  }, [destination]);
+  if (!target) {
+    return (
+      <div className="kestro-auth-loader" role="status">
+        <div className="kestro-auth-loader__spinner" aria-hidden="true" />
+      </div>
+    );
+  }
+  return <Navigate to={target} replace />;
+}
+
 export function LoginPage() {
   const t = useT();
   const location = useLocation();
-  const navigate = useNavigate();
   const { isAuthenticated, authReady } = useStore(authStore);
   const query = useMemo(() => readLoginQuery(location.search), [location.search]);
   const destination = destinationAfterSignIn(query, (location.state as { from?: unknown } | null)?.from);
@@ -102,10 +124,7 @@ export function LoginPage() {
       </div>
     );
   }
-  if (isAuthenticated) {
-    const next = destination && destination !== "/login" ? destination : "/documents";
-    return <Navigate to={next} replace />;
-  }
+  if (isAuthenticated) return <SignedInRedirect destination={destination} />;
 
   const redirectTarget = destination ?? undefined;
 
@@ -143,10 +162,8 @@ export function LoginPage() {
     setBusy(true);
     try {
       if (passwordMode) {
+        // Signed in, the page turns into the redirect to where the writer goes next.
         await withTimeout(passwordSignIn(email, password, SIGN_IN_TIMEOUT_MS));
-        if (authStore.getState().isAuthenticated) {
-          navigate(destination && destination !== "/login" ? destination : "/documents", { replace: true });
-        }
       } else {
         await sendLink(email);
         setSentTo(email.trim());
@@ -187,7 +204,6 @@ export function LoginPage() {
           onUseDifferent={() => setSentTo(null)}
           onVerifyCode={async (code) => {
             await withTimeout(verifyEmailCode(sentTo, code));
-            navigate(destination && destination !== "/login" ? destination : "/documents", { replace: true });
           }}
         />
       </AuthLayout>

@@ -13,6 +13,7 @@ import { t } from "../core/i18n/t.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { identityClient } from "../core/session/identityClient.ts";
 import { safeRedirectPath } from "./redirect.ts";
+import { pathAfterSignIn } from "./afterSignIn.ts";
 import { fetchMe, reportSessionStarted } from "../core/session/sessionCalls.ts";
 
 const env = import.meta.env as Record<string, string | undefined>;
@@ -105,8 +106,7 @@ export function OneTap({ entry, redirect }: { entry: "login" | "register"; redir
             if (!credential) return;
             try {
               await signInWithCredential(credential, nonce);
-              const safe = safeRedirectPath(target.current);
-              navigate(safe && safe !== "/login" ? safe : "/documents", { replace: true });
+              navigate(await pathAfterSignIn(safeRedirectPath(target.current)), { replace: true });
             } catch (error) {
               showErrorToast({
                 title: t("auth.continue_google"),

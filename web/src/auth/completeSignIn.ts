@@ -12,6 +12,7 @@ import { currentBrand } from "../core/brand/currentBrand.ts";
 import { authStore } from "../core/session/authStore.ts";
 import { identityClient, identityLocalSignOut, identitySession } from "../core/session/identityClient.ts";
 import { safeRedirectPath } from "./redirect.ts";
+import { applyToolHandoff } from "../onboarding/index.ts";
 import { fetchMe, loadProfile, NETWORK_ERROR_KEY, reportSessionStarted, type SessionMethod } from "../core/session/sessionCalls.ts";
 import { readPendingContext, removePendingContext } from "./signIn.ts";
 import { parseUserProfile, type UserProfile } from "../core/session/userProfile.ts";
@@ -169,6 +170,9 @@ async function run(href: string): Promise<string> {
     authStore.getState().setUser(profile);
 
     const redirect = safeRedirectPath(url.searchParams.get("redirect"));
+    if (redirect && redirect !== "/") return redirect;
+    const handedOff = await applyToolHandoff();
+    if (handedOff) return handedOff;
     if (redirect) return redirect;
     if (onboardingRequired(profile)) return "/onboarding";
     if (kind === "confirmation") return "/auth/confirm?success=1";

@@ -1,6 +1,7 @@
 // The deadline-pass offer: a few days of Rurov for one deadline, paid once. Shown on
 // the quota wall and wherever a placement asks for it; each showing is reported.
 import { useEffect } from "react";
+import { useNavigate } from "react-router";
 import { CalendarClock } from "lucide-react";
 import { trackEvent } from "../core/analytics/analytics.ts";
 import { useT } from "../core/i18n/useT.ts";
@@ -10,6 +11,8 @@ import type { PassOffer } from "./deadlinePass.ts";
 import { usd } from "./format.ts";
 import { bulletLines } from "./plans.ts";
 import { reportOfferView } from "./offerView.ts";
+import { packUrl } from "./purchaseIntent.ts";
+import { closeUpgradeModal } from "./upgradeStore.ts";
 import { useBillingSwitches } from "./switches.ts";
 import "./billing.css";
 
@@ -17,6 +20,7 @@ import "./billing.css";
 export function DeadlinePassCard({ offer, placement, noteShown = false }: { offer: PassOffer; placement: string; noteShown?: boolean }) {
   const t = useT();
   const { canPurchase } = useBillingSwitches();
+  const navigate = useNavigate();
   const { pass, extendsPass } = offer;
   const price = usd(pass.priceUsd);
 
@@ -47,10 +51,18 @@ export function DeadlinePassCard({ offer, placement, noteShown = false }: { offe
         ))}
       </ul>
       <p className="kb-pass__trust">{t("deadline_pass.offer.trust_badge")}</p>
-      <Button size="sm" variant="warning" disabled={!canPurchase}>
+      <Button
+        size="sm"
+        variant="warning"
+        disabled={!canPurchase}
+        onClick={() => {
+          closeUpgradeModal();
+          void navigate(packUrl(pass.id, { target: "checkout", source: placement }));
+        }}
+      >
         {extendsPass ? t("deadline_pass.offer.cta_extend", { days: pass.days, price }) : t("deadline_pass.offer.cta", { price })}
       </Button>
-      {!canPurchase && !noteShown ? <p className="kb-muted kb-small">{t("upgrade.checkout_not_built")}</p> : null}
+      {!canPurchase && !noteShown ? <p className="kb-muted kb-small">{t("billing.v2.beta.checkout_disabled")}</p> : null}
     </section>
   );
 }

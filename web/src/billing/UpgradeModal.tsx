@@ -26,7 +26,7 @@ import { DeadlinePassCard } from "./DeadlinePassCard.tsx";
 import { useDeadlinePassOffer } from "./deadlinePass.ts";
 import { textOf, usd } from "./format.ts";
 import { bulletLines, normalizePlan, planInfo, planNameKey, tierNameKey, upgradeCtaKey, type PaidPlan } from "./plans.ts";
-import { planUrl } from "./purchaseIntent.ts";
+import { packUrl, planUrl } from "./purchaseIntent.ts";
 import { useBillingSwitches } from "./switches.ts";
 import { closeUpgradeModal, upgradeModalStore, type UpgradeContext } from "./upgradeStore.ts";
 import { upgradeView, viewPlansPath, type UpgradeViewModel } from "./upgradeView.ts";
@@ -53,18 +53,28 @@ function pricePer1k(pack: WordPack): string {
 }
 
 /** Why purchases cannot start here, shown once above the buttons it disables. */
-function PurchaseNotice({ checkoutEnabled }: { checkoutEnabled: boolean }) {
+function PurchaseNotice() {
   const t = useT();
   return (
     <p className="kb-notice" role="note">
-      {checkoutEnabled ? t("upgrade.checkout_not_built") : t("billing.v2.beta.checkout_disabled")}
+      {t("billing.v2.beta.checkout_disabled")}
     </p>
   );
+}
+
+/** A pack's own checkout ("/checkout?pack=…"), which falls back to its billing section. */
+function useBuyPack(): (packId: string) => void {
+  const navigate = useNavigate();
+  return (packId) => {
+    closeUpgradeModal();
+    void navigate(packUrl(packId, { target: "checkout", source: "upgrade_modal" }));
+  };
 }
 
 function WallView({ packs, onViewPlans }: { packs: WordPackOfferView; onViewPlans: () => void }) {
   const t = useT();
   const { checkoutEnabled, canPurchase } = useBillingSwitches();
+  const buy = useBuyPack();
   const list = packs.offer?.packs ?? [];
   return (
     <>
@@ -89,7 +99,7 @@ function WallView({ packs, onViewPlans }: { packs: WordPackOfferView; onViewPlan
                 <strong className="kb-pack__words">{t("billing.word_packs.pack_words", { count: pack.words.toLocaleString("en-US") })}</strong>
                 <span className="kb-muted">{t("billing.word_packs.per_1k", { price: pricePer1k(pack) })}</span>
                 <span className="kb-pack__price">{usd(pack.priceUsd)}</span>
-                <Button size="sm" variant="soft_primary" disabled={!canPurchase || !packs.open || !pack.available}>
+                <Button size="sm" variant="soft_primary" disabled={!canPurchase || !packs.open || !pack.available} onClick={() => buy(pack.id)}>
                   {label}
                 </Button>
               </li>
@@ -113,6 +123,7 @@ function WallView({ packs, onViewPlans }: { packs: WordPackOfferView; onViewPlan
 function PlanView({ plan, userPlan, packs }: { plan: PaidPlan; userPlan: string; packs: WordPackOfferView }) {
   const t = useT();
   const { canPurchase } = useBillingSwitches();
+  const buy = useBuyPack();
   const info = planInfo(plan);
   const cheapest = packs.open
     ? [...(packs.offer?.packs ?? [])].filter((p) => p.available).sort((a, b) => a.priceUsd - b.priceUsd)[0]
@@ -146,7 +157,7 @@ function PlanView({ plan, userPlan, packs }: { plan: PaidPlan; userPlan: string;
               price: usd(cheapest.priceUsd),
             })}
           </span>
-          <Button size="sm" variant="outline" disabled={!canPurchase}>
+          <Button size="sm" variant="outline" disabled={!canPurchase} onClick={() => buy(cheapest.id)}>
             {t("upgrade.wall.buy", { price: usd(cheapest.priceUsd) })}
           </Button>
         </div>
@@ -235,7 +246,7 @@ export function UpgradeModal() {
           <Dialog.Description className="k-dialog__description">{textOf(t, model.body)}</Dialog.Description>
           <div className="kb-modal__body">
             {/* Said once, above every button it disables. */}
-            {!canPurchase ? <PurchaseNotice checkoutEnabled={checkoutEnabled} /> : null}
+            {!canPurchase ? <PurchaseNotice /> : null}
             {showPass && passOffer ? <DeadlinePassCard offer={passOffer} placement="quota_wall" noteShown /> : null}
             {model.view === "wall" ? <WallView packs={packs} onViewPlans={viewPlans} /> : null}
             {model.view === "plan" && model.offeredPlan ? <PlanView plan={model.offeredPlan} userPlan={plan} packs={packs} /> : null}

@@ -6,8 +6,8 @@ export const billingFeature = defineFeature({
   id: "billing",
   routes: [
     { path: "/pricing", place: "public", redirectTo: "/billing", fragment: "keep" },
-    { path: "/checkout", place: "public", notBuilt: "checkout" },
-    { path: "/billing", place: "app", notBuilt: "billing" },
+    { path: "/checkout", place: "public", page: () => import("./CheckoutRoute.tsx").then((m) => m.default) },
+    { path: "/billing", place: "app", page: () => import("./BillingPage.tsx").then((m) => m.default) },
     { path: "/offer/launch", place: "signed-in", notBuilt: "launch-offer" },
   ],
   layout: () => import("./layout.ts"),

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.setConfig({ testTimeout: 30_000 });
@@ -72,6 +72,11 @@ const demoQuota = parseQuotaOverview({
     translate: { used: 2550, limit: 3000, unit: "words" },
   },
 });
+
+function CheckoutTarget() {
+  const location = useLocation();
+  return <p data-testid="checkout-target">{location.pathname + location.search}</p>;
+}
 
 function renderAt(path: string, node: React.ReactNode) {
   return render(
@@ -155,21 +160,29 @@ describe("the upgrade modal", () => {
     expect(mayPlaceCaret()).toBe(true);
   });
 
-  it("offers the next plan for deep research with checkout on, but cannot start a purchase in this build", async () => {
+  it("offers the next plan for deep research with checkout on, and its buttons lead to that checkout", async () => {
     signIn();
     runtimeConfigStore.getState().setConfig({ checkoutEnabled: true });
-    renderAt("/documents", <UpgradeModal />);
+    renderAt("/documents", (
+      <>
+        <UpgradeModal />
+        <Routes>
+          <Route path="/checkout" element={<CheckoutTarget />} />
+          <Route path="*" element={null} />
+        </Routes>
+      </>
+    ));
     act(() => openUpgradeModal("quota_exceeded", { feature: "research.deep" }));
     const dialog = await screen.findByRole("dialog");
     expect(dialog.dataset.view).toBe("plan");
     expect(within(dialog).getByRole("region", { name: "Rurov" }).textContent).toContain("$19");
     const upgrade = within(dialog).getByRole("button", { name: "Upgrade to Rurov — $19/mo" }) as HTMLButtonElement;
-    expect(upgrade.disabled).toBe(true);
-    expect(within(dialog).getByRole("note").textContent).toBe(
-      "Checkout is not available in this build, so purchases cannot start here yet.",
-    );
-    expect((within(dialog).getByRole("button", { name: "View plans" }) as HTMLButtonElement).disabled).toBe(false);
+    expect(upgrade.disabled).toBe(false);
+    expect(within(dialog).queryByRole("note")).toBeNull();
     expect(await within(dialog).findByText(/Just finishing one paper\? 10,000 words for \$5/)).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Buy $5" }));
+    expect(upgradeModalStore.getState().isOpen).toBe(false);
+    expect((await screen.findByTestId("checkout-target")).textContent).toBe("/checkout?pack=words_10k&source=upgrade_modal");
   });
 });
 

@@ -2,16 +2,10 @@
 import { useRuntimeConfig } from "../core/flags/hooks.ts";
 import { runtimeSwitch } from "../core/flags/runtimeConfig.ts";
 
-/**
- * Purchases start through the checkout client, which this build does not include.
- * Until it does, every purchase button stays on screen, disabled, and says why.
- */
-export const CHECKOUT_CLIENT_AVAILABLE: boolean = false;
-
 export interface BillingSwitches {
   checkoutEnabled: boolean;
   trialEnabled: boolean;
-  /** A purchase can start now: checkout is open and the client is here. */
+  /** A purchase can start now: checkout is open. */
   canPurchase: boolean;
 }
 
@@ -21,6 +15,6 @@ export function useBillingSwitches(): BillingSwitches {
   return {
     checkoutEnabled,
     trialEnabled: runtimeSwitch(config, "trialEnabled"),
-    canPurchase: checkoutEnabled && CHECKOUT_CLIENT_AVAILABLE,
+    canPurchase: checkoutEnabled,
   };
 }

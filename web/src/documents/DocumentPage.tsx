@@ -11,6 +11,8 @@ import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
 import { getDocument } from "../core/documents/documentsApi.ts";
 import { documentDetailKey } from "../core/documents/documentTypes.ts";
+import { useNativeLanguage } from "../language/index.ts";
+import { useOnboardingDocument } from "../onboarding/index.ts";
 
 const NO_ACCESS = [401, 403, 404];
 
@@ -58,6 +60,8 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   }, [refused, documentId, navigate]);
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
+  useNativeLanguage(editor);
+  useOnboardingDocument(documentId, editor, Boolean(data));
   const title = useEditorStore((s) => s.documentTitle);
 
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;

@@ -34,6 +34,7 @@ const tagsModule = defineModule({
   id: "tags",
   titleKey: "module.tags",
   icon: Tags,
+  panel: () => import("./organize/TagsPage.tsx").then((m) => m.TagsManagerPanel),
   surfaces: ["none", "document", "pdf", "graph", "certificates", "cowriter", "other"],
   rail: { group: "tools", order: 110 },
 });

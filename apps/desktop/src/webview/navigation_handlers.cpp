@@ -53,6 +53,10 @@ void NavigationHandlers::install(AppWindow& main) {
     main.onReturnToApp([this] { endCheckout(); });
 }
 
+void NavigationHandlers::attachNewWindowHandler(WebKitWebView* view) {
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
+}
+
 std::vector<std::string> NavigationHandlers::popupLabels() const { return order_; }
 
 WebKitWebView* NavigationHandlers::popupView(const std::string& label) const {

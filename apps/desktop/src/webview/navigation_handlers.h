@@ -27,6 +27,14 @@ class NavigationHandlers {
     // checkout when the user takes the window back from a foreign page.
     void install(AppWindow& main);
 
+    // Gives another view (the inline checkout's) the main webview's new-window handler.
+    void attachNewWindowHandler(WebKitWebView* view);
+    // Ends the checkout and routes the app's window to `route`.
+    void returnToApp(const std::string& route);
+    // Best effort: only what `open_external` accepts, rebuilt the same way, and no more
+    // often than the rate limit lets pages; a failure is dropped.
+    void openExternally(const std::string& uri);
+
     // Labels of the open checkout popups, oldest first.
     std::vector<std::string> popupLabels() const;
     // The view of an open popup, or null.
@@ -44,11 +52,7 @@ class NavigationHandlers {
     static gboolean onPopupDecide(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                   gpointer popup);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
-    void returnToApp(const std::string& route);
     void endCheckout();
-    // Best effort: only what `open_external` accepts, rebuilt the same way, and no more
-    // often than the rate limit lets pages; a failure is dropped.
-    void openExternally(const std::string& uri);
     void openPopup(WebKitWebContext* context, const std::string& uri);
     void closePopup(const std::string& label);
 

@@ -62,7 +62,9 @@ AppWindow::AppWindow(WebContext& context, const AppConfig& config, CallHandler o
     gtk_widget_show(noticeLabel_);
     gtk_box_pack_start(GTK_BOX(column), returnBar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), notice_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    pageOverlay_ = GTK_OVERLAY(gtk_overlay_new());
+    gtk_container_add(GTK_CONTAINER(pageOverlay_), GTK_WIDGET(view_));
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(pageOverlay_), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
 
     // Alt+Home, like a browser's home key. A window accelerator runs before the page

@@ -48,6 +48,9 @@ class AppWindow {
     const std::string& label() const { return options_.label; }
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
+    // The page's area: child views laid over the page (the inline checkout) go here,
+    // placed in the page's own coordinates.
+    GtkOverlay* pageOverlay() const { return pageOverlay_; }
     const Bridge& bridge() const { return *bridge_; }
     bool pageReady() const { return pageReady_; }
 
@@ -101,6 +104,7 @@ class AppWindow {
     native::GObjectPtr<WebKitUserContentManager> manager_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkOverlay* pageOverlay_ = nullptr;
     GtkWidget* returnBar_ = nullptr;
     std::string lastAppUri_;
     std::function<void()> returned_;

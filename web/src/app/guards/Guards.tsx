@@ -1,5 +1,5 @@
 // Route guards and redirects of the app.
-import { useEffect, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
 import { Navigate, useLocation, useParams } from "react-router";
 import { useModuleFlags, useModuleFlagsLoaded } from "../../core/flags/hooks.ts";
 import { MaintenancePage } from "../../core/flags/MaintenancePage.tsx";
@@ -14,6 +14,8 @@ import { FullscreenLoader } from "../screens/FullscreenLoader.tsx";
 import { decideAccess } from "./accessDecision.ts";
 import { aliasTarget, type FragmentRule } from "./aliasRedirect.ts";
 import { readPostOnboardingReturn } from "../../core/session/postOnboardingReturn.ts";
+import { onboardingOverlays } from "../../onboarding/feature.ts";
+import { lazyWithRetry } from "../lazyWithRetry.ts";
 
 export function useMediaQuery(query: string): boolean {
   const get = () => typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(query).matches;
@@ -29,11 +31,14 @@ export function useMediaQuery(query: string): boolean {
   return matches;
 }
 
-/** Overlays that the signed-in app shows over a page; filled in by the onboarding area. */
+/** Overlays that the signed-in app shows over a page, from the onboarding area; their code loads when first shown. */
 export const accessOverlays: {
-  CompactOnboardingGate: ((props: { openLandingDocument: boolean }) => ReactNode) | null;
-  NativeLanguagePrompt: (() => ReactNode) | null;
-} = { CompactOnboardingGate: null, NativeLanguagePrompt: null };
+  CompactOnboardingGate: ComponentType<{ openLandingDocument: boolean }> | null;
+  NativeLanguagePrompt: ComponentType | null;
+} = {
+  CompactOnboardingGate: lazyWithRetry(onboardingOverlays.CompactOnboardingGate, (c) => c),
+  NativeLanguagePrompt: lazyWithRetry(onboardingOverlays.NativeLanguagePrompt, (c) => c),
+};
 
 export function AppAccessGuard({ children }: { children: ReactNode }) {
   const location = useLocation();
@@ -65,11 +70,15 @@ export function AppAccessGuard({ children }: { children: ReactNode }) {
         <>
           {children}
           {decision.compactGate && CompactOnboardingGate ? (
-            <CompactOnboardingGate openLandingDocument={decision.compactGate.openLandingDocument} />
+            <Suspense fallback={null}>
+              <CompactOnboardingGate openLandingDocument={decision.compactGate.openLandingDocument} />
+            </Suspense>
           ) : null}
           {decision.nativeLanguagePrompt && NativeLanguagePrompt ? (
             <ErrorBoundary scope="native-language-prompt" fallback={null}>
-              <NativeLanguagePrompt />
+              <Suspense fallback={null}>
+                <NativeLanguagePrompt />
+              </Suspense>
             </ErrorBoundary>
           ) : null}
         </>

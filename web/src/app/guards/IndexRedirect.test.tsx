@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider, useLocation } from "react-router";
-import { findLastOwnDocument } from "../deps.ts";
+import { applyPendingHandoff, findLastOwnDocument } from "../deps.ts";
 import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { PAGE_FLAG_DEFAULTS, type PageFlags } from "../../core/flags/moduleFlags.ts";
 import { IndexRedirect, resetIndexRedirectForTests } from "./IndexRedirect.tsx";
 
-vi.mock("../deps.ts", () => ({ findLastOwnDocument: vi.fn() }));
+vi.mock("../deps.ts", () => ({ findLastOwnDocument: vi.fn(), applyPendingHandoff: vi.fn() }));
 vi.mock("../../core/flags/hooks.ts", () => ({ useModuleFlags: vi.fn() }));
 
 function Where() {
@@ -31,6 +31,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetIndexRedirectForTests();
   vi.mocked(findLastOwnDocument).mockReset();
+  vi.mocked(applyPendingHandoff).mockReset().mockResolvedValue(null);
 });
 afterEach(() => {
   cleanup();
@@ -74,6 +75,21 @@ describe("landing on /", () => {
     const router = renderIndex();
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(findLastOwnDocument).not.toHaveBeenCalled();
-    expect(router.state.location.pathname).toBe("/cowriter");
+    expect(router.state.location.pathname).toBe("/documents");
+  });
+
+  it("never lands on a page whose code is not built yet: the assistant's page is on but not built", async () => {
+    vi.mocked(findLastOwnDocument).mockResolvedValue(null);
+    const router = renderIndex({ cowriter: "on" });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(router.state.location.pathname).toBe("/documents");
+  });
+
+  it("opens the document a pending marketing hand-off became, before any lookup", async () => {
+    vi.mocked(applyPendingHandoff).mockResolvedValue("/documents/from-handoff");
+    const router = renderIndex();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(router.state.location.pathname).toBe("/documents/from-handoff");
+    expect(findLastOwnDocument).not.toHaveBeenCalled();
   });
 });

@@ -137,6 +137,19 @@ export const apiEndpoints = {
   users: {
     me: "/v1/users/me",
   },
+  onboarding: {
+    record: "/v1/onboarding",
+    step: (n: number) => `/v1/onboarding/step/${n}`,
+    complete: "/v1/onboarding/complete",
+    wizardShown: "/v1/onboarding/wizard-shown",
+    gateDeferred: "/v1/onboarding/gate-deferred",
+    editorReady: "/v1/onboarding/editor-ready",
+    touchpoint: "/v1/onboarding/touchpoint",
+    sampleContentStatus: "/v1/onboarding/sample-content/status",
+    sampleContentReseed: "/v1/onboarding/sample-content/reseed",
+    persona: "/v1/onboarding/persona",
+  },
+  setup: "/v1/setup",
   authorship: {
     eventsBatch: "/v1/authorship/events/batch",
     documentMetrics: (documentId: string) => `/v1/authorship/documents/${e(documentId)}/metrics`,

@@ -39,7 +39,11 @@ export const userProfileSchema = z.object({
   isTestAccount: z.boolean().optional().default(false),
   legacySignupYear: z.number().int().nullable().optional().transform((v) => v ?? null),
   authorshipConsentAt: nullableText,
+  /** New documents start recording their authorship. */
+  authorshipProtectionEnabled: z.boolean().optional(),
   wordCreditsBalance: z.number().nullable().optional().transform((v) => v ?? null),
+  /** The document a new account lands in once. */
+  welcomeDocumentId: z.string().nullable().optional(),
 });
 
 export type UserProfile = z.output<typeof userProfileSchema>;

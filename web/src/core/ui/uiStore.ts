@@ -20,7 +20,10 @@ export type ActiveSurface =
   | { kind: "graph" }
   | { kind: "search" }
   | { kind: "certificates" }
-  | { kind: "assistant"; sessionId: string | null };
+  | { kind: "assistant"; sessionId: string | null }
+  | { kind: "projects" }
+  | { kind: "project"; projectId: string }
+  | { kind: "tags" };
 
 const layoutPreferences = definePreferences({
   rightPanelWidth: pref.numberOrNull(),

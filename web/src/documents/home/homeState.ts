@@ -27,29 +27,85 @@ export const SORT_OPTIONS: readonly SortOption[] = [
 
 const SORT_FIELDS: readonly string[] = ["updatedAt", "title", "createdAt"];
 
+export type Scope = "all" | "favorites" | "trash";
+export type DateRange = "any" | "today" | "week" | "month";
+
 export interface HomeState {
   search: string;
   sort: SortField;
   order: SortOrder;
+  /** The open folder; null at the root. */
+  folderId: string | null;
+  scope: Scope;
+  sharedOnly: boolean;
+  dateRange: DateRange;
+  showFolders: boolean;
+  showDocuments: boolean;
 }
+
+const DATE_RANGES: readonly string[] = ["today", "week", "month"];
+/** Days before today at whose local midnight each range starts. */
+const RANGE_DAYS: Record<Exclude<DateRange, "any">, number> = { today: 0, week: 6, month: 29 };
 
 /** Reads the page state from the query; unknown values fall back to the defaults. */
 export function readHomeState(query: URLSearchParams): HomeState {
   const sort = query.get("sort");
   const order = query.get("order");
+  const filter = query.get("filter");
+  const dateRange = query.get("dateRange");
   return {
     search: query.get("search") ?? "",
     sort: sort && SORT_FIELDS.includes(sort) ? (sort as SortField) : "updatedAt",
     order: order === "asc" ? "asc" : "desc",
+    folderId: query.get("folderId") || null,
+    scope: filter === "favorites" || filter === "trash" ? filter : "all",
+    sharedOnly: query.get("sharedOnly") === "true",
+    dateRange: dateRange && DATE_RANGES.includes(dateRange) ? (dateRange as DateRange) : "any",
+    showFolders: query.get("showFolders") !== "false",
+    showDocuments: query.get("showDocuments") !== "false",
   };
 }
 
-/** The list query for a page state: every parameter that changes the answer, so it can key the cache. */
-export function listParamsOf(state: HomeState): ListParams {
+/** Folders are listed in the "all" scope while they are shown. */
+export function foldersListed(state: HomeState): boolean {
+  return state.scope === "all" && state.showFolders;
+}
+
+/**
+ * Whether the list is one folder's (the open one, or the root): only while folders
+ * are listed and nothing is searched. A search, another scope or hidden folders list
+ * across every folder; otherwise a document in a folder would show both in its folder
+ * and at the root.
+ */
+export function listsOneFolder(state: HomeState): boolean {
+  return foldersListed(state) && state.search.trim() === "";
+}
+
+/** Local midnight `days` days before `now`; calendar arithmetic, so a DST change does not shift it. */
+export function localMidnight(now: Date, days: number): Date {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() - days);
+}
+
+/**
+ * The list query for a page state: every parameter that changes the answer, so it can
+ * key the cache. A date range sends only its start: it runs up to now, and a start
+ * that changes once a day keeps the key stable while the page is open.
+ */
+export function listParamsOf(state: HomeState, now: Date = new Date()): ListParams {
   const params: ListParams = { sort: state.sort, order: state.order, limit: PAGE_SIZE };
   const search = state.search.trim();
   if (search) params.search = search;
+  if (listsOneFolder(state)) params.folderId = state.folderId;
+  if (state.scope === "favorites") params.isFavorite = true;
+  if (state.scope === "trash") params.deletedOnly = true;
+  if (state.sharedOnly) params.sharedOnly = true;
+  if (state.dateRange !== "any") params.dateFrom = localMidnight(now, RANGE_DAYS[state.dateRange]).toISOString();
   return params;
+}
+
+/** Filters that differ from the defaults: scope, shared only, date, hidden documents, hidden folders. */
+export function activeFilterCount(state: HomeState): number {
+  return [state.scope !== "all", state.sharedOnly, state.dateRange !== "any", !state.showDocuments, !state.showFolders].filter(Boolean).length;
 }
 
 export function sortOptionOf(state: HomeState): SortOption | undefined {

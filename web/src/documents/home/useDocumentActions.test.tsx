@@ -97,7 +97,7 @@ describe("delete from the home", () => {
     api.bulkDeleteDocuments.mockResolvedValue(1);
     editorStore.getState().setDocumentContext("d1");
     const { actions, titles } = setup();
-    await actions.remove(doc);
+    await actions.remove([doc]);
     expect(api.bulkDeleteDocuments).toHaveBeenCalledWith(["d1"]);
     expect(titles()).toEqual([["Other", false]]);
     expect(editorStore.getState().documentId).toBeNull();
@@ -109,7 +109,7 @@ describe("delete from the home", () => {
     api.bulkDeleteDocuments.mockRejectedValue(new Error("Server unavailable"));
     editorStore.getState().setDocumentContext("d1");
     const { actions, titles } = setup();
-    await actions.remove(doc);
+    await actions.remove([doc]);
     expect(titles()).toEqual([["Thesis", false], ["Other", false]]);
     expect(editorStore.getState().documentId).toBe("d1");
     expect(pathname).toBe("/documents/d1");

@@ -1,4 +1,4 @@
-// Rename, favourite and delete from the documents home. Each changes every cached list
+// Rename, favourite, delete, restore and empty the trash from the documents home. Each changes every cached list
 // page at once and puts the remembered pages back when the server refuses.
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
@@ -8,8 +8,14 @@ import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
-import { changeCachedLists, failureToast, restoreCachedLists as restore } from "../../core/documents/listCache.ts";
-import { bulkDeleteDocuments, patchDocument } from "../../core/documents/documentsApi.ts";
+import { changeCachedLists, failureToast, invalidateDocumentLists, restoreCachedLists as restore } from "../../core/documents/listCache.ts";
+import {
+  bulkDeleteDocuments,
+  bulkDeletePermanently,
+  bulkRestoreDocuments,
+  emptyTrash,
+  patchDocument,
+} from "../../core/documents/documentsApi.ts";
 import { documentLibraryTreeKey, documentListsKey, type DocumentListItem } from "../../core/documents/documentTypes.ts";
 
 function changeCachedItem(queryClient: QueryClient, id: string, change: (item: DocumentListItem) => DocumentListItem) {
@@ -63,28 +69,86 @@ export function useDocumentActions() {
     [queryClient],
   );
 
-  const remove = useCallback(
-    async (doc: DocumentListItem): Promise<void> => {
-      const snapshot = await changeCachedLists(queryClient, (items) => items.filter((item) => item.id !== doc.id));
-      try {
-        await bulkDeleteDocuments([doc.id]);
-      } catch (error) {
-        restore(queryClient, snapshot);
-        failureToast(t("sidebar.delete_failed"), error);
-        return;
-      }
+  /** Leaves the editor for the home when the open document is among `ids`. */
+  const leaveIfOpen = useCallback(
+    (ids: readonly string[]) => {
       const editor = editorStore.getState();
-      if (editor.documentId === doc.id) {
+      if (editor.documentId && ids.includes(editor.documentId)) {
         editor.setDocumentContext(null);
         void navigate("/documents");
       }
-      addNotification({ type: "success", title: t("sidebar.document_deleted") });
-      void queryClient.invalidateQueries({ queryKey: documentListsKey });
-      void queryClient.invalidateQueries({ queryKey: queryKeys.documents.recent });
-      void queryClient.invalidateQueries({ queryKey: documentLibraryTreeKey });
     },
-    [queryClient, navigate],
+    [navigate],
   );
 
-  return { rename, toggleFavorite, remove };
+  /** Moves documents to the trash (or, from the trash, deletes them for good). */
+  const remove = useCallback(
+    async (docs: readonly DocumentListItem[], options: { permanently?: boolean } = {}): Promise<boolean> => {
+      const ids = docs.map((d) => d.id);
+      if (ids.length === 0) return false;
+      const gone = new Set(ids);
+      const snapshot = await changeCachedLists(queryClient, (items) => items.filter((item) => !gone.has(item.id)));
+      let processed: number;
+      try {
+        processed = options.permanently ? await bulkDeletePermanently(ids) : await bulkDeleteDocuments(ids);
+      } catch (error) {
+        restore(queryClient, snapshot);
+        failureToast(t(options.permanently ? "home.delete_permanently" : "sidebar.delete_failed"), error, t("sidebar.delete_failed"));
+        return false;
+      }
+      leaveIfOpen(ids);
+      const title = options.permanently
+        ? t("home.empty_trash_success", { count: processed })
+        : ids.length === 1
+          ? t("sidebar.document_deleted")
+          : t("home.bulk_deleted_success", { count: processed });
+      addNotification({ type: "success", title });
+      invalidateDocumentLists(queryClient);
+      return true;
+    },
+    [queryClient, leaveIfOpen],
+  );
+
+  const restoreFromTrash = useCallback(
+    async (docs: readonly DocumentListItem[]): Promise<boolean> => {
+      const ids = docs.map((d) => d.id);
+      if (ids.length === 0) return false;
+      const back = new Set(ids);
+      // Out of the trash at once; the other lists show them after the refetch.
+      const snapshot = await changeCachedLists(queryClient, (items, params) => (params.deletedOnly ? items.filter((i) => !back.has(i.id)) : items));
+      try {
+        const processed = await bulkRestoreDocuments(ids);
+        addNotification({
+          type: "success",
+          title: ids.length === 1 ? t("home.restore_success_single") : t("home.restore_success_many", { count: processed }),
+        });
+        return true;
+      } catch (error) {
+        restore(queryClient, snapshot);
+        failureToast(t("home.restore_failed"), error);
+        return false;
+      } finally {
+        invalidateDocumentLists(queryClient);
+      }
+    },
+    [queryClient],
+  );
+
+  const emptyTheTrash = useCallback(async (): Promise<void> => {
+    const snapshot = await changeCachedLists(queryClient, (items, params) => (params.deletedOnly ? [] : items));
+    try {
+      const deleted = await emptyTrash();
+      addNotification({
+        type: "success",
+        title: deleted > 0 ? t("home.empty_trash_success", { count: deleted }) : t("home.empty_trash_already_empty"),
+      });
+    } catch (error) {
+      restore(queryClient, snapshot);
+      failureToast(t("home.empty_trash_failed"), error);
+    } finally {
+      invalidateDocumentLists(queryClient);
+    }
+  }, [queryClient]);
+
+  return { rename, toggleFavorite, remove, restoreFromTrash, emptyTheTrash };
 }
