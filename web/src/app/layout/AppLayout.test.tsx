@@ -94,12 +94,12 @@ describe("right panel", () => {
   it("opens and closes through the store and the rail, showing a panel that is not built yet", () => {
     renderLayout();
     expect(screen.getByText("page body").closest("main")?.id).toBe("main-content");
-    act(() => uiStore.getState().setRightPanel("tags"));
-    expect(screen.getByRole("heading", { name: "Tags" })).toBeTruthy();
-    expect(screen.getByText("Tags is not built yet")).toBeTruthy();
-    fireEvent.click(within(rail()).getByRole("button", { name: "Tags" }));
+    act(() => uiStore.getState().setRightPanel("notes"));
+    expect(screen.getByRole("heading", { name: "Notes" })).toBeTruthy();
+    expect(screen.getByText("Notes is not built yet")).toBeTruthy();
+    fireEvent.click(within(rail()).getByRole("button", { name: "Notes" }));
     expect(uiStore.getState().isRightPanelOpen).toBe(false);
-    expect(screen.queryByRole("heading", { name: "Tags" })).toBeNull();
+    expect(screen.queryByRole("heading", { name: "Notes" })).toBeNull();
   });
 
   it("on a graph page offers only its modules and shows graph settings for a module it does not allow", () => {
