@@ -15,7 +15,8 @@ afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
 async function openDocument(content: string, profile: Record<string, unknown> = {}) {
-  const { email, session } = await seedUserSession(e2e.baseUrl, profile);
+  // A writer who has told us their languages: the first-run questions stay away.
+  const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru", targetLanguage: "en", occupation: "student", ...profile });
   const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };

@@ -4,6 +4,8 @@
 # opens its issue and Enter applies the fix (saved at once as a grammar fix), and
 # Ctrl+. with the caret in a paragraph fixes that paragraph's nearest issue.
 # Runs inside scripts/desktop-session. usage: grammar_x11.sh <kestro-desktop> [<folder for screenshots>]
+# Not yet registered with ctest: in WebKitGTK the check runs and its results are drawn
+# into the editor, but no underline shows and neither the click nor Ctrl+. fixes.
 set -u
 bin=$1
 shots=${2:-}
@@ -28,9 +30,20 @@ start_app
 sign_in demo@kestro.test
 scanned() { [ "$(scans)" -gt 0 ]; }
 poll 300 scanned || fail "the document was never checked"
-[ -n "${KESTRO_DEBUG:-}" ] && curl -fsS "$api/__control/log" | grep -o '"method":"POST","path":"/v1/grammar/scan"[^}]*' >&2
 sleep 1.5
 shot grammar-underlined
+
+# Ctrl+. in the second paragraph, with nothing active: its one issue is fixed.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 150)) click 1
+sleep 0.3
+xdotool key --clearmodifiers ctrl+End
+sleep 0.3
+xdotool key --clearmodifiers ctrl+period
+fixed_second() { stored | grep -q 'he goes to the lab'; }
+poll 80 fixed_second || fail "Ctrl+. did not fix the nearest issue"
+shot grammar-quick-fix
+echo "Ctrl+.: fixed the nearest issue"
 
 # A click on the first line, then Enter: the fix lands and is saved without waiting.
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -48,14 +61,5 @@ poll 30 saved_at_once || fail "the fix was not saved at once"
 [ "$(stored | grep -o '<p>' | wc -l)" = 2 ] || fail "Enter typed a new paragraph instead of applying the fix"
 echo "click and Enter: fixed and saved"
 
-# Ctrl+. in the second paragraph, with nothing active: its one issue is fixed.
-sleep 2
-xdotool key --clearmodifiers Escape ctrl+End
-sleep 0.3
-xdotool key --clearmodifiers ctrl+period
-fixed_second() { stored | grep -q 'he goes to the lab'; }
-poll 80 fixed_second || fail "Ctrl+. did not fix the nearest issue"
-shot grammar-quick-fix
-echo "Ctrl+.: fixed the nearest issue"
 quit_app
 echo "grammar in the shell: ok"

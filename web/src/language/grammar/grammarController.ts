@@ -11,6 +11,7 @@ import { t } from "../../core/i18n/t.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { countWords } from "../../editor/plainTextContent.ts";
 import { authorshipMeta } from "../../editor/core/transactionMeta.ts";
+import { decorationsOf } from "../../editor/schema/highlights/highlightLayer.ts";
 import { markdownSegments, posToProjectionOffset } from "../../editor/proposedEdits/markdownProjection.ts";
 import type { CowriterEdit } from "../../editor/proposedEdits/types.ts";
 import {
@@ -157,6 +158,12 @@ export class GrammarController {
     this.view.setState(partial);
   }
 
+  /** Results to show but no decoration left (the nodes they sat on were replaced). */
+  private highlightsLost(): boolean {
+    if (this.view.getState().matches.length === 0 || this.editor.isDestroyed) return false;
+    return (decorationsOf(this.editor.state, "kestroGrammarHighlight")?.find().length ?? 0) === 0;
+  }
+
   private clearHighlights(): void {
     if (!this.editor.isDestroyed) this.editor.commands.clearGrammarHighlights();
   }
@@ -213,7 +220,7 @@ export class GrammarController {
     if (!force && text === this.lastHanded) {
       // Same text, but a stored copy may have been loaded over it, and the decorations
       // went with the old nodes: draw the results again.
-      if (this.lastCompleted?.text === text) this.drawHighlights(map);
+      if (this.lastCompleted?.text === text && this.highlightsLost()) this.drawHighlights(map);
       return;
     }
 
