@@ -97,6 +97,7 @@ describe("folders, trash and bulk actions", () => {
     await page.keyboard.press("Delete");
     await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
     await expect.poll(() => titlesOf(page), POLL).toEqual(["Abstract"]);
+    await page.getByText("3 documents moved to the trash").waitFor();
 
     await page.goto(`${e2e.baseUrl}/documents?filter=trash`);
     await expect.poll(() => titlesOf(page), POLL).toHaveLength(3);

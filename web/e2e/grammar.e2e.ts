@@ -112,7 +112,7 @@ describe("readability", () => {
       "<p>Researchers collected data from twelve schools.</p><p>The results were analysed carefully. He go to teh lab every day.</p>",
     );
     await expect.poll(() => underlines(page).count(), { timeout: 15_000 }).toBe(2);
-    await expect.poll(() => page.locator("[data-status-grade]").textContent()).toMatch(/^Grade \d/);
+    await expect.poll(() => page.locator(".kc-status__item", { hasText: "Grade" }).textContent()).toMatch(/^Grade \d/);
     await page.getByRole("navigation", { name: "Tools" }).getByRole("button", { name: "Score" }).click();
     const tab = page.locator("[data-readability-tab]");
     await tab.waitFor();

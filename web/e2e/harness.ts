@@ -106,7 +106,8 @@ export async function seedUserSession(
   await fetch(baseUrl + "/__control/identity/users", {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email, password, onboardingCompleted: true, ...profile }),
+    // An onboarded writer by default: onboarding done and a native language named.
+    body: JSON.stringify({ email, password, onboardingCompleted: true, nativeLanguage: "en", ...profile }),
   });
   const res = await fetch(baseUrl + "/auth/v1/token?grant_type=password", {
     method: "POST",

@@ -176,6 +176,52 @@ describe("compact gate at 1000 px", () => {
   });
 });
 
+describe("compact gate for a new account", () => {
+  it("asks for the languages (no skipping while the native one is missing) and opens the landing document", async () => {
+    const { page, token, context } = await signedIn(NEW_ACCOUNT, { width: 1000, languages: ["en-US", "uk-UA"] });
+    const gate = page.getByRole("dialog", { name: "A few quick things" });
+    await page.goto(e2e.baseUrl + "/documents");
+    await gate.waitFor();
+    expect(await gate.getByRole("button", { name: "Skip for now" }).count()).toBe(0);
+    await expect.poll(() => gate.getByLabel("Your native language").inputValue(), POLL).toBe("uk");
+    await gate.getByLabel("Teacher / educator").check();
+    await gate.getByRole("button", { name: "Continue" }).click();
+    await page.waitForURL((url) => /^\/documents\/[\w-]+$/.test(url.pathname), POLL);
+    await gate.waitFor({ state: "hidden" });
+    expect(await me(token)).toMatchObject({ nativeLanguage: "uk", targetLanguage: "en", occupation: "teacher", onboardingCompleted: true });
+    await context.close();
+  });
+});
+
+describe("set-up offer", () => {
+  it("is off by default; switched on, it takes the answers and switches Pro on", async () => {
+    const quiet = await signedIn({}, { width: 1280 });
+    await quiet.page.goto(e2e.baseUrl + "/documents");
+    await quiet.page.getByRole("heading", { name: "Documents" }).first().waitFor();
+    expect(await visible(quiet.page.getByRole("dialog", { name: "Let us set this up for your work" }), 1500)).toBe(false);
+    await quiet.context.close();
+
+    await control(e2e, "/__control/onboarding", { setupOffer: true, compMonths: 3 });
+    const { page, token, context } = await signedIn({ nativeLanguage: "es" }, { width: 1280 });
+    const offer = page.getByRole("dialog", { name: "Let us set this up for your work" });
+    await page.goto(e2e.baseUrl + "/documents");
+    await offer.waitFor();
+    await offer.getByLabel("What are you writing right now?").fill("  A thesis on coastal erosion  ");
+    await offer.getByRole("button", { name: "Add a deadline" }).click();
+    await offer.getByLabel("Deadline").fill("2027-03-01");
+    await offer.getByLabel("Student").check();
+    await offer.getByLabel("Which language are you writing in?").selectOption("en");
+    await shoot(page, "onboarding-setup-offer");
+    await offer.getByRole("button", { name: "Set up my editor" }).click();
+    await page.getByRole("dialog", { name: "Done — here is what changed." }).getByText("Pro is on for 3 months.").waitFor();
+    await shoot(page, "onboarding-setup-offer-done");
+    const sent = (await requestLog(e2e)).find((e) => e.method === "POST" && e.path === "/v1/setup");
+    expect(sent?.body).toEqual({ writingNow: "A thesis on coastal erosion", deadlineOn: "2027-03-01", occupation: "student", nativeLanguage: "es", targetLanguage: "en" });
+    expect((await me(token)).plan).toBe("pro");
+    await context.close();
+  });
+});
+
 describe("native-language prompt", () => {
   it("asks a writer whose native language is 'other'; 'Not now' hides it for 12 hours, 'Save' stores the language", async () => {
     const { page, token } = await signedIn({ nativeLanguage: "other", onboardingCompleted: true }, { width: 1280, languages: ["en-US", "pt-BR"] });

@@ -77,7 +77,10 @@ describe("hosting rules", () => {
     expect(html).toContain('<div id="root"></div>');
     const csp = html.match(/http-equiv="Content-Security-Policy" content="([^"]+)"/)?.[1] ?? "";
     expect(csp).toContain("default-src 'self'");
-    expect(csp).not.toMatch(/localhost|:5173|ws:/);
+    // The stand-in adds its fake payment provider (same port, host "localhost"); the
+    // built policy itself names no development origin.
+    const provider = `http://localhost:${new URL(e2e.baseUrl).port}`;
+    expect(csp.replaceAll(` ${provider}`, "")).not.toMatch(/localhost|:5173|ws:/);
   });
 });
 

@@ -1,7 +1,12 @@
 #include "overlay_app.h"
 
 #include <gio/gio.h>
+#include <gio/gdesktopappinfo.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "core/desktop_app.h"
 #include "core/url.h"
 #include "kestro/native/app_ids.h"
 #include "kestro/native/glib_ptr.h"
@@ -10,6 +15,25 @@ namespace kestro::overlay {
 namespace {
 
 void log(const std::string& line) { g_message("%s", line.c_str()); }
+
+DesktopAppProbe systemProbe() {
+    return {[](const char* name) -> std::optional<std::string> {
+                const char* value = g_getenv(name);
+                return value ? std::optional<std::string>(value) : std::nullopt;
+            },
+            [](const std::string& path) {
+                return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) && access(path.c_str(), X_OK) == 0;
+            },
+            [](const std::string& id) {
+                native::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(id.c_str()));
+                return info != nullptr;
+            },
+            [] {
+                std::error_code error;
+                const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+                return error ? std::string() : self.string();
+            }};
+}
 
 }  // namespace
 
@@ -26,7 +50,13 @@ OverlayApp::OverlayApp(Glib::RefPtr<Gtk::Application> app)
       service_(api_, settings_, currentKeyboardInputSource) {
     if (!preferences_.lastError().empty()) log("KestroOverlay: " + preferences_.lastError());
     menuState_.apiHost = endpoint_.apiHostLabel();
-    auth_.onAuthChanged = [this] { refreshMenu(); };
+    auth_.onAuthChanged = [this] {
+        refreshMenu();
+        // Signing in or out changes the quota too (called on the worker).
+        Worker::onMain([this] {
+            if (account_) account_->refreshQuota();
+        });
+    };
     app_->signal_startup().connect([this] { launch(); });
     app_->signal_command_line().connect(sigc::mem_fun(*this, &OverlayApp::onCommandLine), false);
 }
@@ -46,19 +76,32 @@ void OverlayApp::launch() {
     app_->add_action("ai.kestro.overlay.hotkeysChanged", [this] { hotkeysChanged(); });
     settings_.resetUnsupportedLanguages();
     worker_ = std::make_unique<Worker>();
+    tasks_ = std::make_unique<WorkerTasks>(*worker_);
+    account_ = std::make_unique<AccountStore>(api_, service_, accessStore_, settings_, endpoint_, *tasks_,
+                                              [this](const std::string& url) { openUrl(url); });
+    account_->onChanged = [this] {
+        rebuildMenu();
+        if (preferencesWindow_) preferencesWindow_->accountChanged();
+    };
     startCapture();
     tray_ = std::make_unique<Tray>([this](MenuAction action) { onMenuAction(action); });
-    tray_->show(buildMenu(menuState_));
+    rebuildMenu();
     worker_->post([this] {
         auth_.refreshState();
         lastSeenToken_ = accessStore_.readToken();
         signedIn_ = lastSeenToken_ && !lastSeenToken_->empty();
+        Worker::onMain([this] {
+            account_->refreshQuota();
+            rebuildMenu();
+            if (needsOnboarding(trusted(), signedIn_.load())) showOnboarding();
+        });
     });
     // The desktop app signs in and out through the same keyring items, and a locked
     // keyring may be unlocked later: notice either without waiting for a request.
     Glib::signal_timeout().connect_seconds(
         [this] {
             watchSharedSignIn();
+            watchTrust();
             return true;
         },
         kSignInWatchSeconds);
@@ -87,7 +130,6 @@ void OverlayApp::startCapture() {
     accessibility_ = std::make_unique<AtspiAccessibility>([this] { return desktop_->hasXTest(); });
     scheduler_ = std::make_unique<GlibScheduler>();
     panel_ = std::make_unique<OverlayPanel>();
-    tasks_ = std::make_unique<WorkerTasks>(*worker_);
     OverlayAccount account{[this] { return signedIn_.load(); }, [this] { signIn(); },
                            [this] { worker_->post([this] { auth_.signOut(); }); }};
     controller_ = std::make_unique<OverlayController>(
@@ -124,6 +166,21 @@ void OverlayApp::onMenuAction(MenuAction action) {
         case MenuAction::signIn:
             signIn();
             break;
+        case MenuAction::openApp:
+            openKestroApp();
+            break;
+        case MenuAction::openAccessibility:
+            openAccessibility();
+            break;
+        case MenuAction::upgradePlan:
+            account_->upgrade("pro");
+            break;
+        case MenuAction::managePlan:
+            account_->manage();
+            break;
+        case MenuAction::openPreferences:
+            showPreferences();
+            break;
         case MenuAction::quit:
             quit();
             break;
@@ -132,13 +189,91 @@ void OverlayApp::onMenuAction(MenuAction action) {
     }
 }
 
-void OverlayApp::signIn() {
-    const std::string url = auth_.openSignIn();
+void OverlayApp::signIn() { openUrl(auth_.openSignIn()); }
+
+void OverlayApp::openUrl(const std::string& url) {
     native::GErrorPtr error;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, native::outPtr(error))) {
-        log(std::string("KestroOverlay: could not open the browser for sign-in — ") +
+        log("KestroOverlay: could not open " + url + " in the browser — " +
             (error ? error->message : "unknown cause"));
     }
+}
+
+void OverlayApp::openKestroApp() {
+    const DesktopAppTarget target = openKestroTarget(systemProbe(), endpoint_.appURL());
+    native::GErrorPtr error;
+    bool launched = false;
+    switch (target.kind) {
+        case DesktopAppTarget::Kind::executable: {
+            // An argument vector, never a shell: the path is taken as it stands.
+            gchar* argv[] = {const_cast<gchar*>(target.value.c_str()), nullptr};
+            launched = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                                     native::outPtr(error));
+            break;
+        }
+        case DesktopAppTarget::Kind::desktopFile: {
+            native::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(target.value.c_str()));
+            launched = info && g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, native::outPtr(error));
+            break;
+        }
+        case DesktopAppTarget::Kind::webPage:
+            openUrl(target.value);
+            return;
+    }
+    if (!launched) {
+        log("KestroOverlay: could not start " + target.value + " — " + (error ? error->message : "unknown cause"));
+        openUrl(endpoint_.appURL());
+    }
+}
+
+void OverlayApp::openAccessibility() {
+    if (!accessibility_) return;
+    accessibility_->enable();
+    rebuildMenu();
+}
+
+void OverlayApp::watchTrust() {
+    if (trusted() != menuState_.trusted) rebuildMenu();
+}
+
+bool OverlayApp::trusted() {
+    // Without the accessibility backend (no X11 session) enabling it could not help, so
+    // nothing offers it.
+    return !accessibility_ || accessibility_->trusted();
+}
+
+void OverlayApp::showPreferences() {
+    if (!preferencesWindow_) {
+        if (keyboard_ && controller_) {
+            recorder_ = std::make_unique<HotkeyRecorder>(preferences_, *keyboard_,
+                                                         [this] { controller_->applyHotkeys(); });
+        }
+        preferencesWindow_ = std::make_unique<PreferencesWindow>(PreferencesHooks{
+            settings_, preferences_, *account_, recorder_.get(), [this] { signIn(); },
+            [this] { worker_->post([this] { auth_.signOut(); }); }, [this] { openKestroApp(); },
+            [this] {
+                worker_->post([this] {
+                    auth_.refreshState();
+                    Worker::onMain([this] {
+                        account_->refreshQuota();
+                        if (preferencesWindow_) preferencesWindow_->accountChanged();
+                    });
+                });
+            }});
+    }
+    preferencesWindow_->show();
+}
+
+void OverlayApp::showOnboarding() {
+    if (!onboarding_) {
+        onboarding_ = std::make_unique<OnboardingWindow>(OnboardingHooks{
+            [this] { return trusted(); }, [this] { return signedIn_.load(); },
+            [this] {
+                if (accessibility_) accessibility_->enable();
+            },
+            [this] { signIn(); }, [this] { rebuildMenu(); }});
+    }
+    onboarding_->show();
 }
 
 void OverlayApp::quit() {
@@ -166,9 +301,17 @@ void OverlayApp::refreshMenu() {
         state.keyringProblem = accessStore_.lastFailure();
         Worker::onMain([this, state] {
             menuState_ = state;
-            if (tray_) tray_->show(buildMenu(menuState_));
+            rebuildMenu();
         });
     });
+}
+
+void OverlayApp::rebuildMenu() {
+    menuState_.trusted = trusted();
+    menuState_.preferencesAvailable = true;
+    menuState_.plan = account_ ? account_->plan() : settings_.accountPlan();
+    menuState_.wordUsage = account_ ? account_->primaryWordUsage() : std::nullopt;
+    if (tray_) tray_->show(buildMenu(menuState_));
 }
 
 }  // namespace kestro::overlay

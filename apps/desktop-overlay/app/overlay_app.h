@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/worker.h"
+#include "core/account_store.h"
 #include "core/api_client.h"
 #include "core/auth_coordinator.h"
 #include "core/endpoint.h"
@@ -24,7 +25,9 @@
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/xkb_input_source.h"
+#include "ui/onboarding_window.h"
 #include "ui/overlay_panel.h"
+#include "ui/preferences_window.h"
 #include "ui/tray.h"
 
 namespace kestro::overlay {
@@ -52,9 +55,20 @@ class OverlayApp {
     void handleUrl(const std::string& url);
     void onMenuAction(MenuAction action);
     void signIn();
+    void openKestroApp();
+    void openAccessibility();
+    void openUrl(const std::string& url);
     void quit();
     // Reads the sign-in state on the worker and redraws the menu on the window thread.
     void refreshMenu();
+    // Redraws the menu from the last sign-in state and the current quota and trust.
+    void rebuildMenu();
+    // The tray has no "about to open" signal: a cheap look at trust between notifications.
+    void watchTrust();
+    // Accessibility as the menu and the first-run window see it.
+    bool trusted();
+    void showOnboarding();
+    void showPreferences();
     void watchSharedSignIn();
     // The panel, the shortcuts and the capture backends (X11 only).
     void startCapture();
@@ -74,7 +88,12 @@ class OverlayApp {
     KestroAPIClient api_;
     AuthCoordinator auth_;
     KestroService service_;
+    std::unique_ptr<WorkerTasks> tasks_;
+    std::unique_ptr<AccountStore> account_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<OnboardingWindow> onboarding_;
+    std::unique_ptr<HotkeyRecorder> recorder_;
+    std::unique_ptr<PreferencesWindow> preferencesWindow_;
     MenuState menuState_;
     // Whether a token was there at the last check, for the panel (read on the window thread).
     std::atomic<bool> signedIn_{false};
@@ -85,7 +104,6 @@ class OverlayApp {
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<GlibScheduler> scheduler_;
     std::unique_ptr<OverlayPanel> panel_;
-    std::unique_ptr<WorkerTasks> tasks_;
     std::unique_ptr<OverlayController> controller_;
     // The access token as the last check saw it (worker thread only).
     std::optional<std::string> lastSeenToken_;

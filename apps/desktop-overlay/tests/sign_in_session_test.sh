@@ -7,10 +7,17 @@
 #     start, reaches the running instance, which exchanges the code and stores the
 #     token where `secret-tool` (and the desktop shell) find it;
 #  4. a token pair written by the other program is used on start, without signing in;
-#  5. a sign-out and a new sign-in by the other program show up while it runs.
-# usage: sign_in_session_test.sh path/to/KestroOverlay   (run from the repository root)
+#     "Open Kestro" starts the desktop app that KESTRO_DESKTOP_APP names;
+#  5. a sign-out and a new sign-in by the other program show up while it runs;
+#  6. the plan items: a Pro user's "Manage plan…" opens the portal, a Spark user's
+#     words used and "Upgrade plan…" open the stand-in's checkout in the browser;
+#  "Enable Accessibility…" turns the accessibility bus on and leaves the menu.
+# Screenshots of the first-run window go to the folder given second.
+# usage: sign_in_session_test.sh path/to/KestroOverlay screens-dir  (run from the repository root)
 set -euo pipefail
 overlay=$(realpath "$1")
+screens=${2:-$(mktemp -d)}
+mkdir -p "$screens"
 root=$(pwd)
 T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
 # shellcheck source=../../../scripts/lib/stand-in.sh
@@ -18,6 +25,9 @@ T=$(mktemp -d /tmp/kestro-overlay-test.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The next test in this desktop session starts with accessibility off, as a new user would.
+  gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
+    org.a11y.Status IsEnabled '<false>' >/dev/null 2>&1 || true
   stop_stand_in
   wait 2>/dev/null || true
   rm -rf "$T"
@@ -60,7 +70,7 @@ api() { curl -sS -X "$1" -H 'content-type: application/json' ${4:+-H "authorizat
 json_field() { grep -oP "\"$1\":\"\K[^\"]+" | head -1; }
 # A user signed in to the web app: its session's access token.
 web_session() {
-  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"pro\"}" >/dev/null
+  api POST /__control/identity/users "{\"email\":\"$1\",\"password\":\"pw-123456\",\"plan\":\"${2:-pro}\"}" >/dev/null
   api POST /v1/auth/login "{\"email\":\"$1\",\"password\":\"pw-123456\"}"
 }
 
@@ -97,6 +107,26 @@ pids+=($!)
 first=$!
 eventually menu_has "Not signed in" || fail "tray menu not exported"
 menu_has "Connected · 127.0.0.1" || fail "menu lacks the API host: $(layout)"
+# This session starts with the accessibility bus off and signed out: the first-run
+# window opens, and the menu offers to enable accessibility.
+menu_has "Enable Accessibility…" || fail "menu does not offer to enable accessibility: $(layout)"
+eventually xdotool search --name '^Kestro Overlay$' || fail "the first-run window did not open"
+shot() { sleep 0.3; import -window root "$screens/$1.png"; }
+shot onboarding-start
+a11y_bus() {
+  gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
+    org.a11y.Status IsEnabled "<$1>" >/dev/null
+}
+no_a11y_item() { ! menu_has "Enable Accessibility…"; }
+# Turned on elsewhere (as a settings panel would): the open window ticks its step
+# within a second and the menu follows (the menu's own poll alone takes up to 3 s).
+a11y_bus true
+EVENTUALLY_STEPS=30 eventually no_a11y_item || fail "enabling accessibility was not noticed within 1.5 s: $(layout)"
+shot onboarding-accessibility-done
+a11y_bus false
+eventually menu_has "Enable Accessibility…" || fail "turning accessibility off was not noticed: $(layout)"
+click "Enable Accessibility…"
+eventually no_a11y_item || fail "the menu still offers accessibility after enabling it: $(layout)"
 click "Sign in to Kestro…"
 eventually test -s "$T/urls.txt" || fail "no browser was opened"
 url=$(head -1 "$T/urls.txt")
@@ -131,6 +161,14 @@ api GET /__control/log | grep -qF "\"body\":{\"code\":\"$code\"}" || fail "the e
 curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fail "the stored token is not valid"
 eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
 menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
+shot onboarding-done
+
+# --- 6a. a Pro account manages its plan in the billing portal
+eventually menu_has "Words · 0 / 100000" || fail "menu lacks the Pro words allowance: $(layout)"
+rm -f "$T/urls.txt"
+click "Manage plan…"
+eventually test -s "$T/urls.txt" || fail "Manage plan… opened nothing"
+grep -q "^$origin/__fake-portal/" "$T/urls.txt" || fail "Manage plan… opened $(cat "$T/urls.txt")"
 
 click "Quit Kestro"
 eventually sh -c "! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
@@ -146,9 +184,16 @@ printf '%s' "$access" | secret-tool store --label=x xdg:schema ai.kestro.shared 
 printf '%s' "$refresh" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.refresh
 api DELETE /__control/log >/dev/null
 rm -f "$T/urls.txt"
-"$overlay" >"$T/overlay2.log" 2>&1 &
+# "Open Kestro" starts the desktop app named by the variable (a path with a space,
+# run as it stands, never through a shell).
+mkdir -p "$T/desktop app"
+printf '#!/bin/sh\ntouch %s/desktop-started\n' "$T" >"$T/desktop app/kestro-desktop"
+chmod +x "$T/desktop app/kestro-desktop"
+KESTRO_OVERLAY_TRACE=1 KESTRO_DESKTOP_APP="$T/desktop app/kestro-desktop" "$overlay" >"$T/overlay2.log" 2>&1 &
 pids+=($!)
 eventually menu_has "Signed in · shell@kestro.test" || fail "the shared token was not used: $(layout)"
+click "Open Kestro"
+eventually test -e "$T/desktop-started" || fail "Open Kestro did not start the desktop app"
 api GET /__control/log | grep -q '"path":"/v1/auth/me","query":"","route":"/v1/auth/me","status":200' ||
   fail "no authorised /v1/auth/me call"
 [ ! -e "$T/urls.txt" ] || fail "a browser sign-in was started although a token was present"
@@ -161,4 +206,52 @@ eventually menu_has "Not signed in" || fail "a sign-out by the other program was
 other=$(web_session other@kestro.test | json_field accessToken)
 printf '%s' "$other" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
 eventually menu_has "Signed in · other@kestro.test" || fail "a sign-in by the other program was not noticed: $(layout)"
+
+# --- 6b. a Spark account with words used upgrades through the stand-in's checkout
+echo "[$SECONDS s] step 6"
+spark=$(web_session spark@kestro.test spark | json_field accessToken)
+api POST /__control/billing '{"email":"spark@kestro.test","usage":{"translate":1200}}' >/dev/null
+printf '%s' "$spark" | secret-tool store --label=x xdg:schema ai.kestro.shared service ai.kestro.shared account kestro.jwt
+eventually menu_has "Words · 1200 / 50000" || fail "menu lacks the Spark words used: $(layout)"
+menu_has "Manage plan…" && fail "a Spark account is offered Manage plan…"
+rm -f "$T/urls.txt"
+api DELETE /__control/log >/dev/null
+click "Upgrade plan…"
+eventually test -s "$T/urls.txt" || fail "Upgrade plan… opened nothing"
+api GET /__control/log | grep -q '"path":"/v1/billing/checkout"' || fail "no checkout was requested"
+grep -qE '^http://(127\.0\.0\.1|localhost):[0-9]+/session/' "$T/urls.txt" || fail "Upgrade plan… opened $(cat "$T/urls.txt")"
+
+# --- 7. Preferences: each tab, and a shortcut recorded there opens the panel
+echo "[$SECONDS s] step 7"
+click "Preferences…"
+prefs_window() { xdotool search --onlyvisible --name '^Kestro Overlay Preferences$' | head -1; }
+eventually prefs_window || fail "Preferences… opened no window"
+win=$(prefs_window)
+window_shot() {
+  sleep 0.3
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  import -window root "$T/root.png"
+  convert "$T/root.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$screens/$1.png"
+}
+window_shot preferences-general
+# Recording: while it records, Ctrl+Alt+K reaches the window, not a global grab.
+xdotool key alt+s
+sleep 0.3
+xdotool key ctrl+alt+k
+prefs_file=$XDG_CONFIG_HOME/KestroOverlay/preferences.json
+recorded() { tr -d ' \n' <"$prefs_file" | grep -qF '"kestro.overlay.hotkey.panel":{"keyCode":107,"modifiers":6144}'; }
+eventually recorded || fail "the recorded shortcut was not stored: $(cat "$prefs_file" 2>/dev/null)"
+window_shot preferences-recorded
+m=$(wc -l <"$T/overlay2.log")
+xdotool key ctrl+alt+k
+panel_since() { tail -n +"$((m + 1))" "$T/overlay2.log" | grep -q "panel drawn"; }
+eventually panel_since || fail "the recorded shortcut did not open the panel: $(tail -5 "$T/overlay2.log")"
+xdotool key Escape
+# The other tabs, for a look: their buttons sit in one row along the top.
+for tab in write:106 read:165 paraphrase:242 grammar:334 vocab:410 about:473; do
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + ${tab#*:})) $((Y + 24)) click 1
+  window_shot "preferences-${tab%%:*}"
+done
 echo "overlay sign-in session: ok"

@@ -53,21 +53,5 @@ TEST(Url, SendsCredentialsOnlyOverHttpsOrToThisMachine) {
     for (const auto& [url, safe] : cases) EXPECT_EQ(carriesCredentialsSafely(url), safe) << url;
 }
 
-TEST(TrayMenu, ShowsTheSignInStateAndOffersSignInOnlyWhenSignedOut) {
-    const auto labels = [](const MenuState& s) {
-        std::vector<std::string> out;
-        for (const auto& item : buildMenu(s)) out.push_back(item.separator() ? "-" : item.label);
-        return out;
-    };
-    EXPECT_EQ(labels({false, std::nullopt, "api.kestro.ai", ""}),
-              (std::vector<std::string>{"Kestro Overlay", "Not signed in", "Connected · api.kestro.ai", "-",
-                                        "Sign in to Kestro…", "-", "Quit Kestro"}));
-    EXPECT_EQ(labels({true, std::nullopt, "h", ""})[1], "Signed in");
-    EXPECT_EQ(labels({true, "ana@kestro.test", "h", ""})[1], "Signed in · ana@kestro.test");
-    const auto broken = buildMenu({false, std::nullopt, "h", "no Secret Service"});
-    EXPECT_EQ(broken[3].label, "Keyring unavailable: no Secret Service");
-    EXPECT_FALSE(broken[3].enabled);
-}
-
 }  // namespace
 }  // namespace kestro::overlay

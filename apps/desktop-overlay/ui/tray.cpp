@@ -3,6 +3,21 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 namespace kestro::overlay {
+namespace {
+
+// The tray host reads an item's icon from GtkImageMenuItem only; the newer way (an
+// image packed in a box) is invisible to it.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+std::unique_ptr<Gtk::MenuItem> makeItem(const MenuItem& item) {
+    if (item.icon.empty()) return std::make_unique<Gtk::MenuItem>(item.label);
+    auto widget = std::make_unique<Gtk::ImageMenuItem>(item.label);
+    widget->set_image(*Gtk::make_managed<Gtk::Image>(item.icon, Gtk::ICON_SIZE_MENU));
+    widget->set_always_show_image(true);
+    return widget;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace
 
 Tray::Tray(std::function<void(MenuAction)> onAction) : onAction_(std::move(onAction)) {
     // Exported as /org/ayatana/NotificationItem/kestro_overlay.
@@ -23,7 +38,7 @@ void Tray::show(const std::vector<MenuItem>& items) {
         if (item.separator()) {
             widget = std::make_unique<Gtk::SeparatorMenuItem>();
         } else {
-            widget = std::make_unique<Gtk::MenuItem>(item.label);
+            widget = makeItem(item);
             widget->set_sensitive(item.enabled);
             if (item.action != MenuAction::none) {
                 const MenuAction action = item.action;

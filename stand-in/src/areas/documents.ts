@@ -6,6 +6,7 @@ import type { Ctx, StandIn } from "../standin.ts";
 import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
 import { registerOrganize } from "./organize.ts";
+import { registerWritingMap } from "./writingMap.ts";
 import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
@@ -167,6 +168,8 @@ export function registerDocuments(app: StandIn): void {
       d.title = [...b.title].slice(0, 255).join("");
       changed = true;
     }
+    // No brief is stored as an empty one: the record always carries a string.
+    if (b.brief === null) b = { ...b, brief: "" };
     for (const key of ["brief", "isFavorite", "authorshipEnabled", "folderId"] as const) {
       if (b[key] !== undefined && b[key] !== d[key]) {
         (d as unknown as Record<string, unknown>)[key] = b[key];
@@ -380,6 +383,14 @@ export function registerDocuments(app: StandIn): void {
     if (d) ctx.ok(wire(d));
   });
 
+  // What the authorship recorder holds for a document, as the status popover reads it.
+  // The stand-in records no keystrokes: each stored revision while recording counts as one edit.
+  app.route("GET", "/v1/authorship/documents/:id/metrics", (ctx) => {
+    const user = signedIn(ctx);
+    const d = user && own(ctx, user);
+    if (d) ctx.ok({ documentId: d.id, recording: d.authorshipEnabled, eventCount: d.authorshipEnabled ? Math.max(0, d.revision - 1) : 0 });
+  });
+
   const save = (ctx: Ctx) => {
     const user = signedIn(ctx);
     const d = user && own(ctx, user);
@@ -498,6 +509,7 @@ export function registerDocuments(app: StandIn): void {
     },
   });
 
+  registerWritingMap(app);
   registerOrganize(app, {
     artifacts: (owner) =>
       [...state().documents.values()]

@@ -234,7 +234,9 @@ export function registerOnboarding(app: StandIn): void {
     const granted = s.compMonths > 0;
     if (granted && user.profile.plan === "free") {
       user.profile.plan = "pro";
-      user.profile.trialEndsAt = new Date(Date.now() + s.compMonths * 30 * 24 * 3600 * 1000).toISOString();
+      const ends = new Date();
+      ends.setUTCMonth(ends.getUTCMonth() + s.compMonths);
+      user.profile.trialEndsAt = ends.toISOString();
     }
     s.answers.set(user.profile.id, {
       submittedAt: at,

@@ -1,7 +1,7 @@
 // The document route ("/documents/:documentId"): reads the document and shows it
 // in the editor. A document the writer cannot open sends them back to the list.
 import { useEffect, useRef } from "react";
-import { useNavigate, useParams } from "react-router";
+import { useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { isApiError } from "../core/api/apiError.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
@@ -9,8 +9,14 @@ import { t } from "../core/i18n/t.ts";
 import { editorStore, useEditorStore } from "../editor/editorStore.ts";
 import { useDocumentEditor } from "../editor/core/useDocumentEditor.ts";
 import { EditorSurface } from "../editor/EditorSurface.tsx";
+import { DocumentChrome } from "../editor/chrome/DocumentChrome.tsx";
+import { useWorkspacePane } from "../editor/workspace/paneContext.ts";
+import { DocumentHeader } from "./header/DocumentHeader.tsx";
+import { StartPanel } from "./header/StartPanel.tsx";
 import { getDocument } from "../core/documents/documentsApi.ts";
+import "./workspace/workspace.css";
 import { documentDetailKey } from "../core/documents/documentTypes.ts";
+import { tabIdOf, workspaceTabsStore } from "../editor/workspace/workspaceTabsStore.ts";
 import { useNativeLanguage } from "../language/index.ts";
 import { useOnboardingDocument } from "../onboarding/index.ts";
 
@@ -51,35 +57,47 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   }, [data, documentId]);
 
   const refused = query.error !== null && isApiError(query.error) && NO_ACCESS.includes(query.error.status);
+  const gone = refused && isApiError(query.error) && query.error.status === 404;
   const told = useRef<string | null>(null);
   useEffect(() => {
     if (!refused || told.current === documentId) return;
     told.current = documentId;
+    if (gone) workspaceTabsStore.getState().closeTab(tabIdOf("document", documentId));
     addNotification({ type: "info", title: t("documents.unavailable.title"), message: t("documents.unavailable.message") });
     void navigate("/documents", { replace: true });
-  }, [refused, documentId, navigate]);
+  }, [refused, gone, documentId, navigate]);
+
+  // The tab's title and unsaved mark follow the document while it is the open one.
+  useEffect(
+    () =>
+      editorStore.subscribe((state, previous) => {
+        if (state.documentId !== documentId) return;
+        const tabId = tabIdOf("document", documentId);
+        if (state.documentTitle !== previous.documentTitle && state.documentTitle) workspaceTabsStore.getState().updateTabTitle(tabId, state.documentTitle);
+        if (state.isDirty !== previous.isDirty) workspaceTabsStore.getState().setTabDirty(tabId, state.isDirty);
+      }),
+    [documentId],
+  );
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
+  const { shown } = useWorkspacePane();
   useNativeLanguage(editor);
   useOnboardingDocument(documentId, editor, Boolean(data));
   const title = useEditorStore((s) => s.documentTitle);
 
   if (query.isError && !refused) return <p role="alert">{t("page.editor_load_failed")}</p>;
   return (
-    <>
-      <h1 style={hidden}>{title || t("page.editor_title")}</h1>
-      {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
-      <div hidden={!data}>
-        <EditorSurface editor={editor} documentId={documentId} />
-      </div>
-    </>
+    <div className="kd-document" data-document-id={documentId}>
+      {shown ? <DocumentHeader editor={data ? editor : null} documentId={documentId} doc={data} /> : null}
+      <DocumentChrome editor={editor} ready={Boolean(data)}>
+        <h1 style={hidden}>{title || t("page.editor_title")}</h1>
+        {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
+        <div hidden={!data}>
+          {data ? <StartPanel editor={editor} documentId={documentId} isSample={data.isSample} /> : null}
+          <EditorSurface editor={editor} documentId={documentId} />
+        </div>
+      </DocumentChrome>
+    </div>
   );
 }
 
-export function DocumentPage() {
-  const { documentId } = useParams();
-  if (!documentId) return <p role="alert">{t("page.editor_missing_document")}</p>;
-  return <DocumentLoader key={documentId} documentId={documentId} />;
-}
-
-export default DocumentPage;

@@ -1,5 +1,6 @@
 // What other areas may use of the documents area.
 export { DocumentLoader } from "./DocumentPage.tsx";
+export { WorkspaceRoutePage } from "./workspace/WorkspaceSlot.tsx";
 // "Move to folder" for any document menu: the entries inside a menu, or a button of its own.
 export { MoveToFolderButton, MoveToFolderItems, type MoveTargetsProps } from "../core/documents/MoveToFolderMenu.tsx";
 export { moveDocuments, useMoveDocuments } from "../core/documents/listCache.ts";

@@ -3,6 +3,9 @@ import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
 import { inspectorModule } from "./inspector/module.ts";
 import { UnsavedTextRecovery } from "../editor/autosave/UnsavedTextRecovery.tsx";
+import { WorkspaceSync } from "./workspace/WorkspaceSync.tsx";
+import { TabStrip } from "./workspace/TabStrip.tsx";
+import { WorkspaceSlot } from "./workspace/WorkspaceSlot.tsx";
 
 const commentsModule = defineModule({
   id: "comments",
@@ -52,5 +55,6 @@ const reviewModule = defineModule({
 
 export default defineLayout({
   modules: [commentsModule, templatesModule, notesModule, tagsModule, reviewModule, inspectorModule],
-  mounts: [UnsavedTextRecovery],
+  mounts: [UnsavedTextRecovery, WorkspaceSync],
+  slots: { topBarMiddle: [TabStrip], workspace: [WorkspaceSlot] },
 });

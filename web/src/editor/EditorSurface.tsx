@@ -7,7 +7,7 @@ import { highlightLayerStore } from "../core/ui/highlightLayerStore.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
 import { HIGHLIGHT_LAYER_NAMES } from "./schema/index.ts";
 import { SaveStatus } from "./autosave/SaveStatus.tsx";
-import { StatusGrade } from "./StatusGrade.tsx";
+import { useWorkspacePane } from "./workspace/paneContext.ts";
 import "./editor.css";
 
 export function highlightLayersOff(layers: Record<HighlightLayer, boolean>): string {
@@ -20,11 +20,13 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
   const wordCount = useEditorStore((s) => s.wordCount);
   const isDirty = useEditorStore((s) => s.isDirty);
 
+  const { shown } = useWorkspacePane();
   useEffect(() => {
+    if (!shown) return;
     const surface = { kind: "document" as const, documentId };
     uiStore.getState().setActiveSurface(surface);
     return () => uiStore.getState().releaseActiveSurface(surface);
-  }, [documentId]);
+  }, [documentId, shown]);
 
   return (
     <div
@@ -36,7 +38,6 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
     >
       <SaveStatus />
       <EditorContent editor={editor} />
-      <StatusGrade />
     </div>
   );
 }

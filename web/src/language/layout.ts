@@ -4,6 +4,15 @@ import { defineModule } from "../core/features/defineModule.ts";
 import { GrammarHost } from "./grammar/GrammarHost.tsx";
 import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
+import { registerInspectorView } from "../editor/chrome/chromeSlots.ts";
+import { Suspense, createElement, lazy } from "react";
+
+// The inspector's Readability tab; its code loads when the tab first shows.
+const ReadabilityTab = lazy(() => import("./readability/ReadabilityTab.tsx"));
+registerInspectorView({
+  id: "readability",
+  Component: () => createElement(Suspense, { fallback: null }, createElement(ReadabilityTab)),
+});
 
 const translateModule = defineModule({
   id: "translate",

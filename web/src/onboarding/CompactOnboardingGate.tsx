@@ -15,7 +15,7 @@ import { addNotification } from "../core/ui/toastStore.ts";
 import { isNativeLanguageOption, profileNativeLanguage, useNativeLanguagePrefill } from "../language/index.ts";
 import { useBlockingOverlay } from "../ui/blockingOverlays.ts";
 import { Button } from "../ui/Button.tsx";
-import { LanguageFields, OccupationChoice, withNative, type LanguagePair } from "./fields.tsx";
+import { LanguageFields, OccupationChoice, UnclosableDialog, withNative, type LanguagePair } from "./fields.tsx";
 import { completeOnboarding, reportGateDeferred, reportWizardShown, saveStep, type OnboardingRecord } from "./onboardingApi.ts";
 import { useOnboardingRecord } from "./useOnboardingRecord.ts";
 import { GATE_SNOOZE_MS, gateSnoozeKey, gateState, isSnoozed, languageRequired, occupationChoices, singleOccupation, snooze } from "./steps.ts";
@@ -136,15 +136,7 @@ export function CompactOnboardingGate({ openLandingDocument }: { openLandingDocu
 
   return (
     <div className="ko-gate-backdrop">
-      <div
-        className="ko-gate"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="ko-gate-title"
-        onKeyDown={(e) => {
-          if (e.key === "Escape") e.preventDefault();
-        }}
-      >
+      <UnclosableDialog className="ko-gate" labelledBy="ko-gate-title">
         <h2 id="ko-gate-title" className="ko-step__title">
           {t("onboarding.compact.title")}
         </h2>
@@ -161,7 +153,7 @@ export function CompactOnboardingGate({ openLandingDocument }: { openLandingDocu
             </Button>
           ) : null}
         </div>
-      </div>
+      </UnclosableDialog>
     </div>
   );
 }

@@ -20,7 +20,7 @@ import { AuthorshipDisclosureDialog } from "../integrity/index.ts";
 import { isNativeLanguageOption, useNativeLanguagePrefill } from "../language/index.ts";
 import { useBlockingOverlay } from "../ui/blockingOverlays.ts";
 import { Button } from "../ui/Button.tsx";
-import { LanguageFields, OccupationChoice, withNative, type LanguagePair } from "./fields.tsx";
+import { LanguageFields, OccupationChoice, UnclosableDialog, withNative, type LanguagePair } from "./fields.tsx";
 import { completeOnboarding, reportGateDeferred, reportWizardShown, saveStep, type OnboardingRecord } from "./onboardingApi.ts";
 import {
   PROFICIENCY_LEVELS,
@@ -175,24 +175,14 @@ function Wizard({ onFinished }: { onFinished: (landing: string) => void }) {
     void navigate(target, { replace: true });
   }
 
-  async function next() {
-    if (!data || step === null || busy) return;
+  /** Saves one step; the wizard moves on only once the server has it. */
+  async function save(n: WizardStep, body: Record<string, unknown>, afterSave?: () => void) {
+    if (!data || busy) return;
     setBusy(true);
     setError(null);
     try {
-      let saved: OnboardingRecord;
-      if (step === 1) {
-        const nativeLanguage = pair.native.trim();
-        const targetLanguage = pair.target.trim();
-        saved = await saveStep(1, { nativeLanguage, targetLanguage });
-        authStore.getState().updateUser({ nativeLanguage, targetLanguage });
-      } else if (step === 2) {
-        saved = await saveStep(2, { occupation });
-      } else if (step === 3) {
-        saved = await saveStep(3, {});
-      } else {
-        saved = await saveStep(4, { proficiencyLevel: proficiency });
-      }
+      const saved = await saveStep(n, body);
+      afterSave?.();
       queryClient.setQueryData(queryKeys.onboarding.progress, saved);
       advance(saved);
     } catch (err) {
@@ -202,19 +192,14 @@ function Wizard({ onFinished }: { onFinished: (landing: string) => void }) {
     }
   }
 
-  async function skipProficiency() {
-    if (!data || busy) return;
-    setBusy(true);
-    setError(null);
-    try {
-      const saved = await saveStep(4, { skipped: true, skipReason: "step_4_skip" });
-      queryClient.setQueryData(queryKeys.onboarding.progress, saved);
-      advance(saved);
-    } catch (err) {
-      setError(apiErrorMessage(err) ?? t("onboarding.save_step_failed"));
-    } finally {
-      setBusy(false);
+  function next() {
+    if (step === 1) {
+      const languages = { nativeLanguage: pair.native.trim(), targetLanguage: pair.target.trim() };
+      return save(1, languages, () => authStore.getState().updateUser(languages));
     }
+    if (step === 2) return save(2, { occupation });
+    if (step === 3) return save(3, {});
+    if (step === 4) return save(4, { proficiencyLevel: proficiency });
   }
 
   function advance(saved: OnboardingRecord) {
@@ -253,16 +238,7 @@ function Wizard({ onFinished }: { onFinished: (landing: string) => void }) {
 
   return (
     <div className="ko-takeover">
-      <div
-        className="ko-wizard"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="ko-wizard-title"
-        onKeyDown={(e) => {
-          // The wizard has no close: Escape does nothing here.
-          if (e.key === "Escape") e.preventDefault();
-        }}
-      >
+      <UnclosableDialog className="ko-wizard" labelledBy="ko-wizard-title">
         <header className="ko-wizard__head">
           <h1 id="ko-wizard-title" className="ko-wizard__title">
             {t("onboarding.title", { brand: brand.name })}
@@ -377,7 +353,7 @@ function Wizard({ onFinished }: { onFinished: (landing: string) => void }) {
               )}
               <div className="ko-actions__end">
                 {step === 4 ? (
-                  <Button type="button" variant="ghost" disabled={busy} onClick={() => void skipProficiency()}>
+                  <Button type="button" variant="ghost" disabled={busy} onClick={() => void save(4, { skipped: true, skipReason: "step_4_skip" })}>
                     {t("onboarding.wizard.skip")}
                   </Button>
                 ) : null}
@@ -388,7 +364,7 @@ function Wizard({ onFinished }: { onFinished: (landing: string) => void }) {
             </div>
           </form>
         )}
-      </div>
+      </UnclosableDialog>
     </div>
   );
 }

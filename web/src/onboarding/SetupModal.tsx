@@ -11,7 +11,7 @@ import { fetchMe } from "../core/session/sessionCalls.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
 import { useBlockingOverlay } from "../ui/blockingOverlays.ts";
 import { Button } from "../ui/Button.tsx";
-import { LanguageFields, OccupationChoice, type LanguagePair } from "./fields.tsx";
+import { LanguageFields, OccupationChoice, UnclosableDialog, type LanguagePair } from "./fields.tsx";
 import { submitSetup, type SetupView } from "./setupApi.ts";
 import { OCCUPATIONS, dayToDate, localDay } from "./steps.ts";
 import "./onboarding.css";
@@ -27,7 +27,8 @@ export function SetupModal({ view }: { view: SetupView }) {
   const [occupation, setOccupation] = useState(view.occupation ?? "");
   const [pair, setPair] = useState<LanguagePair>({ native: view.nativeLanguage ?? "", target: view.targetLanguage ?? "" });
   const [saving, setSaving] = useState(false);
-  const [done, setDone] = useState<SetupView | null>(null);
+  // Sent: the stored answer carries its time, and the dialog shows what changed.
+  const done = view.submittedAt ? view : null;
   useBlockingOverlay(true);
 
   const today = localDay(new Date());
@@ -50,7 +51,6 @@ export function SetupModal({ view }: { view: SetupView }) {
       void queryClient.invalidateQueries({ queryKey: queryKeys.onboarding.all });
       const profile = await fetchMe().catch(() => null);
       if (profile && authStore.getState().user?.id === profile.id) authStore.getState().setUser(profile);
-      setDone(answer);
     } catch (error) {
       addNotification({ type: "error", title: t("onboarding.compact.error_title"), message: apiErrorMessage(error) ?? t("onboarding.try_again") });
     } finally {
@@ -62,15 +62,7 @@ export function SetupModal({ view }: { view: SetupView }) {
 
   return (
     <div className="ko-gate-backdrop">
-      <div
-        className="ko-gate ko-setup"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="ko-setup-title"
-        onKeyDown={(e) => {
-          if (e.key === "Escape") e.preventDefault();
-        }}
-      >
+      <UnclosableDialog className="ko-gate ko-setup" labelledBy="ko-setup-title">
         {done ? (
           <>
             <h2 id="ko-setup-title" className="ko-step__title">
@@ -156,7 +148,7 @@ export function SetupModal({ view }: { view: SetupView }) {
             </div>
           </form>
         )}
-      </div>
+      </UnclosableDialog>
     </div>
   );
 }

@@ -1,13 +1,17 @@
 // Mounted with the signed-in layout: asks whether the set-up offer stands and loads
 // its dialog only when it does.
-import { Suspense, lazy, useState } from "react";
+import { Suspense, lazy } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "zustand";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { fetchSetupView, type SetupView } from "./setupApi.ts";
+import { fetchSetupView } from "./setupApi.ts";
 
 const SetupModal = lazy(() => import("./SetupModal.tsx"));
+
+// Once offered, the dialog stays until the page reloads (after sending it shows what
+// changed), even when the layout mounts it again meanwhile.
+let offeredTo: string | null = null;
 
 export function SetupOfferMount() {
   const userId = useStore(authStore, (s) => s.user?.id ?? null);
@@ -19,14 +23,12 @@ export function SetupOfferMount() {
     retry: false,
     refetchOnWindowFocus: false,
   });
-  // Once offered, the dialog stays until the page reloads: after sending, it shows what changed.
-  const [offered, setOffered] = useState<SetupView | null>(null);
   const data = view.data;
-  if (!offered && data?.offerAvailable && !data.submittedAt) setOffered(data);
-  if (!offered) return null;
+  if (userId !== null && data?.offerAvailable && !data.submittedAt) offeredTo = userId;
+  if (!data || userId === null || offeredTo !== userId) return null;
   return (
     <Suspense fallback={null}>
-      <SetupModal view={offered} />
+      <SetupModal view={data} />
     </Suspense>
   );
 }

@@ -1,6 +1,6 @@
-// Form pieces the wizard, the compact gate, the prompt and the set-up offer share:
-// the native and target language choices and the occupation choice.
-import { useId } from "react";
+// Pieces the wizard, the compact gate, the prompt and the set-up offer share: their
+// dialog frame, the native and target language choices and the occupation choice.
+import { useId, type ReactNode } from "react";
 import { supportedLanguages } from "../core/i18n/languages.ts";
 import { useT } from "../core/i18n/useT.ts";
 import { NATIVE_OTHER, isSameLanguage, nativeLanguageOptions, targetLanguageOptions } from "../language/index.ts";
@@ -111,5 +111,22 @@ export function OccupationChoice({
         ))}
       </div>
     </fieldset>
+  );
+}
+
+/** A modal that only its own buttons end: Escape and clicks outside do nothing. */
+export function UnclosableDialog({ className, labelledBy, children }: { className: string; labelledBy: string; children: ReactNode }) {
+  return (
+    <div
+      className={className}
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby={labelledBy}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") e.preventDefault();
+      }}
+    >
+      {children}
+    </div>
   );
 }

@@ -12,7 +12,13 @@ export const researchFeature = defineFeature({
       loading: { variant: "grid", storageKey: "kestro.library.view" },
     },
     { path: "/knowledge-base", place: "dashboard", redirectTo: "/library" },
-    { path: "/library/source/:id", place: "app", flag: "knowledge_base", notBuilt: "library-source" },
+    // A source opens as a workspace tab; the workspace draws it, the route itself nothing.
+    {
+      path: "/library/source/:id",
+      place: "app",
+      flag: "knowledge_base",
+      page: () => import("../documents/index.ts").then((m) => m.WorkspaceRoutePage),
+    },
     { path: "/knowledge-base/source/:id", place: "app", redirectTo: "/library/source/:id" },
     { path: "/search", place: "app", flag: "search_surface", notBuilt: "search" },
     {

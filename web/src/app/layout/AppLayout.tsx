@@ -151,6 +151,7 @@ export function AppLayout({ parts }: { parts: LayoutParts }) {
       <main id="main-content" className="kl-main" tabIndex={-1}>
         <Slot name="banner" />
         <Outlet />
+        <Slot name="workspace" />
       </main>
     </Panel>
   );

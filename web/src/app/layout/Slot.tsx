@@ -6,7 +6,7 @@ import type { SlotName } from "../../core/features/defineFeature.ts";
 import { ErrorBoundary } from "../ErrorBoundary.tsx";
 import type { LayoutParts } from "./featureLayouts.ts";
 
-const PartsContext = createContext<LayoutParts>({ modules: [], mounts: [], slots: { sidebarFooter: [], navRail: [], topBar: [], banner: [] } });
+const PartsContext = createContext<LayoutParts>({ modules: [], mounts: [], slots: { sidebarFooter: [], navRail: [], topBar: [], banner: [], topBarMiddle: [], workspace: [] } });
 
 export function LayoutPartsProvider({ parts, children }: { parts: LayoutParts; children: ReactNode }) {
   return <PartsContext.Provider value={parts}>{children}</PartsContext.Provider>;

@@ -79,7 +79,9 @@ export function TopBar({ layoutPopover }: { layoutPopover: boolean }) {
           </>
         ) : null}
       </div>
-      <div id="global-header-middle-slot" className="kl-topbar__middle" />
+      <div id="global-header-middle-slot" className="kl-topbar__middle">
+        <Slot name="topBarMiddle" />
+      </div>
       <div id="global-header-right-slot" className="kl-topbar__right">
         <Slot name="topBar" />
       </div>

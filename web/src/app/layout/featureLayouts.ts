@@ -15,7 +15,7 @@ export interface LayoutParts {
 
 export async function gatherLayoutParts(list: readonly FeatureDefinition[]): Promise<LayoutParts> {
   const layouts = await Promise.all(list.map((feature) => (feature.layout ? feature.layout() : null)));
-  const parts = { modules: [] as ModuleDefinition[], mounts: [] as ComponentType[], slots: { sidebarFooter: [], navRail: [], topBar: [], banner: [] } as Record<SlotName, ComponentType[]> };
+  const parts = { modules: [] as ModuleDefinition[], mounts: [] as ComponentType[], slots: { sidebarFooter: [], navRail: [], topBar: [], banner: [], topBarMiddle: [], workspace: [] } as Record<SlotName, ComponentType[]> };
   const seen = new Set<string>();
   for (const loaded of layouts) {
     const layout = loaded?.default;

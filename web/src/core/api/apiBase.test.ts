@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 38 entries with 207 leaves, every fixed path under /v1", () => {
+  it("has 38 entries with 208 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -42,7 +42,7 @@ describe("endpoint registry", () => {
     };
     visit(apiEndpoints);
     expect(Object.keys(apiEndpoints)).toHaveLength(38);
-    expect(leaves).toBe(207);
+    expect(leaves).toBe(208);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {

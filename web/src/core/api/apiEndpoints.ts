@@ -49,6 +49,7 @@ export const apiEndpoints = {
     explain: "/v1/grammar/explain",
     fixApplied: "/v1/grammar/fix-applied",
     ignoredTerms: "/v1/grammar/ignored-terms",
+    writingMap: "/v1/grammar/writing-map",
   },
   translate: {
     run: "/v1/translate",

@@ -46,7 +46,11 @@ export type SlotName =
   /** The top bar's right-hand group, before the page's own actions. */
   | "topBar"
   /** Above the page content, below the top bar: notices such as a trial ending. */
-  | "banner";
+  | "banner"
+  /** The top bar's middle: the workspace's tab strip. */
+  | "topBarMiddle"
+  /** The main area after the page: the workspace, whose open tabs outlive route changes between them. */
+  | "workspace";
 
 export interface FeatureLayout {
   /** Right-panel tools. */

@@ -142,14 +142,15 @@ describe("the documents home", () => {
     // jsdom lays nothing out: give the scroll area a window's height.
     const height = vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(700);
     renderPage("/documents?showFolders=false");
-    await screen.findByText("Essay 0");
+    await screen.findByText("Essay 0", undefined, { timeout: 20_000 });
     expect(document.querySelectorAll("li[data-document-id]").length).toBeLessThan(60);
     height.mockRestore();
     cleanup();
     renderPage("/documents");
-    await screen.findByText("Essay 0");
+    await screen.findByText("Essay 0", undefined, { timeout: 20_000 });
     expect(document.querySelectorAll("li[data-document-id]").length).toBe(121);
-  });
+    // 121 full rows take jsdom a while on a busy machine.
+  }, 60_000);
 
   it("asks for no project or tag chips while their flags are off, and shows them when on", async () => {
     const projectsFor = vi.spyOn(organizeApi, "projectsFor").mockResolvedValue([

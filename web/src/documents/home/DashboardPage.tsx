@@ -50,6 +50,7 @@ import { ConfirmDialog, Tooltip } from "../../ui/overlays.tsx";
 import { DocumentCard, DocumentRow, type DocumentItemProps } from "./DocumentRow.tsx";
 import { FolderEntry, FolderUpEntry, type FolderAction } from "./FolderEntry.tsx";
 import { FolderNameDialog } from "./FolderNameDialog.tsx";
+import { HomeCards } from "./HomeCards.tsx";
 import { HomeBreadcrumb } from "./HomeBreadcrumb.tsx";
 import { FilterMenu, SearchField, SelectAll, SortDropdown, ViewToggle, type FilterChange, type HomeView, type SearchFieldHandle } from "./HomeToolbar.tsx";
 import { DocumentChips, useDocumentChips } from "./homeChips.tsx";
@@ -588,6 +589,7 @@ export function DashboardPage() {
         </div>
       </header>
 
+      {!trash ? <HomeCards /> : null}
       {atLimit && quotaDocs ? (
         <div className="home-notice" role="status">
           {t("home.free_limit_message", { used: quotaDocs.used, limit: quotaDocs.limit ?? 0 })}

@@ -8,6 +8,7 @@ import { Link } from "react-router";
 import { useT } from "../../core/i18n/useT.ts";
 import { MoveToFolderItems } from "../../core/documents/MoveToFolderMenu.tsx";
 import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
+import { StarToggle } from "../organize/Chips.tsx";
 import { rowMeta } from "./homeState.ts";
 
 export interface DocumentItemProps {
@@ -76,7 +77,7 @@ function RenameField({ doc, onDone }: { doc: DocumentListItem; onDone: (draft: s
   );
 }
 
-function MenuEntry({ icon, label, onSelect, destructive }: { icon: ReactNode; label: string; onSelect: () => void; destructive?: boolean }) {
+export function MenuEntry({ icon, label, onSelect, destructive }: { icon: ReactNode; label: string; onSelect: () => void; destructive?: boolean }) {
   return (
     <DropdownMenu.Item className="k-menu__item" data-tone={destructive ? "destructive" : undefined} onSelect={onSelect}>
       <span className="k-menu__icon" aria-hidden="true">{icon}</span>
@@ -154,8 +155,19 @@ function SelectBox({ doc, selected, onToggleSelect }: Pick<DocumentItemProps, "d
   );
 }
 
-function useDocumentDrag(doc: DocumentListItem, enabled: boolean) {
-  return useDraggable({ id: `doc:${doc.id}`, data: { kind: "document", id: doc.id, label: doc.title }, disabled: !enabled });
+/** The draggable item's element attributes, shared by rows and cards. */
+function useDocumentItem(props: DocumentItemProps, className: string) {
+  const { doc } = props;
+  const drag = useDraggable({ id: `doc:${doc.id}`, data: { kind: "document", id: doc.id, label: doc.title }, disabled: !props.draggable });
+  return {
+    ref: drag.setNodeRef,
+    ...drag.listeners,
+    className,
+    "data-document-id": doc.id,
+    "data-selected": props.selected ? "" : undefined,
+    "data-focused": props.focused ? "" : undefined,
+    "data-dragging": drag.isDragging ? "" : undefined,
+  };
 }
 
 function Title({ props }: { props: DocumentItemProps }) {
@@ -185,18 +197,10 @@ function Title({ props }: { props: DocumentItemProps }) {
 
 export function DocumentRow(props: DocumentItemProps) {
   const t = useT();
-  const { doc, language, now, selected, focused } = props;
-  const drag = useDocumentDrag(doc, props.draggable);
+  const { doc, language, now, selected } = props;
+  const item = useDocumentItem(props, "home-row");
   return (
-    <li
-      ref={drag.setNodeRef}
-      {...drag.listeners}
-      className="home-row"
-      data-document-id={doc.id}
-      data-selected={selected ? "" : undefined}
-      data-focused={focused ? "" : undefined}
-      data-dragging={drag.isDragging ? "" : undefined}
-    >
+    <li {...item}>
       <span className="home-row__icon">
         <FileText size={18} aria-hidden="true" />
         <SelectBox doc={doc} selected={selected} onToggleSelect={props.onToggleSelect} />
@@ -218,32 +222,19 @@ export function DocumentRow(props: DocumentItemProps) {
 
 export function DocumentCard(props: DocumentItemProps) {
   const t = useT();
-  const { doc, language, selected, focused } = props;
-  const drag = useDocumentDrag(doc, props.draggable);
+  const { doc, language, selected } = props;
+  const item = useDocumentItem(props, "home-card");
   const updated = new Date(doc.updatedAt);
   return (
-    <li
-      ref={drag.setNodeRef}
-      {...drag.listeners}
-      className="home-card"
-      data-document-id={doc.id}
-      data-selected={selected ? "" : undefined}
-      data-focused={focused ? "" : undefined}
-      data-dragging={drag.isDragging ? "" : undefined}
-    >
+    <li {...item}>
       <div className="home-card__top">
         <SelectBox doc={doc} selected={selected} onToggleSelect={props.onToggleSelect} />
-        <button
-          type="button"
-          className="home-card__star"
-          data-on={doc.isFavorite ? "" : undefined}
-          aria-pressed={doc.isFavorite}
-          aria-label={t(doc.isFavorite ? "sidebar.favorite_remove" : "sidebar.favorite_add")}
+        <StarToggle
+          on={doc.isFavorite}
+          label={t(doc.isFavorite ? "sidebar.favorite_remove" : "sidebar.favorite_add")}
           disabled={props.trash}
-          onClick={() => props.onToggleFavorite(doc)}
-        >
-          <Star size={14} fill={doc.isFavorite ? "currentColor" : "none"} aria-hidden="true" />
-        </button>
+          onToggle={() => props.onToggleFavorite(doc)}
+        />
         <DocumentMenu {...props} />
       </div>
       <p className="home-card__excerpt" data-empty={doc.excerpt.trim() ? undefined : ""}>

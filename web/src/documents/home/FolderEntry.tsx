@@ -8,6 +8,7 @@ import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { useT } from "../../core/i18n/useT.ts";
 import type { FolderNode } from "../../core/documents/folders.ts";
+import { MenuEntry } from "./DocumentRow.tsx";
 
 export type FolderAction = "new_subfolder" | "rename" | "delete_folder" | "delete_with_documents";
 
@@ -18,10 +19,7 @@ export function folderHref(id: string | null): string {
 function FolderMenu({ folder, onAction }: { folder: FolderNode; onAction: (folder: FolderNode, action: FolderAction) => void }) {
   const t = useT();
   const entry = (action: FolderAction, icon: ReactNode, destructive = false) => (
-    <DropdownMenu.Item className="k-menu__item" data-tone={destructive ? "destructive" : undefined} onSelect={() => onAction(folder, action)}>
-      <span className="k-menu__icon" aria-hidden="true">{icon}</span>
-      <span className="k-menu__label">{t(`sidebar.folder_menu.${action}`)}</span>
-    </DropdownMenu.Item>
+    <MenuEntry icon={icon} label={t(`sidebar.folder_menu.${action}`)} destructive={destructive} onSelect={() => onAction(folder, action)} />
   );
   return (
     <DropdownMenu.Root modal={false}>

@@ -1,12 +1,15 @@
-// The inspector panel of the right rail. For a document it has three tabs; the
-// version history is the one built so far, the others say they are not built yet.
-import { Suspense, useState } from "react";
+// The inspector panel of the right rail. For a document it has three tabs: the
+// readability view (filled by the language tools when they register it), the
+// document's info and its version history.
+import { useState } from "react";
+import { useStore } from "zustand";
 import { Tabs } from "radix-ui";
 import { useT } from "../../core/i18n/useT.ts";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { HistoryPanel } from "../history/HistoryPanel.tsx";
-import { ReadabilityTab } from "../../language/index.ts";
+import { chromeSlots } from "../../editor/chrome/chromeSlots.ts";
+import { InfoView } from "./InfoView.tsx";
 import "./inspector.css";
 
 type InspectorTab = "readability" | "info" | "history";
@@ -26,6 +29,7 @@ export function InspectorPanel() {
   const t = useT();
   const documentId = useEditorStore((s) => s.documentId);
   const [tab, setTab] = useState<InspectorTab>("readability");
+  const Readability = useStore(chromeSlots, (s) => s.inspectorViews.readability?.Component ?? null);
   if (!documentId) return <EmptyState size="sm" title={t("inspector.no_artifact")} />;
   return (
     <Tabs.Root className="ki-tabs" value={tab} onValueChange={(value) => setTab(value as InspectorTab)}>
@@ -37,12 +41,10 @@ export function InspectorPanel() {
         ))}
       </Tabs.List>
       <Tabs.Content value="readability" className="ki-tabs__panel">
-        <Suspense fallback={null}>
-          <ReadabilityTab />
-        </Suspense>
+        {Readability ? <Readability documentId={documentId} /> : <NotBuilt name={t("inspector.tab_readability")} />}
       </Tabs.Content>
       <Tabs.Content value="info" className="ki-tabs__panel">
-        <NotBuilt name={t("inspector.tab_info")} />
+        <InfoView key={documentId} documentId={documentId} />
       </Tabs.Content>
       <Tabs.Content value="history" className="ki-tabs__panel">
         <HistoryPanel key={documentId} documentId={documentId} />

@@ -6,9 +6,9 @@ import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { useInterfaceLanguage, useT } from "../../core/i18n/useT.ts";
 import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
-import { Input } from "../../ui/Input.tsx";
 import { PageSkeleton } from "../../ui/PageSkeleton.tsx";
 import { artifactRoute, useInbox, type ArtifactRef, type ArtifactType } from "./organizeApi.ts";
+import { ArtifactTitle, SearchBar } from "./Chips.tsx";
 import { ProjectPicker } from "./ProjectPicker.tsx";
 import { ProjectsNavigationTabs } from "./ProjectsNavigationTabs.tsx";
 import { useActiveSurface } from "./useSurface.ts";
@@ -44,13 +44,7 @@ export function InboxPage() {
         <EmptyState icon={<Inbox size={28} />} title={t("projects.inbox_empty")} description={t("projects.inbox_empty_hint")} />
       ) : (
         <>
-          <div className="org-toolbar">
-            <label className="home-search">
-              <Search size={16} aria-hidden="true" className="home-search__icon" />
-              <Input type="search" value={search} placeholder={t("projects.inbox_search")} aria-label={t("projects.inbox_search")} onChange={(e) => setSearch(e.target.value)} />
-            </label>
-            <span className="org-muted">{t("projects.inbox_count", { count: shown.length })}</span>
-          </div>
+          <SearchBar value={search} label={t("projects.inbox_search")} count={t("projects.inbox_count", { count: shown.length })} onChange={setSearch} />
           {shown.length === 0 ? (
             <EmptyState icon={<Search size={28} />} title={t("projects.inbox_no_match")} description={t("projects.no_match_hint")} />
           ) : (
@@ -65,13 +59,7 @@ export function InboxPage() {
                       <Icon size={18} />
                     </span>
                     <div className="home-row__body">
-                      {route ? (
-                        <Link className="home-row__title" to={route}>
-                          {item.title}
-                        </Link>
-                      ) : (
-                        <span className="home-row__title">{item.title}</span>
-                      )}
+                      <ArtifactTitle artifact={ref} title={item.title} />
                       <p className="home-row__meta">
                         {item.createdAt ? dates.format(new Date(item.createdAt)) : t("projects.unfiled")} · {item.artifactType.replace(/_/g, " ")}
                       </p>

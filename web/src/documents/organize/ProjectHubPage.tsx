@@ -19,6 +19,7 @@ import {
   type ArtifactType,
   type ProjectMember,
 } from "./organizeApi.ts";
+import { ArtifactTitle } from "./Chips.tsx";
 import { TagInput } from "./TagInput.tsx";
 import { useActiveSurface } from "./useSurface.ts";
 import "../home/home.css";
@@ -42,13 +43,7 @@ function MemberCard({ projectId, member }: { projectId: string; member: ProjectM
   return (
     <li className="org-member">
       <div className="org-member__top">
-        {route ? (
-          <Link className="home-row__title" to={route}>
-            {member.title}
-          </Link>
-        ) : (
-          <span className="home-row__title">{member.title}</span>
-        )}
+        <ArtifactTitle artifact={ref} title={member.title} />
         {member.readOnly ? (
           <span className="org-chip" title={t("projects.read_only")}>
             <Lock size={12} aria-hidden="true" /> {t("projects.read_only")}

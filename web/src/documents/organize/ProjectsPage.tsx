@@ -1,5 +1,5 @@
 // Every project as a card: name, item counts, favourite, menu; a search and a creation form.
-import { Folder, MoreHorizontal, Plus, Search, Star } from "lucide-react";
+import { Folder, MoreHorizontal, Plus, Search } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
@@ -11,6 +11,7 @@ import { Input } from "../../ui/Input.tsx";
 import { PageSkeleton } from "../../ui/PageSkeleton.tsx";
 import { Menu, MenuContent, MenuItem, MenuTrigger } from "../../ui/overlays.tsx";
 import { organizeApi, useOrganizeChange, useProjects, type Project } from "./organizeApi.ts";
+import { SearchBar, StarToggle } from "./Chips.tsx";
 import { ProjectsNavigationTabs } from "./ProjectsNavigationTabs.tsx";
 import { useActiveSurface } from "./useSurface.ts";
 import "../home/home.css";
@@ -60,16 +61,11 @@ function ProjectCard({ project }: { project: Project }) {
     <li className="org-card">
       <div className="org-card__top">
         <span className="org-card__emoji" aria-hidden="true">{project.emoji ?? <Folder size={20} />}</span>
-        <button
-          type="button"
-          className="home-card__star"
-          data-on={project.isFavorite ? "" : undefined}
-          aria-pressed={project.isFavorite}
-          aria-label={t(project.isFavorite ? "projects.favorite_remove" : "projects.favorite_add")}
-          onClick={() => favourite.mutate(!project.isFavorite)}
-        >
-          <Star size={14} fill={project.isFavorite ? "currentColor" : "none"} aria-hidden="true" />
-        </button>
+        <StarToggle
+          on={project.isFavorite}
+          label={t(project.isFavorite ? "projects.favorite_remove" : "projects.favorite_add")}
+          onToggle={() => favourite.mutate(!project.isFavorite)}
+        />
         <Menu>
           <MenuTrigger asChild>
             <button type="button" className="home-row__menu" aria-label={t("projects.menu", { name: project.name })}>
@@ -131,13 +127,7 @@ export function ProjectsPage() {
         <EmptyState icon={<Folder size={28} />} title={t("projects.empty")} description={t("projects.empty_hint")} action={<ProjectCreateForm />} />
       ) : (
         <>
-          <div className="org-toolbar">
-            <label className="home-search">
-              <Search size={16} aria-hidden="true" className="home-search__icon" />
-              <Input type="search" value={search} placeholder={t("projects.search_placeholder")} aria-label={t("projects.search_placeholder")} onChange={(e) => setSearch(e.target.value)} />
-            </label>
-            <span className="org-muted">{t("projects.count", { count: shown.length })}</span>
-          </div>
+          <SearchBar value={search} label={t("projects.search_placeholder")} count={t("projects.count", { count: shown.length })} onChange={setSearch} />
           {shown.length === 0 ? (
             <EmptyState icon={<Search size={28} />} title={t("projects.no_match")} description={t("projects.no_match_hint")} />
           ) : (

@@ -2,7 +2,6 @@
 // selected tag labels. The same list serves the page and the right panel's "tags" module.
 import { Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Link } from "react-router";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { useT } from "../../core/i18n/useT.ts";
@@ -10,7 +9,8 @@ import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { EmptyState } from "../../ui/EmptyState.tsx";
 import { Input } from "../../ui/Input.tsx";
-import { artifactRoute, organizeApi, tagLabel, useOrganizeChange, useTagArtifacts, useTags, type ArtifactType, type Tag } from "./organizeApi.ts";
+import { ArtifactTitle } from "./Chips.tsx";
+import { organizeApi, tagLabel, useOrganizeChange, useTagArtifacts, useTags, type Tag } from "./organizeApi.ts";
 import { useActiveSurface } from "./useSurface.ts";
 import "../home/home.css";
 import "./organize.css";
@@ -49,10 +49,9 @@ function TaggedArtifacts({ tag, withHeading }: { tag: Tag; withHeading: boolean 
       {artifacts.data && artifacts.data.length === 0 ? <p className="org-muted">{t("tags.artifacts_empty")}</p> : null}
       <ul className="org-tagged__list">
         {(artifacts.data ?? []).map((a) => {
-          const route = artifactRoute({ artifactType: a.artifactType as ArtifactType, artifactId: a.artifactId });
           return (
             <li key={a.assignmentId}>
-              {route ? <Link to={route}>{a.title}</Link> : <span>{a.title}</span>}
+              <ArtifactTitle artifact={a} title={a.title} className="org-tagged__title" />
               <span className="org-muted"> · {a.artifactType.replace(/_/g, " ")}</span>
             </li>
           );

@@ -18,9 +18,14 @@ function subscribeOnline(onChange: () => void): () => void {
 
 const isOnline = () => navigator.onLine !== false;
 
+/** Whether the device says it is online; follows the browser's online and offline events. */
+export function useOnline(): boolean {
+  return useSyncExternalStore(subscribeOnline, isOnline, () => true);
+}
+
 export function SaveStatus() {
   const t = useT();
-  const online = useSyncExternalStore(subscribeOnline, isOnline, () => true);
+  const online = useOnline();
   const reachable = apiHealthStore((s) => s.reachable);
   const saveError = useEditorStore((s) => s.saveError);
   const isDirty = useEditorStore((s) => s.isDirty);

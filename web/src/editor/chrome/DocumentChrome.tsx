@@ -1,0 +1,33 @@
+// The chrome around one document's editing surface: the formatting toolbar above, the
+// find bar and the outline button over it, the status bar below, the selection menu on
+// right click, and the editor's shortcuts while the document is on screen.
+import type { ReactNode } from "react";
+import type { Editor } from "@tiptap/core";
+import { useWorkspacePane } from "../workspace/paneContext.ts";
+import { FormattingToolbar } from "./FormattingToolbar.tsx";
+import { FindBar } from "./FindBar.tsx";
+import { OutlineButton } from "./Outline.tsx";
+import { SelectionMenu } from "./SelectionMenu.tsx";
+import { StatusBar } from "./StatusBar.tsx";
+import { useEditorShortcuts } from "./useEditorShortcuts.ts";
+import "./chrome.css";
+
+export function DocumentChrome({ editor, ready, children }: { editor: Editor | null; ready: boolean; children: ReactNode }) {
+  const { shown } = useWorkspacePane();
+  useEditorShortcuts(editor, shown && ready);
+  return (
+    <>
+      {editor && ready ? <FormattingToolbar editor={editor} /> : <div className="kc-toolbar kc-toolbar--empty" />}
+      <div className="kc-body">
+        <FindBar editor={editor} />
+        <SelectionMenu editor={editor}>
+          <div className="kd-document__scroll" data-scroll-container="true">
+            {children}
+          </div>
+        </SelectionMenu>
+        {ready ? <OutlineButton editor={editor} /> : null}
+      </div>
+      {ready ? <StatusBar editor={editor} /> : null}
+    </>
+  );
+}

@@ -1,0 +1,44 @@
+// Places in the editor's chrome that other areas fill without editing it: items of the
+// status bar and views of the document inspector. An area registers its part once (at
+// import, or from its layout) and gets back the function that removes it.
+import type { ComponentType } from "react";
+import { create } from "zustand";
+
+export interface StatusBarItem {
+  id: string;
+  /** Where it sits among the counts on the left: lower first; the built-in counts take 10 to 60. */
+  order: number;
+  Component: ComponentType;
+}
+
+export interface InspectorView {
+  /** "readability", or a new tab's id. */
+  id: string;
+  titleKey?: string;
+  Component: ComponentType<{ documentId: string }>;
+}
+
+interface ChromeSlots {
+  statusItems: readonly StatusBarItem[];
+  inspectorViews: Readonly<Record<string, InspectorView>>;
+}
+
+export const chromeSlots = create<ChromeSlots>()(() => ({ statusItems: [], inspectorViews: {} }));
+
+export function registerStatusBarItem(item: StatusBarItem): () => void {
+  chromeSlots.setState((s) => ({ statusItems: [...s.statusItems.filter((i) => i.id !== item.id), item].sort((a, b) => a.order - b.order) }));
+  return () => chromeSlots.setState((s) => ({ statusItems: s.statusItems.filter((i) => i !== item) }));
+}
+
+export function registerInspectorView(view: InspectorView): () => void {
+  chromeSlots.setState((s) => ({ inspectorViews: { ...s.inspectorViews, [view.id]: view } }));
+  return () =>
+    chromeSlots.setState((s) => {
+      if (s.inspectorViews[view.id] !== view) return s;
+      const { [view.id]: _gone, ...rest } = s.inspectorViews;
+      return { inspectorViews: rest };
+    });
+}
+
+/** The citation records of the open document, as the citations area knows them (none until it says). */
+export const citationRecordsStore = create<{ documentId: string | null; recordIds: readonly string[] }>()(() => ({ documentId: null, recordIds: [] }));
