@@ -15,6 +15,8 @@ import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
 import { generateDocument } from "./generatedDocument.ts";
 import "../src/app/bench/writerBenchProbe.ts";
+import { GrammarController, type GrammarDeps } from "../src/language/grammar/grammarController.ts";
+import { readabilityStore, followReadability } from "../src/language/readability/readabilityStore.ts";
 
 /** Words of the generated text that make about `bytes` bytes of stored HTML. */
 function wordsForBytes(bytes: number): number {
@@ -24,6 +26,43 @@ function wordsForBytes(bytes: number): number {
 
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
+let stopLanguageTools: (() => void) | null = null;
+
+/**
+ * The grammar checker and the readability analysis as the workspace runs them while the
+ * Readability tab shows: scans after each pause (answered in the page after 30 ms, one
+ * error every 25 words, so the highlight layer is full), and the full analysis too.
+ */
+function startLanguageTools(target: Editor): () => void {
+  const deps: GrammarDeps = {
+    queryClient: new QueryClient(),
+    scan: (body) =>
+      new Promise((resolve) =>
+        setTimeout(() => {
+          const matches = [...body.text.matchAll(/\S+/g)]
+            .filter((_, i) => i % 25 === 0)
+            .map((m) => ({ offset: m.index, length: m[0].length, rule: "BENCH", severity: "error", message: "m", replacements: ["x"], context: null }));
+          resolve({ matches, stats: { errors: matches.length, warnings: 0, suggestions: 0 } });
+        }, 30),
+      ),
+    canUse: () => true,
+    refreshQuota: () => {},
+    currentContext: () => ({ documentId: "bench", userId: "bench", language: "auto" }),
+    save: async () => {},
+    queueFixApplied: () => {},
+    addIgnoredTerm: async () => {},
+    onScanCompleted: () => {},
+    now: () => Date.now(),
+  };
+  const grammar = new GrammarController(target, { documentId: "bench", userId: "bench", language: "auto" }, deps);
+  readabilityStore.setState({ readers: 1 });
+  const stopReadability = followReadability(target);
+  return () => {
+    grammar.dispose();
+    stopReadability();
+    readabilityStore.setState({ readers: 0 });
+  };
+}
 let autosave: AutosaveController | null = null;
 /** The real journal in the page's IndexedDB: writing it is part of typing's cost. */
 const journal = createUnsavedJournal("kestro-bench-journal");
@@ -87,7 +126,14 @@ function onKeyDown(event: KeyboardEvent) {
  * plain contenteditable element ("plain"). `paste`: open a one-line document and
  * paste the generated text into it, as a writer pasting a book, with the autosave on.
  */
-async function open(words: number, bare: boolean | "plain" = false, paste = false): Promise<{ openMs: number; words: number }> {
+async function open(
+  words: number,
+  bare: boolean | "plain" = false,
+  paste = false,
+  languageTools = false,
+): Promise<{ openMs: number; words: number }> {
+  stopLanguageTools?.();
+  stopLanguageTools = null;
   autosave?.dispose();
   autosave = null;
   controller?.dispose();
@@ -152,6 +198,11 @@ async function open(words: number, bare: boolean | "plain" = false, paste = fals
   }
   await Promise.resolve();
   const end = await nextPaint();
+  if (languageTools && !bare) {
+    stopLanguageTools = startLanguageTools(editor);
+    // The first check and analysis of the whole text land before typing starts.
+    await new Promise((r) => setTimeout(r, 2500));
+  }
   editor.commands.focus("end");
   editor.view.dom.addEventListener("keydown", onKeyDown, true);
   latencies.length = 0;
@@ -175,7 +226,7 @@ declare global {
       showFixtures: () => string;
       latencies: () => number[];
       fixturesRoundTrip: typeof fixturesRoundTrip;
-      state: () => { isDirty: boolean; wordCount: number };
+      state: () => { isDirty: boolean; wordCount: number; grammarHighlights: number; grade: number };
     };
   }
 }
@@ -208,7 +259,12 @@ window.kestroBench = {
       .join("\n\n"),
   latencies: () => [...latencies],
   fixturesRoundTrip,
-  state: () => ({ isDirty: editorStore.getState().isDirty, wordCount: editorStore.getState().wordCount }),
+  state: () => ({
+    isDirty: editorStore.getState().isDirty,
+    wordCount: editorStore.getState().wordCount,
+    grammarHighlights: editor ? editor.view.dom.querySelectorAll("[data-kestro-grammar-id]").length : 0,
+    grade: editorStore.getState().readabilityGrade,
+  }),
 };
 
 const autoOpen = Number(new URLSearchParams(location.search).get("open"));

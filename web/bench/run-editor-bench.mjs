@@ -4,6 +4,9 @@
 //   node web/bench/run-editor-bench.mjs
 // KESTRO_BENCH_CASES picks cases, e.g. "5000,50000,1mb-paste" (the default), "1mb".
 // Budgets: p95 <= 16 ms at 5,000 words, <= 50 ms at 50,000 words (and on 1 MB).
+// KESTRO_BENCH_LANGUAGE=1 runs the grammar checker (highlights drawn) and the
+// readability analysis (as with the Readability tab shown); KESTRO_BENCH_PAUSE_EVERY=<n>
+// pauses 1.5 s after every n keys, so their work after each pause meets the next keys.
 // KESTRO_BENCH_KEYS sets the keys typed per document (200); KESTRO_BENCH_JSON=<file>
 // also writes the figures there (the desktop writer bench prints them beside its own).
 import fs from "node:fs";
@@ -41,6 +44,8 @@ const KEYS = Number(process.env.KESTRO_BENCH_KEYS ?? 200);
 const GAP_MS = Number(process.env.KESTRO_BENCH_GAP_MS ?? 25);
 const results = [];
 const bare = process.env.KESTRO_BENCH_BARE === "plain" ? "plain" : process.env.KESTRO_BENCH_BARE === "1";
+const languageTools = process.env.KESTRO_BENCH_LANGUAGE === "1";
+const pauseEvery = Number(process.env.KESTRO_BENCH_PAUSE_EVERY ?? 0);
 const cases = (process.env.KESTRO_BENCH_CASES ?? "5000,50000,1mb-paste").split(",").map((c) => c.trim());
 for (const name of cases) {
   const mb = /^(\d+(?:\.\d+)?)mb(-paste)?$/.exec(name);
@@ -48,12 +53,12 @@ for (const name of cases) {
   const words = mb ? await page.evaluate((bytes) => window.kestroBench.wordsForBytes(bytes), Number(mb[1]) * 1_000_000) : Number(name);
   const opens = [];
   for (let i = 0; i < (paste ? 1 : 3); i++) {
-    opens.push((await page.evaluate(([w, b, p]) => window.kestroBench.open(w, b, p), [words, bare, paste])).openMs);
+    opens.push((await page.evaluate(([w, b, p, l]) => window.kestroBench.open(w, b, p, l), [words, bare, paste, languageTools])).openMs);
   }
   const text = "typing in a long document ";
   for (let i = 0; i < KEYS; i++) {
     await page.keyboard.type(text[i % text.length]);
-    await page.waitForTimeout(GAP_MS);
+    await page.waitForTimeout(pauseEvery > 0 && (i + 1) % pauseEvery === 0 ? 1500 : GAP_MS);
   }
   await page.waitForTimeout(400);
   const lat = await page.evaluate(() => window.kestroBench.latencies());
@@ -63,6 +68,8 @@ for (const name of cases) {
     name,
     words,
     counted: state.wordCount,
+    highlights: state.grammarHighlights,
+    grade: state.grade,
     keys: lat.length,
     p50: percentile(lat, 50),
     p95: percentile(lat, 95),
@@ -74,7 +81,7 @@ for (const name of cases) {
 }
 for (const r of results) {
   console.log(
-    `${r.name} (${r.words} words, counted ${r.counted}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
+    `${r.name} (${r.words} words, counted ${r.counted}${languageTools ? `, ${r.highlights} grammar highlights, grade ${r.grade}` : ""}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
   );
 }
 if (process.env.KESTRO_BENCH_JSON) fs.writeFileSync(process.env.KESTRO_BENCH_JSON, JSON.stringify({ keysPerDocument: KEYS, results }, null, 2));

@@ -134,6 +134,22 @@ function accountOf(app: StandIn, userId: string): Account {
   return account;
 }
 
+/**
+ * Spends `amount` of a metered feature: false, and nothing spent, when the plan's limit
+ * plus purchased words would be exceeded.
+ */
+export function spendQuota(app: StandIn, profile: Profile, feature: string, amount: number): boolean {
+  const account = accountOf(app, profile.id);
+  const allowance = ALLOWANCES[feature];
+  if (account.meteringSuspended || !allowance) return true;
+  const limit = feature in account.limits ? account.limits[feature]! : allowance.limits[PLAN_INDEX[profile.plan] ?? 0]!;
+  const used = account.usage[feature] ?? 0;
+  const credits = WORD_FEATURES.includes(feature) ? creditBalance(account) : 0;
+  if (limit !== null && used + amount > limit + credits) return false;
+  account.usage[feature] = used + amount;
+  return true;
+}
+
 function creditBalance(account: Account): number {
   return account.lots.reduce((sum, lot) => sum + lot.words, 0);
 }

@@ -11,6 +11,7 @@ import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
+import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 
@@ -26,6 +27,7 @@ export function registerAreas(app: StandIn): void {
   registerAccount(app);
   registerRegistration(app);
   registerCheckout(app);
+  registerGrammar(app);
   registerUsers(app);
   registerOnboarding(app);
 }

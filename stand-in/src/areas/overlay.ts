@@ -1,13 +1,14 @@
 // The overlay app's endpoints beyond the shared session (sign-in codes, "/v1/auth/me"
 // and the exchange live in the identity area, the quota in the billing area): its
 // refresh, the billing portal link it shows (its checkout is the checkout area's), and
-// the writing services it calls. The overlay reads the success envelope `{data}` and
-// an error body with top-level `code` and `message`; errors here also carry the nested
-// `{error: {code, message}}` form the web front end reads.
+// the writing services it calls (the grammar check is the grammar area's). The overlay
+// reads the success envelope `{data}` and an error body with top-level `code` and
+// `message`; errors here also carry the nested `{error: {code, message}}` form the web
+// front end reads.
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
-import { PARAPHRASES, phraseGrammarMatches, TRANSLATIONS } from "./overlayPhrases.ts";
+import { PARAPHRASES, TRANSLATIONS } from "./overlayPhrases.ts";
 
 interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
@@ -80,27 +81,6 @@ export function registerOverlay(app: StandIn): void {
     if (scripted) return ctx.ok({ variants: [{ text: scripted, changes_count: 1 }] });
     const rewritten = mode === "formal" ? source.replace(/\bcan't\b/g, "cannot").replace(/\bdon't\b/g, "do not") : source;
     ctx.ok({ variants: [{ text: rewritten === source ? `${source} (${mode})` : rewritten, changes_count: 1 }] });
-  });
-
-  app.route("POST", "/v1/grammar/scan", (ctx) => {
-    if (!authed(ctx)) return;
-    const source = text(record(ctx.body) ?? {}, "text");
-    if (source === undefined) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text is required.");
-    // Scripted rules; offsets and lengths count UTF-16 code units, as JavaScript strings do.
-    const matches: Array<{ offset: number; length: number; message: string; replacements: string[] }> = [];
-    for (const m of source.matchAll(/\bteh\b/g)) {
-      matches.push({ offset: m.index, length: 3, message: "Possible spelling mistake.", replacements: ["the"] });
-    }
-    for (const m of source.matchAll(/ {2,}/g)) {
-      matches.push({ offset: m.index, length: m[0].length, message: "Repeated whitespace.", replacements: [" "] });
-    }
-    for (const m of source.matchAll(/(^|\s)i(?=\s)/g)) {
-      const offset = m.index + m[1]!.length;
-      matches.push({ offset, length: 1, message: "Capitalise \"I\".", replacements: ["I"] });
-    }
-    matches.push(...phraseGrammarMatches(source));
-    matches.sort((a, b) => a.offset - b.offset);
-    ctx.ok({ matches, stats: { errors: matches.length, warnings: 0, suggestions: 0 } });
   });
 
   app.route("POST", "/v1/me/vocab/save", (ctx) => {

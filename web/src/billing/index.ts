@@ -46,3 +46,6 @@ export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));
 /** The settings dialog's billing and usage sections. */
 export const BillingSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.BillingSettingsSection })));
 export const UsageSettingsSection = lazy(() => import("./SettingsSections.tsx").then((m) => ({ default: m.UsageSettingsSection })));
+export { usd } from "./format.ts";
+export { firstReviewStore, type FirstReviewState } from "./firstReview.ts";
+export { useBillingSwitches } from "./switches.ts";

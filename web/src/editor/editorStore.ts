@@ -37,6 +37,10 @@ export interface EditorStoreState {
   readabilityGrade: number;
   /** The language the writer translates into; follows the signed-in profile. */
   targetTranslationLanguage: string;
+  /** The grammar checker's language: "auto" or a writing language. */
+  grammarLanguage: string;
+  /** The grammar match the popover and the panel show, by match id. */
+  activeGrammarErrorId: string | null;
 }
 
 export interface EditorStoreActions {
@@ -55,6 +59,8 @@ export interface EditorStoreActions {
   setFontStyle(style: FontStyle): void;
   setViewMode(mode: ViewMode): void;
   setTargetTranslationLanguage(language: string): void;
+  setGrammarLanguage(language: string): void;
+  setActiveGrammarErrorId(id: string | null): void;
 }
 
 export type EditorStore = EditorStoreState & EditorStoreActions;
@@ -99,12 +105,14 @@ function documentFields(documentId: string | null) {
     charCount: 0,
     readingTimeMin: 0,
     readabilityGrade: 0,
+    activeGrammarErrorId: null,
   } satisfies Partial<EditorStoreState>;
 }
 
 export const useEditorStore = create<EditorStore>()((set, get) => ({
   ...documentFields(null),
   targetTranslationLanguage: "en",
+  grammarLanguage: "auto",
 
   setEditorInstance: (editorInstance) => set({ editorInstance }),
   setDocumentContext: (documentId) => set(documentFields(documentId)),
@@ -140,6 +148,8 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
     set({ viewMode: mode });
   },
   setTargetTranslationLanguage: (targetTranslationLanguage) => set({ targetTranslationLanguage }),
+  setGrammarLanguage: (grammarLanguage) => set({ grammarLanguage }),
+  setActiveGrammarErrorId: (activeGrammarErrorId) => set({ activeGrammarErrorId }),
 }));
 
 /** The store outside React: `editorStore.getState()`, `editorStore.subscribe(...)`. */

@@ -1,5 +1,7 @@
 // What other areas may use of the language tools: the writer's native and keyboard
-// language, and the tools' preferences.
+// language, the tools' preferences, the plain-text map the checkers draw through,
+// the grammar results and the document's scorecard.
+
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
@@ -14,3 +16,6 @@ export {
   targetLanguageOptions,
 } from "./nativeLanguage/l1Client.ts";
 export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./preferences.ts";
+export { grammarPlainTextMap, type PlainTextMap, type PlainSegment } from "./grammar/grammarPlainTextMap.ts";
+export { grammarScanStore } from "./grammar/grammarScanStore.ts";
+export { useDocumentScorecard, type Scorecard } from "./grammar/scorecard.ts";

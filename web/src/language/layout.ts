@@ -1,6 +1,18 @@
 import { Languages, PenLine, SpellCheck } from "lucide-react";
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
+import { GrammarHost } from "./grammar/GrammarHost.tsx";
+import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
+import { ReadabilityHost } from "./readability/readabilityStore.ts";
+import { registerInspectorView } from "../editor/chrome/chromeSlots.ts";
+import { Suspense, createElement, lazy } from "react";
+
+// The inspector's Readability tab; its code loads when the tab first shows.
+const ReadabilityTab = lazy(() => import("./readability/ReadabilityTab.tsx"));
+registerInspectorView({
+  id: "readability",
+  Component: () => createElement(Suspense, { fallback: null }, createElement(ReadabilityTab)),
+});
 
 const translateModule = defineModule({
   id: "translate",
@@ -26,10 +38,15 @@ const grammarModule = defineModule({
   id: "grammar",
   titleKey: "module.grammar",
   icon: SpellCheck,
+  panel: () => import("./grammar/GrammarPanel.tsx").then((m) => m.default),
   highlightLayer: "grammar",
   hotkey: { action: "runGrammarCheck", keys: "Mod+Shift+G" },
   surfaces: ["document"],
   rail: { group: "tools", order: 30 },
 });
 
-export default defineLayout({ modules: [translateModule, paraphraseModule, grammarModule] });
+export default defineLayout({
+  modules: [translateModule, paraphraseModule, grammarModule],
+  // The grammar checker and readability follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost],
+});

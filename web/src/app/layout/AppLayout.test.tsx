@@ -24,6 +24,10 @@ const flags: LayoutFlags = {
 vi.mock("./layoutFlags.ts", () => ({ useLayoutFlags: () => flags }));
 vi.mock("../../core/flags/hooks.ts", () => ({
   useRuntimeConfig: () => ({ referralEnabled: false, betaInviteEnabled: false }),
+  // The grammar checker mounted with the layout waits for the flags, which never come here.
+  useModuleFlagsLoaded: () => false,
+  useToolState: () => "on",
+  useToolFlags: () => ({ flags: {}, settled: true }),
 }));
 vi.mock("../../core/flags/sessionLink.ts", () => ({ signOutCompletely: vi.fn() }));
 
@@ -90,12 +94,12 @@ describe("right panel", () => {
   it("opens and closes through the store and the rail, showing a panel that is not built yet", () => {
     renderLayout();
     expect(screen.getByText("page body").closest("main")?.id).toBe("main-content");
-    act(() => uiStore.getState().setRightPanel("grammar"));
-    expect(screen.getByRole("heading", { name: "Grammar" })).toBeTruthy();
-    expect(screen.getByText("Grammar is not built yet")).toBeTruthy();
-    fireEvent.click(within(rail()).getByRole("button", { name: "Grammar" }));
+    act(() => uiStore.getState().setRightPanel("notes"));
+    expect(screen.getByRole("heading", { name: "Notes" })).toBeTruthy();
+    expect(screen.getByText("Notes is not built yet")).toBeTruthy();
+    fireEvent.click(within(rail()).getByRole("button", { name: "Notes" }));
     expect(uiStore.getState().isRightPanelOpen).toBe(false);
-    expect(screen.queryByRole("heading", { name: "Grammar" })).toBeNull();
+    expect(screen.queryByRole("heading", { name: "Notes" })).toBeNull();
   });
 
   it("on a graph page offers only its modules and shows graph settings for a module it does not allow", () => {
