@@ -56,17 +56,19 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
     void navigate("/documents", { replace: true });
   }, [refused, gone, documentId, navigate]);
 
-  // The tab's title and unsaved mark follow the document while it is the open one.
-  useEffect(
-    () =>
-      editorStore.subscribe((state, previous) => {
-        if (state.documentId !== documentId) return;
-        const tabId = tabIdOf("document", documentId);
-        if (state.documentTitle !== previous.documentTitle && state.documentTitle) workspaceTabsStore.getState().updateTabTitle(tabId, state.documentTitle);
-        if (state.isDirty !== previous.isDirty) workspaceTabsStore.getState().setTabDirty(tabId, state.isDirty);
-      }),
-    [documentId],
-  );
+  // The tab's title and unsaved mark follow the document while it is the open one. A
+  // document already in the cache (the start-up prefetch) has its title set before this
+  // runs, so the current state is applied at once too.
+  useEffect(() => {
+    const tabId = tabIdOf("document", documentId);
+    const current = editorStore.getState();
+    if (current.documentId === documentId && current.documentTitle) workspaceTabsStore.getState().updateTabTitle(tabId, current.documentTitle);
+    return editorStore.subscribe((state, previous) => {
+      if (state.documentId !== documentId) return;
+      if (state.documentTitle !== previous.documentTitle && state.documentTitle) workspaceTabsStore.getState().updateTabTitle(tabId, state.documentTitle);
+      if (state.isDirty !== previous.isDirty) workspaceTabsStore.getState().setTabDirty(tabId, state.isDirty);
+    });
+  }, [documentId]);
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
   const { shown } = useWorkspacePane();
