@@ -225,6 +225,11 @@ describe("the free-fix gate", () => {
     await expect(card.innerText()).resolves.toContain("You have used your 3 free fixes.");
     expect(await page.locator(".kestro-prose").innerText()).toBe(before);
     if (shots) await page.screenshot({ path: path.join(shots, "grammar-gate-card.png") });
+    // The offer's button leaves the document for the pass's checkout (the billing page
+    // when the checkout cannot start there).
+    await card.getByRole("button", { name: /\$/ }).click();
+    await expect.poll(() => new URL(page.url()).pathname, { timeout: 15_000 }).toMatch(/^\/(checkout|billing)$/);
+    expect(new URL(page.url()).searchParams.get("source")).toBe("document_check");
   });
 
   it("149 words are never gated", async () => {
