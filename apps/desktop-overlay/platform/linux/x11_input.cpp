@@ -44,8 +44,27 @@ struct ModifierMapDeleter {
 };
 using ModifierMap = std::unique_ptr<XModifierKeymap, ModifierMapDeleter>;
 
+// Other programs' windows can be destroyed between two requests about them (the
+// active window closes as the shortcut is pressed): a BadWindow then must not reach
+// GDK's default handler, which ends the program.
+class ForeignWindowErrorTrap {
+  public:
+    ForeignWindowErrorTrap() : display_(gdk_display_get_default()) {
+        if (display_) gdk_x11_display_error_trap_push(display_);
+    }
+    ~ForeignWindowErrorTrap() {
+        if (display_) gdk_x11_display_error_trap_pop_ignored(display_);
+    }
+    ForeignWindowErrorTrap(const ForeignWindowErrorTrap&) = delete;
+    ForeignWindowErrorTrap& operator=(const ForeignWindowErrorTrap&) = delete;
+
+  private:
+    GdkDisplay* display_;
+};
+
 // A window-valued or cardinal property's first item.
 std::optional<unsigned long> cardinalProperty(Display* d, Window w, const char* name, Atom type) {
+    ForeignWindowErrorTrap trap;
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
@@ -62,6 +81,7 @@ std::optional<unsigned long> cardinalProperty(Display* d, Window w, const char* 
 }
 
 Window parentOf(Display* d, Window w) {
+    ForeignWindowErrorTrap trap;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -289,6 +309,7 @@ std::string X11Desktop::activeWindowClass() {
     Window w = activeWindow();
     for (int depth = 0; w && depth < 16; ++depth, w = parentOf(display_, w)) {
         XClassHint hint{nullptr, nullptr};
+        ForeignWindowErrorTrap trap;
         if (XGetClassHint(display_, w, &hint)) {
             std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
             std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
