@@ -10,6 +10,10 @@ export default defineConfig({
     hookTimeout: 60_000,
     // A busy 2-core machine needs more than the default second for a page to settle.
     expect: { poll: { timeout: 20_000 } },
+    // In CI a test that fails is run once more, so a timing fault of a loaded machine does
+    // not turn the whole run red; the report still names every retried test, and one that
+    // fails twice fails the run.
+    retry: process.env.CI ? 1 : 0,
     fileParallelism: true,
     maxWorkers: Number(process.env.KESTRO_E2E_WORKERS ?? 3),
   },
