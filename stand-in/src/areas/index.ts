@@ -15,6 +15,9 @@ import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 import { registerChecklist } from "./checklist.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -32,4 +35,7 @@ export function registerAreas(app: StandIn): void {
   registerUsers(app);
   registerOnboarding(app);
   registerChecklist(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
 }
