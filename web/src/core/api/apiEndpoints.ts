@@ -219,6 +219,9 @@ export const apiEndpoints = {
   feedback: {
     root: "/v1/feedback",
   },
+  autocomplete: {
+    suggest: "/v1/autocomplete",
+  },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",
     zoteroConnect: "/v1/reference-managers/zotero/connect",

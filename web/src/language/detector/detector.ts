@@ -64,6 +64,8 @@ export interface FragmentRun {
 
 export type NoRunReason = "code" | "same_language" | "quote" | "references" | "none";
 
+export { quietContext } from "./contexts.ts";
+
 const WINDOW = 600;
 const RUN_REACH = 120;
 const MAX_NAMES_IN_A_ROW = 3;
