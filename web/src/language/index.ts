@@ -4,6 +4,7 @@
 
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
 export { useInlineSuggestions } from "./autocomplete/useAutocomplete.ts";
+export { citeFromLibraryAvailable } from "./autocomplete/citeCall.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
   NATIVE_OTHER,

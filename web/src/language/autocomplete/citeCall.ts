@@ -4,3 +4,5 @@
 import type { CiteCall } from "./accept.ts";
 
 export const citeCall: CiteCall | null = null;
+
+export const citeFromLibraryAvailable = citeCall !== null;
