@@ -61,7 +61,7 @@ const press = (view: EditorView, key: string, extra: KeyboardEventInit = {}) =>
 
 const ghostOf = (view: EditorView) => ghostKey.getState(view.state)!;
 const caret = (view: EditorView) => view.state.selection.from;
-const show = (view: EditorView, ghost: Partial<GhostState> & { text: string }) =>
+const show = (view: EditorView, ghost: Partial<Omit<GhostState, "from">> & { text: string; from?: number }) =>
   showGhost(view, { requestId: 1, cites: [], replaceFrom: null, from: caret(view), ...ghost });
 const text = (view: EditorView) => view.state.doc.textContent;
 
