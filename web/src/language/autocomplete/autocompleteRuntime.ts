@@ -18,6 +18,7 @@ import { AutocompleteSession, type NoticeKey, type SessionSettings } from "./aut
 import { citeCall } from "./citeCall.ts";
 import { ghostKey, ghostPlugin } from "./ghostPlugin.ts";
 import { announcePolitely } from "./liveRegion.ts";
+import { caretIndicator } from "./caretIndicator.ts";
 import "./autocomplete.css";
 
 export interface RuntimeHost {
@@ -37,6 +38,7 @@ function notice(key: NoticeKey): void {
 }
 
 export function mountAutocomplete(editor: Editor, host: RuntimeHost): AutocompleteRuntime {
+  const indicator = caretIndicator(editor.view, () => host.settings().enabled);
   const session = new AutocompleteSession({
     view: () => (editor.isDestroyed ? null : editor.view),
     settings: host.settings,
@@ -55,7 +57,10 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
       const locale = currentInterfaceLanguage();
       announcePolitely(t("editor.autocomplete.l1_announce", { from: languageDisplayName(from, locale), to: languageDisplayName(to, locale) }));
     },
-    setGenerating: host.setGenerating,
+    setGenerating: (on) => {
+      indicator.setGenerating(on);
+      host.setGenerating(on);
+    },
   });
   const plugin = ghostPlugin({
     accept(view, ghost, text, cites) {
@@ -73,6 +78,7 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
   editor.registerPlugin(plugin, (ghost, plugins) => [ghost, ...plugins]);
 
   const onTransaction = ({ transaction }: { transaction: Transaction }) => {
+    indicator.update();
     if (transaction.getMeta(TREAT_AS_MY_LANGUAGE_META)) {
       session.treatAsMyLanguage();
       return;
@@ -84,11 +90,15 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
   };
   editor.on("transaction", onTransaction);
   return {
-    pause: () => session.onDisabled(),
+    pause: () => {
+      session.onDisabled();
+      indicator.update();
+    },
     onKeyboardLanguage: (language) => session.onKeyboardLanguage(language),
     dispose() {
       editor.off("transaction", onTransaction);
       session.dispose();
+      indicator.destroy();
       if (!editor.isDestroyed) editor.unregisterPlugin(ghostKey);
     },
   };
