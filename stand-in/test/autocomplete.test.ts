@@ -29,16 +29,18 @@ describe("scripted suggestions", () => {
   });
 
   it("cites a library source whose title word is in the text, before the full stop", () => {
-    const answer = suggest({ prefix: "Remote work changed how teams meet. In this paper, we ", cite: "library" });
-    expect(answer.suggestion).toBe("examine how these factors interact in practice (Okafor, 2021).");
+    const prefix = "Peer feedback shapes revision. In this paper, we ";
+    const answer = suggest({ prefix, cite: "library" });
+    expect(answer.suggestion).toBe("examine how these factors interact in practice (Hyland & Hyland, 2019).");
     const [cite] = answer.citations;
-    expect(answer.suggestion.slice(cite!.start, cite!.end)).toBe("(Okafor, 2021)");
-    expect(suggest({ prefix: "Remote work changed how teams meet. In this paper, we ", cite: "off" }).citations).toEqual([]);
+    expect(answer.suggestion.slice(cite!.start, cite!.end)).toBe("(Hyland & Hyland, 2019)");
+    expect(cite).toMatchObject({ sourceId: "src-feedback", title: "Peer feedback in multilingual writing classrooms" });
+    expect(suggest({ prefix, cite: "off" }).citations).toEqual([]);
   });
 });
 
 describe("the suggestion route", () => {
-  it("answers signed-in writers, refuses the native-language fields when told, and cites or fails to", async () => {
+  it("answers signed-in writers, refuses the native-language fields when told, and pauses for quota", async () => {
     const token = await signIn("ana@example.com");
     const body = { documentId: "d1", prefix: "In this paper, we ", suffix: "", mode: "continue", cite: "library" };
     expect((await call("POST", "/v1/autocomplete", body)).status).toBe(401);
@@ -55,9 +57,5 @@ describe("the suggestion route", () => {
     const quota = (await (await call("POST", "/v1/autocomplete", body, token)).json()) as { data: { reason: string; suggestion: string } };
     expect(quota.data).toMatchObject({ reason: "quota", suggestion: "" });
 
-    const cited = (await (await call("POST", "/v1/research/sources/lib-remote-work/cite", { documentId: "d1" }, token)).json()) as { data: { inTextCitation: string } };
-    expect(cited.data.inTextCitation).toBe("(Okafor, 2021)");
-    await call("POST", "/__control/autocomplete", { failCite: true });
-    expect((await call("POST", "/v1/research/sources/lib-remote-work/cite", { documentId: "d1" }, token)).status).toBe(503);
   });
 });

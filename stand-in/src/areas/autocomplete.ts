@@ -1,37 +1,36 @@
 // Inline suggestions, scripted from the context rather than written by a model: common
 // academic sentence starts are continued, anything else gets a clause that reuses a
-// noun phrase of the text, and a native-language fragment is translated through the
-// dictionary the translate endpoint uses. With citing from the library on, a title word
-// of one of the two library sources in the text brings a cite span. Test controls set a
-// quota answer, refuse the native-language fields, or make citing fail.
+// noun phrase of the text. With citing from the library on, a word of one of two library
+// sources in the text brings a cite span (the library's own route makes the citation).
+// Test controls set a quota answer or refuse the native-language fields.
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
+import { LIBRARY_SOURCES } from "./citationFixtures.ts";
 
-export interface LibrarySource {
+/** The two library sources a suggestion may cite, and the words of the text that call for them. */
+const CITABLE: ReadonlyArray<{ id: string; keywords: string[] }> = [
+  { id: "src-feedback", keywords: ["feedback", "multilingual"] },
+  { id: "src-corpus", keywords: ["corpus", "vocabulary"] },
+];
+
+interface Citable {
   id: string;
   title: string;
   label: string;
   page: number;
-  /** Words of the title that, found in the text, make the source worth citing. */
   keywords: string[];
 }
 
-export const LIBRARY_SOURCES: readonly LibrarySource[] = [
-  {
-    id: "lib-remote-work",
-    title: "Remote Work and Productivity in Knowledge Firms",
-    label: "(Okafor, 2021)",
-    page: 12,
-    keywords: ["remote", "productivity"],
-  },
-  {
-    id: "lib-sleep",
-    title: "Social Media Use and Adolescent Sleep",
-    label: "(Lindqvist, 2019)",
-    page: 4,
-    keywords: ["sleep", "adolescent", "adolescents"],
-  },
-];
+/** "(Hyland & Hyland, 2019)" from the library's record. */
+function citable(): Citable[] {
+  return CITABLE.flatMap(({ id, keywords }) => {
+    const source = LIBRARY_SOURCES.find((candidate) => candidate.id === id);
+    if (!source) return [];
+    const surnames = source.authors.map((author) => author.split(",")[0]!.trim());
+    const names = surnames.length > 2 ? `${surnames[0]} et al.` : surnames.join(" & ");
+    return [{ id, title: source.title, label: `(${names}, ${source.year})`, page: source.passages[0]?.page ?? 1, keywords }];
+  });
+}
 
 /** Sentence starts and how they go on; matched against the end of the text. */
 const CONTINUATIONS: ReadonlyArray<readonly [string, string]> = [
@@ -59,13 +58,11 @@ interface Controls {
   reason: string | null;
   upgradeOffer: boolean;
   rejectFragmentFields: boolean;
-  failCite: boolean;
 }
 
 interface AutocompleteState {
   controls: Controls;
   requests: Array<Record<string, unknown>>;
-  cites: Array<{ sourceId: string; documentId: string }>;
 }
 
 /** The suggestion's text: a continuation of the sentence, never a copy of what is there. */
@@ -102,7 +99,7 @@ export function suggest(body: Record<string, unknown>): Suggestion {
   const citations: Suggestion["citations"] = [];
   if (body.cite === "library") {
     const words = new Set(prefix.toLowerCase().split(/[^\p{L}]+/u));
-    const source = LIBRARY_SOURCES.find((candidate) => candidate.keywords.some((word) => words.has(word)));
+    const source = citable().find((candidate) => candidate.keywords.some((word) => words.has(word)));
     if (source && !prefix.includes(source.label)) {
       // The cite goes before the closing full stop: "… in practice (Okafor, 2021)."
       const end = suggestion.endsWith(".") ? suggestion.length - 1 : suggestion.length;
@@ -117,9 +114,8 @@ export function suggest(body: Record<string, unknown>): Suggestion {
 export function registerAutocomplete(app: StandIn): void {
   const state = (): AutocompleteState =>
     app.store<AutocompleteState>("autocomplete", () => ({
-      controls: { reason: null, upgradeOffer: false, rejectFragmentFields: false, failCite: false },
+      controls: { reason: null, upgradeOffer: false, rejectFragmentFields: false },
       requests: [],
-      cites: [],
     }));
   const bodyOf = (ctx: Ctx): Record<string, unknown> =>
     ctx.body && typeof ctx.body === "object" && !Array.isArray(ctx.body) ? (ctx.body as Record<string, unknown>) : {};
@@ -141,26 +137,13 @@ export function registerAutocomplete(app: StandIn): void {
     ctx.ok({ ...suggest(body), reason: null, upgradeOffer: false, cached: false });
   });
 
-  app.route("POST", "/v1/research/sources/:id/cite", (ctx) => {
-    if (!authenticate(ctx)) return;
-    const source = LIBRARY_SOURCES.find((candidate) => candidate.id === ctx.params.id);
-    if (!source) return ctx.fail(404, "NOT_FOUND", "No such source in your library.");
-    const documentId = bodyOf(ctx).documentId;
-    if (typeof documentId !== "string" || documentId === "") return ctx.fail(400, "VALIDATION_ERROR", "documentId is required.");
-    if (state().controls.failCite) return ctx.fail(503, "CITE_FAILED", "The citation could not be created.");
-    state().cites.push({ sourceId: source.id, documentId });
-    const format = typeof bodyOf(ctx).format === "string" ? (bodyOf(ctx).format as string) : "APA7";
-    ctx.ok({ id: `cit-${source.id}-${state().cites.length}`, citationFormat: format, inTextCitation: source.label, sourceId: source.id });
-  });
-
-  app.route("GET", "/__control/autocomplete", (ctx) => ctx.send(200, { requests: state().requests, cites: state().cites, controls: state().controls }));
+  app.route("GET", "/__control/autocomplete", (ctx) => ctx.send(200, { requests: state().requests, controls: state().controls }));
   app.route("POST", "/__control/autocomplete", (ctx) => {
     const body = bodyOf(ctx);
     const controls = state().controls;
     if ("reason" in body) controls.reason = typeof body.reason === "string" ? body.reason : null;
     if ("upgradeOffer" in body) controls.upgradeOffer = body.upgradeOffer === true;
     if ("rejectFragmentFields" in body) controls.rejectFragmentFields = body.rejectFragmentFields === true;
-    if ("failCite" in body) controls.failCite = body.failCite === true;
     ctx.send(200, { controls });
   });
 }

@@ -1,7 +1,8 @@
 // The chrome around one document's editing surface: the formatting toolbar above, the
 // find bar and the outline button over it, the status bar below, the selection menu on
 // right click, and the editor's shortcuts while the document is on screen.
-import type { MouseEvent, ReactNode } from "react";
+import { Suspense, type MouseEvent, type ReactNode } from "react";
+import { useStore } from "zustand";
 import type { Editor } from "@tiptap/core";
 import { Selection } from "@tiptap/pm/state";
 import { useWorkspacePane } from "../workspace/paneContext.ts";
@@ -11,6 +12,7 @@ import { OutlineButton } from "./Outline.tsx";
 import { SelectionMenu } from "./SelectionMenu.tsx";
 import { StatusBar } from "./StatusBar.tsx";
 import { useEditorShortcuts } from "./useEditorShortcuts.ts";
+import { chromeSlots } from "./chromeSlots.ts";
 import "./chrome.css";
 
 /**
@@ -29,8 +31,19 @@ export function focusEndOnPressBelowText(editor: Editor | null, event: MouseEven
   editor.view.focus();
 }
 
-export function DocumentChrome({ editor, ready, children }: { editor: Editor | null; ready: boolean; children: ReactNode }) {
+export function DocumentChrome({
+  editor,
+  documentId,
+  ready,
+  children,
+}: {
+  editor: Editor | null;
+  documentId: string;
+  ready: boolean;
+  children: ReactNode;
+}) {
   const { shown } = useWorkspacePane();
+  const surfaceItems = useStore(chromeSlots, (s) => s.surfaceItems);
   useEditorShortcuts(editor, shown && ready);
   return (
     <>
@@ -43,6 +56,13 @@ export function DocumentChrome({ editor, ready, children }: { editor: Editor | n
           </div>
         </SelectionMenu>
         {ready ? <OutlineButton editor={editor} /> : null}
+        {ready && editor
+          ? surfaceItems.map(({ id, Component }) => (
+              <Suspense key={`${id}:${documentId}`} fallback={null}>
+                <Component editor={editor} documentId={documentId} />
+              </Suspense>
+            ))
+          : null}
       </div>
       {ready ? <StatusBar editor={editor} /> : null}
     </>

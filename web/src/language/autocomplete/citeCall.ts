@@ -1,8 +1,7 @@
-// How an accepted suggestion's cite span becomes a citation: the source library's cite
-// call. Null while the library client is not part of this build; citing from the library
-// is then off, and its setting says so.
+// How an accepted suggestion's cite span becomes a citation: the source library's cite call.
+import { citeSource } from "../../research/index.ts";
 import type { CiteCall } from "./accept.ts";
 
-export const citeCall: CiteCall | null = null;
+export const citeCall: CiteCall | null = citeSource;
 
 export const citeFromLibraryAvailable = citeCall !== null;
