@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, requestLog, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, POLL, requestLog, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -73,7 +73,7 @@ describe("suggestions while writing", () => {
     await pause(page, 1);
     await expect.poll(async () => (await suggestionCalls()).length, POLL).toBe(1);
     const [call] = await suggestionCalls();
-    expect(call!.body).toMatchObject({ prefix: "Remote teams meet less often than office teams.\nIn this paper, we ", mode: "continue", cite: "off" });
+    expect(call!.body).toMatchObject({ prefix: "Remote teams meet less often than office teams.\nIn this paper, we ", mode: "continue", cite: "library" });
 
     await expect.poll(() => ghost(page).textContent(), POLL).toBe("examine how these factors interact in practice.");
     if (shots) await page.screenshot({ path: path.join(shots, "autocomplete-ghost.png") });
@@ -134,5 +134,48 @@ describe("treat as my language", () => {
     expect(second!.body).toMatchObject({ mode: "bilingual", fragment: "muy buenos" });
     expect(second!.body).not.toHaveProperty("fragmentLanguage");
     expect(second!.body).not.toHaveProperty("fragmentEvidence");
+  });
+});
+
+describe("suggestions that cite the writer's library", () => {
+  const opening = ["Peer feedback changes how students revise their drafts.", "In this paper, we"];
+  const cites = (page: Page) => page.locator(".kestro-prose [data-kestro-citation]");
+
+  it("an accepted cite becomes a resolved citation of the library source", async () => {
+    const { id, page } = await openDocument(opening);
+    await page.keyboard.type(" ");
+    await pause(page, 600);
+    await expect.poll(() => ghost(page).textContent(), POLL).toBe("examine how these factors interact in practice (Hyland & Hyland, 2019).");
+    expect(await page.locator(".kestro-ghost-cite").getAttribute("title")).toBe("Peer feedback in multilingual writing classrooms, p. 4");
+    await page.keyboard.press("Tab");
+    await pause(page, 50);
+    await expect.poll(async () => (await requestLog(e2e)).filter((entry) => entry.path === "/v1/research/sources/src-feedback/cite").length, POLL).toBe(1);
+    await expect.poll(() => cites(page).first().getAttribute("data-kestro-citation"), POLL).not.toMatch(/^ac-pending-/);
+    expect(await cites(page).count()).toBe(1);
+    expect(await written(page)).toMatch(/^In this paper, we examine how these factors interact in practice \(Hyland/);
+    await pause(page, 3_000);
+    await expect.poll(async () => (await storedDocument(e2e, id)).document.content, POLL).toMatch(/data-kestro-citation="(?!ac-pending-)[^"]+"/);
+    if (shots) await page.screenshot({ path: path.join(shots, "autocomplete-cited.png") });
+  });
+
+  it("a cite that fails goes with its space and one notice; undo then redo bring back no placeholder", async () => {
+    const { page } = await openDocument(opening);
+    await control(e2e, "/__control/fail", { path: "/v1/research/sources/:id/cite", kind: "status", status: 503 });
+    await page.keyboard.type(" ");
+    await pause(page, 600);
+    await expect.poll(() => ghost(page).count(), POLL).toBe(1);
+    await page.keyboard.press("Tab");
+    await pause(page, 50);
+    await expect.poll(() => written(page), POLL).toBe("In this paper, we examine how these factors interact in practice.");
+    expect(await cites(page).count()).toBe(0);
+    await expect.poll(() => page.getByText("could not be added", { exact: false }).count(), POLL).toBe(1);
+
+    await page.keyboard.press("Control+z");
+    await pause(page, 50);
+    await expect.poll(() => written(page), POLL).toBe("In this paper, we ");
+    await page.keyboard.press("Control+Shift+z");
+    await pause(page, 50);
+    await expect.poll(() => written(page), POLL).toBe("In this paper, we examine how these factors interact in practice.");
+    expect(await page.locator('.kestro-prose [data-kestro-citation^="ac-pending-"]').count()).toBe(0);
   });
 });
