@@ -29,8 +29,9 @@ function lineTopOf(view: EditorView, caretTop: number): number {
   const element = node instanceof Element ? node : node.parentElement;
   const block = element?.closest(BLOCKS);
   if (!block || !view.dom.contains(block)) return caretTop;
+  // On a later line of a wrapped block the mark goes above the block, not over the line before.
   const blockTop = block.getBoundingClientRect().top;
-  return caretTop < blockTop - 4 ? blockTop : caretTop;
+  return caretTop > blockTop + 4 ? blockTop : caretTop;
 }
 
 export interface CaretIndicator {
