@@ -1,3 +1,4 @@
+/// <reference path="../citation-js.d.ts" />
 // Formatting of citations and reference lists with a CSL processor over the style and
 // locale repositories Debian ships (citation-style-language-styles and -locales). The
 // seven named formats map to one style each; any other style of the repository can be

@@ -9,3 +9,8 @@ export {
   type CreateCitationBody,
   type PaperCandidate,
 } from "./citationsApi.ts";
+export { handleMendeleyReturn } from "./integrations/mendeleyReturn.ts";
+
+import { lazy } from "react";
+/** The settings section of reference managers, loaded when shown. */
+export const IntegrationsSettingsSection = lazy(() => import("./integrations/IntegrationsSection.tsx"));

@@ -6,7 +6,12 @@ import { CitationClusters } from "./citationClusters.ts";
 import type { CitationMarker } from "./materialize.ts";
 
 const editorOf = (html: string) =>
-  new Editor({ element: document.createElement("div"), extensions: createEditorExtensions({ extra: [CitationClusters] }), content: html });
+  new Editor({
+    element: document.createElement("div"),
+    extensions: createEditorExtensions({ extra: [CitationClusters] }),
+    content: html,
+    parseOptions: { preserveWhitespace: true },
+  });
 
 function citations(doc: PMNode) {
   const found: Array<Record<string, unknown>> = [];
@@ -137,5 +142,23 @@ describe("citation clusters", () => {
     expect(dom.querySelectorAll(".kestro-cite-gap")).toHaveLength(2);
     expect(dom.querySelector('[data-kestro-citation="a"] .kestro-cite-open')?.textContent).toBe("(");
     expect(dom.querySelector('[data-kestro-citation="d"] .kestro-cite-open')).toBeNull();
+  });
+});
+
+describe("where a picked citation goes", async () => {
+  const { citationPlacement } = await import("./placement.ts");
+  const doc = (html: string) => editorOf(html).state.doc;
+  it.each([
+    { html: "<p>Writers revise. </p>", caretAfter: "revise. ", format: "APA7", rendered: "(Lee, 2020)", lands: "Writers revise", space: true },
+    { html: "<p>Writers revise!?</p>", caretAfter: "revise!?", format: "IEEE", rendered: "[1]", lands: "Writers revise", space: true },
+    { html: "<p>Writers revise. </p>", caretAfter: "revise. ", format: "Chicago17Notes", rendered: "(Lee, 2020)", lands: "Writers revise. ", space: false },
+    { html: "<p>Writers revise</p>", caretAfter: "revise", format: "APA7", rendered: "Lee (2020)", lands: "Writers revise", space: false },
+    { html: "<p>Writers revise </p>", caretAfter: "revise ", format: "APA7", rendered: "(Lee, 2020)", lands: "Writers revise ", space: false },
+    { html: "<p></p>", caretAfter: "", format: "APA7", rendered: "(Lee, 2020)", lands: "", space: false },
+  ])("$format after «$caretAfter» lands after «$lands»", ({ html, caretAfter, format, rendered, lands, space }) => {
+    const d = doc(html);
+    const caret = 1 + (caretAfter === "" ? 0 : `Writers ${caretAfter}`.length);
+    const p = citationPlacement(d, caret, format, rendered);
+    expect(p).toEqual({ pos: 1 + lands.length, space });
   });
 });

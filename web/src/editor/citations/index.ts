@@ -4,3 +4,14 @@ export { findCitationMatches, materializeInto, type CitationMarker, type Citatio
 export { citationMarkersFor, citationMarkersStore, materializeTextCitations } from "./citationMarkers.ts";
 export { bibliographyLockStore, appendReference, placeholderList, PLACEHOLDER_LINES } from "./bibliographyView.ts";
 export { hasReferenceHeading, referencesSections } from "./referencesSection.ts";
+export {
+  citationPickerStore,
+  closeCitationPicker,
+  openCitationPicker,
+  openCitationPickerForEdit,
+  setCitationsActiveTab,
+  type CitationEditTarget,
+  type CitationPickerPrefill,
+  type CitationsTab,
+} from "./citationPickerStore.ts";
+export { citationPlacement, type Placement } from "./placement.ts";
