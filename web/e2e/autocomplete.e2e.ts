@@ -168,7 +168,7 @@ describe("suggestions that cite the writer's library", () => {
     await pause(page, 50);
     await expect.poll(() => written(page), POLL).toBe("In this paper, we examine how these factors interact in practice.");
     expect(await cites(page).count()).toBe(0);
-    await expect.poll(() => page.getByText("could not be added", { exact: false }).count(), POLL).toBe(1);
+    await expect.poll(() => page.getByText("Could not cite this source", { exact: false }).count(), POLL).toBe(1);
 
     await page.keyboard.press("Control+z");
     await pause(page, 50);

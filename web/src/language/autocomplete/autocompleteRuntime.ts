@@ -68,7 +68,7 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
       acceptSuggestion(view, ghost, text, cites, {
         documentId: settings.documentId,
         cite: settings.citeLibrary ? citeCall : null,
-        onCiteFailed: () => addNotification({ type: "error", title: t("editor.autocomplete.cite_failed") }),
+        onCiteFailed: () => addNotification({ type: "error", title: t("citation.cite_source_failed") }),
       });
       trackEvent("autocomplete.accepted", { chars: text.length, cites: cites.length, replaces: ghost.replaceFrom !== null });
     },
