@@ -32,6 +32,19 @@ for (const [l1, slips] of Object.entries(NATIVE_SLIPS)) {
 }
 windows.push(request(`${english.slice(-560)} это очень важно`, "ru"));
 
+/** The budget is on the median of single detections, which the bench table does not show. */
+function medianMs(): number {
+  for (let round = 0; round < 3; round += 1) for (const window of windows) detectFragment(window);
+  const times = windows.map((window) => {
+    const started = performance.now();
+    for (let i = 0; i < 20; i += 1) detectFragment(window);
+    return (performance.now() - started) / 20;
+  });
+  times.sort((a, b) => a - b);
+  return times[times.length >> 1]!;
+}
+console.log(`detector: median ${medianMs().toFixed(4)} ms over ${windows.length} windows of 600 characters (budget 0.2 ms)`);
+
 let next = 0;
 describe("600-character window", () => {
   bench(`one detection over ${windows.length} windows in turn`, () => {

@@ -54,10 +54,19 @@ export function foldAccents(word: string): string {
 
 const ELISIONS = ["dell'", "all'", "d'", "l'", "qu'"];
 
+// Accent folding is the costliest step of a word test and the same words come back on
+// every pause, so the variants of recent words are kept (a bounded table, emptied when full).
+const variantCache = new Map<string, string[]>();
+const VARIANT_CACHE_SIZE = 4096;
+
 function loanVariants(word: string): string[] {
+  const cached = variantCache.get(word);
+  if (cached) return cached;
   const folded = foldAccents(word).replace(/’/gu, "'");
   const variants = [folded];
   for (const elision of ELISIONS) if (folded.startsWith(elision)) variants.push(folded.slice(elision.length));
+  if (variantCache.size >= VARIANT_CACHE_SIZE) variantCache.clear();
+  variantCache.set(word, variants);
   return variants;
 }
 
