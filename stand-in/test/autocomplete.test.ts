@@ -17,6 +17,7 @@ describe("scripted suggestions", () => {
     ["In this paper, we ", "examine how these factors interact in practice."],
     ["In this paper, we", " examine how these factors interact in practice."],
     ["Our survey asked about the working conditions of nurses ", ", which matters for how we read the working conditions."],
+    ["Across the sample the results were mixed", ", which matters for how we read the results."],
   ])("%s", (prefix, expected) => {
     expect(suggest({ prefix }).suggestion).toBe(expected);
   });
