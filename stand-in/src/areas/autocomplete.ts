@@ -51,26 +51,9 @@ const CONTINUATIONS: ReadonlyArray<readonly [string, string]> = [
   ["one limitation of", "this study is the size of the sample"],
 ];
 
-const NOUN_PHRASE = /\b(?:the|this|these|our|their) [a-z]{3,}(?: [a-z]{3,})?\b/giu;
-/** Words that end a noun phrase rather than belong to it ("the results were"). */
-const NOT_NOUNS = new Set("were was are is be been have has had can could will would may might should show shows suggest suggests interact interacts meet meets change changes remain remains".split(" "));
-
-function nounPhrase(match: string): string {
-  const words = match.toLowerCase().split(" ");
-  return (words.length === 3 && NOT_NOUNS.has(words[2]!) ? words.slice(0, 2) : words).join(" ");
-}
-const FIELDS = ["fragmentLanguage", "fragmentConfidence", "fragmentEvidence", "client_hint"] as const;
-
-interface Controls {
-  reason: string | null;
-  upgradeOffer: boolean;
-  rejectFragmentFields: boolean;
-}
-
-interface AutocompleteState {
-  controls: Controls;
-  requests: Array<Record<string, unknown>>;
-}
+/** "the working conditions", "these results": a determiner, a word, and a second word that is no verb or determiner. */
+const NOUN_PHRASE =
+  /\b(?:the|this|these|our|their) [a-z]{3,}(?: (?!(?:the|this|these|our|their|were|was|are|is|be|been|have|has|had|can|could|will|would|may|might|should|shows?|suggests?|interacts?|meets?|changes?|remains?)\b)[a-z]{3,})?\b/giu;
 
 /** The suggestion's text: a continuation of the sentence, never a copy of what is there. */
 export function continuation(prefix: string): string {
@@ -78,7 +61,7 @@ export function continuation(prefix: string): string {
   for (const [start, rest] of CONTINUATIONS) {
     if (text.endsWith(start)) return `${rest}.`;
   }
-  const phrases = [...prefix.matchAll(NOUN_PHRASE)].map((match) => nounPhrase(match[0]));
+  const phrases = [...prefix.matchAll(NOUN_PHRASE)].map((match) => match[0].toLowerCase());
   const phrase = phrases.at(-1);
   const clause = phrase ? `which matters for how we read ${phrase}` : "which the next section explains";
   // A sentence already finished gets a new one rather than a dangling clause.
