@@ -55,6 +55,19 @@ const CONTINUATIONS: ReadonlyArray<readonly [string, string]> = [
 const NOUN_PHRASE =
   /\b(?:the|this|these|our|their) [a-z]{3,}(?: (?!(?:the|this|these|our|their|were|was|are|is|be|been|have|has|had|can|could|will|would|may|might|should|shows?|suggests?|interacts?|meets?|changes?|remains?)\b)[a-z]{3,})?\b/giu;
 
+const FIELDS = ["fragmentLanguage", "fragmentConfidence", "fragmentEvidence", "client_hint"] as const;
+
+interface Controls {
+  reason: string | null;
+  upgradeOffer: boolean;
+  rejectFragmentFields: boolean;
+}
+
+interface AutocompleteState {
+  controls: Controls;
+  requests: Array<Record<string, unknown>>;
+}
+
 /** The suggestion's text: a continuation of the sentence, never a copy of what is there. */
 export function continuation(prefix: string): string {
   const text = prefix.replace(/\s+/gu, " ").trimEnd().toLowerCase();
