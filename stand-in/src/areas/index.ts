@@ -18,6 +18,7 @@ import { registerChecklist } from "./checklist.ts";
 import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
+import { registerAutocomplete } from "./autocomplete.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -38,4 +39,5 @@ export function registerAreas(app: StandIn): void {
   registerCitations(app);
   registerResearch(app);
   registerReferenceManagers(app);
+  registerAutocomplete(app);
 }

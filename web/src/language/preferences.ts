@@ -10,7 +10,8 @@ export const languagePreferences = createPreferenceStore({
   translatorInlineEnabled: pref.boolean(true),
   translatorShiftHoverEnabled: pref.boolean(true),
   translatorDoubleClickEnabled: pref.boolean(true),
-  autocompleteEnabled: pref.boolean(false),
+  // On until the writer turns it off; the server's switch decides whether it runs at all.
+  autocompleteEnabled: pref.boolean(true),
   autocompleteCiteLibrary: pref.boolean(true),
   paraphraseDefaultMode: pref.oneOf<ParaphraseMode>(PARAPHRASE_MODES, "standard"),
 });

@@ -228,6 +228,9 @@ export const apiEndpoints = {
     retry: (id: string) => `/v1/research/sources/${e(id)}/retry`,
     passages: (citationId: string) => `/v1/research/citations/${e(citationId)}/passages`,
   },
+  autocomplete: {
+    suggest: "/v1/autocomplete",
+  },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",
     zoteroConnect: "/v1/reference-managers/zotero/connect",
