@@ -16,7 +16,7 @@ export interface StatusCard {
   recovered: boolean;
 }
 
-export type EventDisplay = { callId: string; view: CardRecord | StatusCard };
+export type EventDisplay = { callId: string; tool: string; view: CardRecord | StatusCard };
 
 export function errorText(error: unknown): string | undefined {
   if (typeof error === "string") return error.trim() || undefined;
@@ -46,13 +46,14 @@ export function displayEvents(events: readonly ToolEvent[]): EventDisplay[] {
     if (event.status === "ok") {
       const record = cardRecord(event.tool, event.data);
       if (record) {
-        out.push({ callId: event.callId, view: record });
+        out.push({ callId: event.callId, tool: event.tool, view: record });
         continue;
       }
     }
     const error = event.status === "error" ? errorText(event.error) : undefined;
     out.push({
       callId: event.callId,
+      tool: event.tool,
       view: { card: "status", tool: event.tool, status: event.status, error, unavailable: error === "module_disabled", recovered: recovered.has(event.callId) },
     });
   }

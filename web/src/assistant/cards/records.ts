@@ -70,7 +70,7 @@ export function parseAnswer(tool: string, data: Json): AnswerRecord | null {
   const answer = str(data.answer);
   if (!answer) return null;
   const origin = tool === "web_search" ? "web" : "library";
-  const read = origin === "web" ? webCitation : libraryCitation;
+  const read: (c: Record<string, unknown>) => LibraryCitation | WebCitation | null = origin === "web" ? webCitation : libraryCitation;
   const citations = records(data.citations)
     .map(read)
     .filter((c): c is LibraryCitation | WebCitation => c !== null);
@@ -124,7 +124,7 @@ export interface ListRow {
   secondary?: string;
   hint?: string;
   /** A row part that the renderer words: a relative time, a count, a status. */
-  parts?: Record<string, string | number>;
+  parts?: Record<string, string | number | undefined>;
 }
 
 export interface ListRecord {
