@@ -146,22 +146,21 @@ describe("scripted assistant demo", () => {
 
   it("rewrites the anchored selection, stores the thread, and refuses past the plan's limit", async () => {
     const id = await newSession();
-    const res = await call(`/v1/cowriter/sessions/${id}/messages`, {
-      method: "POST",
-      body: { prompt: "", skillId: "formalize", documentSnapshot: "We can't stop.", anchor: { kind: "selection", from: 0, to: 14, text: "We can't stop." } },
-    });
-    // A blank prompt is refused before any script runs.
+    // A blank prompt is refused unless a skill stands for it.
+    const res = await call(`/v1/cowriter/sessions/${id}/messages`, { method: "POST", body: { prompt: " ", documentSnapshot: "We can't stop." } });
     expect(res.status).toBe(400);
     const ok = await call(`/v1/cowriter/sessions/${id}/messages`, {
       method: "POST",
-      body: { prompt: "Formalize", skillId: "formalize", documentSnapshot: "We can't stop.", anchor: { kind: "selection", from: 0, to: 14, text: "We can't stop." } },
+      body: { prompt: "", skillId: "formalize", documentSnapshot: "We can't stop.", anchor: { kind: "selection", from: 0, to: 14, text: "We can't stop." } },
     });
     const events = dataOf(await readText(ok)) as Array<Record<string, any>>;
     expect(events[1]!.type).toBe("thinking");
     const done = events.find((e) => e.type === "edit_batch_done")!;
     expect(done.searchReplaceBlocks).toEqual([{ id: "s1", searchContent: "We can't stop.", replaceContent: "We cannot stop.", reason: "formalize: expanded contractions" }]);
-    const detail = (await (await call(`/v1/cowriter/sessions/${id}`)).json()) as { data: { messages: Array<{ role: string; toolEvents: Array<{ tool: string; status: string }> }> } };
-    expect(detail.data.messages.map((m) => m.role)).toEqual(["user", "assistant"]);
+    const detail = (await (await call(`/v1/cowriter/sessions/${id}`)).json()) as {
+      data: { messages: Array<{ role: string; content: string; toolEvents: Array<{ tool: string; status: string }> }> };
+    };
+    expect(detail.data.messages.map((m) => [m.role, m.role === "user" ? m.content : ""])).toEqual([["user", "/formalize"], ["assistant", ""]]);
     expect(detail.data.messages[1]!.toolEvents).toMatchObject([{ tool: "rewrite", status: "ok" }]);
 
     await control("/__control/billing", { email: DEMO_USER.email, limits: { cowriter: 0 } });

@@ -396,8 +396,10 @@ function registerRoutes(app: StandIn): void {
     const session = ownSession(ctx, user.profile.id, ctx.params.id!);
     if (!session) return;
     const s = state(app);
-    const body = (ctx.body ?? {}) as { prompt?: unknown; documentId?: unknown };
-    if (typeof body.prompt !== "string" || body.prompt.trim() === "") {
+    const body = (ctx.body ?? {}) as { prompt?: unknown; skillId?: unknown };
+    const skillId = typeof body.skillId === "string" && body.skillId.trim() !== "" ? body.skillId.trim() : null;
+    // A chosen skill stands for the message when the writer added nothing to it.
+    if (typeof body.prompt !== "string" || (body.prompt.trim() === "" && !skillId)) {
       return ctx.fail(400, "VALIDATION_ERROR", "prompt is required");
     }
     const busy = [...s.runs.values()].some((r) => r.kind === "message" && r.sessionId === session.id && r.status === "running");
@@ -426,9 +428,10 @@ function registerRoutes(app: StandIn): void {
     s.messages.push({ sessionId: session.id, body: ctx.body });
     const now = new Date().toISOString();
     session.updatedAt = now;
-    session.messages.push({ id: "msg_" + randomUUID().slice(0, 12), role: "user", content: request.prompt, createdAt: now, toolEvents: [], context: request.context });
+    const shown = request.prompt.trim() || `/${skillId}`;
+    session.messages.push({ id: "msg_" + randomUUID().slice(0, 12), role: "user", content: shown, createdAt: now, toolEvents: [], context: request.context });
     // The server names a chat after its first message, a moment later.
-    if (session.title === "") setTimeout(() => (session.title = request.prompt.trim().slice(0, 48)), 500);
+    if (session.title === "") setTimeout(() => (session.title = shown.slice(0, 48)), 500);
     const onFinish = (run: Run) => {
       session.messages.push(answerOf(run));
       session.updatedAt = new Date().toISOString();

@@ -293,7 +293,8 @@ export function CowriterPanel() {
     }
   };
 
-  const runIsHere = pending !== null || (run.runDocumentId !== null && run.runDocumentId === documentId);
+  // The live run shows until its answer is in the stored thread (the pending message goes then).
+  const runIsHere = pending !== null || (run.isStreaming && run.runDocumentId !== null && run.runDocumentId === documentId);
   const streamed = useTypewriter(runIsHere ? run.streamingText : "");
   const runCards = useMemo(() => displayEvents(run.toolEvents), [run.toolEvents]);
   const messages = (detail.data?.messages ?? []).filter((m) => !(m.role === "user" && m.content?.startsWith("[PLAN_STEP]")));
@@ -352,8 +353,8 @@ export function CowriterPanel() {
             </button>
           </span>
         ))}
-        <button type="button" className="cw-tab cw-tab--new" onClick={() => void newChat()} disabled={run.isStreaming}>
-          <Plus size={14} aria-hidden /> {t("cowriter.history.new")}
+        <button type="button" className="cw-tab cw-tab--new" aria-label={t("cowriter.history.new")} title={t("cowriter.history.new")} onClick={() => void newChat()} disabled={run.isStreaming}>
+          <Plus size={14} aria-hidden />
         </button>
       </div>
 

@@ -122,6 +122,17 @@ describe("grammar Fix all", () => {
     expect(result).toEqual({ ok: false, reason });
   });
 
+  it("keeps the blanks of a replacement (a -> an before a vowel)", () => {
+    const text = "She has a apple.";
+    const editor = createTestEditor(`<p>${text}</p>`);
+    const result = buildFixAllBatch(editor, scan(text, text, [{ from: 8, to: 10, rule: "EN_A_VS_AN", replacements: ["an "] }]), "b2");
+    expect(result.ok).toBe(true);
+    if (!result.ok) return;
+    editor.commands.addCowriterEditBatch(result.batch);
+    editor.commands.acceptCowriterBatchEdits("b2");
+    expect(editor.state.doc.textContent).toBe("She has an apple.");
+  });
+
   it("refuses offsets outside the text and overlapping fixes", () => {
     const editor = createTestEditor(doc);
     const text = "She go to school every day.";

@@ -40,9 +40,11 @@ function trimmed(original: string, replacement: string): { start: number; end: n
     end++;
   }
   if (start + end >= original.length) {
-    // The whole old text would vanish from the edit: keep its last character in it.
-    if (end > 0) end--;
-    else if (start > 0) start--;
+    // The whole old text would vanish from the edit: keep one of its characters in it,
+    // from the front, so "a " -> "an " becomes "a" -> "an" and never an edit that only
+    // swaps blanks (which a Markdown replacement would lose).
+    if (start > 0) start--;
+    else if (end > 0) end--;
   }
   return { start, end, text: replacement.slice(start, replacement.length - end) };
 }

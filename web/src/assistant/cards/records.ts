@@ -691,7 +691,8 @@ export function parseGrammar(data: Json): GrammarRecord | null {
     severity: str(i.severity),
     message: capped(i.message, 200) ?? "",
     rule: str(i.rule),
-    replacements: strings(i.replacements),
+    // Replacements keep their blanks: "a " -> "an " must not lose the space.
+    replacements: Array.isArray(i.replacements) ? i.replacements.filter((r): r is string => typeof r === "string") : [],
   }));
   const summary = isRecord(data.summary) ? data.summary : {};
   const src = isRecord(data.source) ? data.source : null;
