@@ -14,9 +14,12 @@ export const assistantModule = defineModule({
   rail: { group: "document", order: 50 },
 });
 
-const InlineComposerHost = lazy(() => import("./inline/InlineComposer.tsx").then((m) => ({ default: m.InlineComposerHost })));
+// Fetched with the layout, not when the first editor appears: a paste or the hotkey in
+// the first moments of a document must already find the composer listening.
+const inlineComposerCode = import("./inline/InlineComposer.tsx");
+const InlineComposerHost = lazy(() => inlineComposerCode.then((m) => ({ default: m.InlineComposerHost })));
 
-/** The inline composer's code loads once a document editor exists. */
+/** The inline composer, for the document editor on screen. */
 function InlineComposerMount() {
   const hasEditor = useEditorStore((s) => s.editorInstance !== null);
   return hasEditor ? createElement(Suspense, { fallback: null }, createElement(InlineComposerHost)) : null;

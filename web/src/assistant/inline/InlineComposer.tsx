@@ -214,6 +214,8 @@ function InlineComposerHostInner({ editor, documentId }: { editor: Editor; docum
 
   return (
     <>
+      {/* Marks the editor as listening for the hotkey and long pastes (the host loads after the page). */}
+      <span hidden data-inline-composer-ready="" />
       {pending && !anchor && <PasteChip anchor={pending} onIntegrate={() => open(pending)} onDismiss={() => setPending(null)} />}
       {anchor && <InlineComposerPopup editor={editor} documentId={documentId} anchor={anchor} onClose={() => setAnchor(null)} />}
     </>
