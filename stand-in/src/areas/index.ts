@@ -14,6 +14,10 @@ import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerChecklist } from "./checklist.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -30,4 +34,8 @@ export function registerAreas(app: StandIn): void {
   registerGrammar(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerChecklist(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
 }

@@ -1,8 +1,8 @@
-import { lazy, Suspense, createElement } from "react";
+import { lazy } from "react";
 import { Sparkles } from "lucide-react";
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
-import { useEditorStore } from "../editor/editorStore.ts";
+import { registerSurfaceItem } from "../editor/chrome/chromeSlots.ts";
 
 export const assistantModule = defineModule({
   id: "cowriter",
@@ -14,15 +14,9 @@ export const assistantModule = defineModule({
   rail: { group: "document", order: 50 },
 });
 
-// Fetched with the layout, not when the first editor appears: a paste or the hotkey in
-// the first moments of a document must already find the composer listening.
-const inlineComposerCode = import("./inline/InlineComposer.tsx");
-const InlineComposerHost = lazy(() => inlineComposerCode.then((m) => ({ default: m.InlineComposerHost })));
+// Proposed edits of every tool are reviewed in the same bar on the editing surface.
+registerSurfaceItem({ id: "edit-review", Component: lazy(() => import("./review/ReviewBar.tsx").then((m) => ({ default: m.ReviewBar }))) });
+// The inline composer and its paste offer, for the editor of the document on screen.
+registerSurfaceItem({ id: "inline-composer", Component: lazy(() => import("./inline/InlineComposer.tsx").then((m) => ({ default: m.InlineComposerHost }))) });
 
-/** The inline composer, for the document editor on screen. */
-function InlineComposerMount() {
-  const hasEditor = useEditorStore((s) => s.editorInstance !== null);
-  return hasEditor ? createElement(Suspense, { fallback: null }, createElement(InlineComposerHost)) : null;
-}
-
-export default defineLayout({ modules: [assistantModule], mounts: [InlineComposerMount] });
+export default defineLayout({ modules: [assistantModule] });

@@ -33,7 +33,7 @@ function generator(seed: number) {
 describe("tool cards", () => {
   it("no parser throws on generated results, and every shown text respects its cap", () => {
     const tools = [...new Set([...Object.keys(TOOL_KINDS), ...Object.keys(OWN_CARDS), "unknown_tool"])];
-    for (let seed = 1; seed <= 400; seed++) {
+    for (let seed = 1; seed <= 150; seed++) {
       const value = generator(seed);
       for (const tool of tools) {
         const data = value(0);

@@ -9,7 +9,6 @@ import { useT } from "../../core/i18n/useT.ts";
 import { hotkeyDisplayTokens, hotkeyFromEvent, hotkeyLabel, normalizeHotkey } from "../../core/ui/hotkeys.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { useEditorStore } from "../../editor/editorStore.ts";
 import { Composer } from "../composer/Composer.tsx";
 import { runErrorDisplayText } from "../runErrors.ts";
 import { cowriterRunStore } from "../runStore.ts";
@@ -231,11 +230,10 @@ function editorKey(editor: Editor): number {
 }
 
 /** One composer for the editor of the document on screen; a failure in it never reaches the editor. */
-export function InlineComposerHost() {
-  const editor = useEditorStore((s) => s.editorInstance);
-  const documentId = useEditorStore((s) => s.documentId);
+export function InlineComposerHost({ editor, documentId }: { editor: Editor; documentId: string }) {
   const surface = uiStore((s) => s.activeSurface);
-  if (!editor || editor.isDestroyed || !documentId || surface?.kind !== "document" || surface.documentId !== documentId) return null;
+  // Only the pane whose document is the active surface listens; a split view's other pane has none.
+  if (editor.isDestroyed || surface?.kind !== "document" || surface.documentId !== documentId) return null;
   return (
     <Boundary resetKey={`${documentId}:${editorKey(editor)}`}>
       <InlineComposerHostInner key={documentId} editor={editor} documentId={documentId} />
