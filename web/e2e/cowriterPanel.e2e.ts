@@ -22,7 +22,7 @@ async function openDocument(content: string, profile: Record<string, unknown> = 
   };
   const id = seeded.documents[0]!.id;
   const page = await e2e.newPage();
-  await page.setViewportSize({ width: 1360, height: 860 });
+  await page.setViewportSize({ width: 1680, height: 900 });
   await installSession(page, e2e.baseUrl, session);
   await page.goto(`${e2e.baseUrl}/documents/${id}`);
   await page.locator(".kestro-prose[contenteditable=true]").waitFor();
@@ -74,10 +74,8 @@ describe("the assistant panel", () => {
     await expect(prose.locator(".cw-added").first().textContent()).resolves.toContain("cannot");
     await page.screenshot({ path: path.join(shots, "cowriter-formalize-pending.png") });
 
-    await page.evaluate(() => {
-      const editor = (document.querySelector(".kestro-prose") as HTMLElement & { editor: any }).editor;
-      editor.commands.acceptAllCowriterEdits();
-    });
+    // The review bar at the bottom of the editing surface accepts the batch.
+    await page.getByRole("button", { name: "Accept all edits" }).click();
     await expect.poll(() => prose.textContent(), POLL).toContain("We cannot stop now.");
     await expect.poll(async () => (await storedDocument(e2e, id)).document.content, POLL).toContain("We cannot stop now.");
 
@@ -106,8 +104,8 @@ describe("the assistant panel", () => {
     await expect.poll(async () => (await storedDocument(e2e, id)).document.content, POLL).toBe("<p>She has an apple and I like it.</p>");
   });
 
-  it("shows papers with a disabled Cite, and answers never embed images or live javascript: links", async () => {
-    const { page } = await openDocument("<p>Sleep helps memory.</p>");
+  it("cites a found paper into the document, and answers never embed images or live javascript: links", async () => {
+    const { id, page } = await openDocument("<p>Sleep helps memory.</p>");
     await openPanel(page);
     await composer(page).fill("Find papers for this");
     await page.keyboard.press("Enter");
@@ -116,9 +114,18 @@ describe("the assistant panel", () => {
     expect(await papers.locator(".cw-paper").count()).toBe(5);
     expect(await papers.getByText("Retracted", { exact: true }).count()).toBe(1);
     expect(await papers.locator("a[href^='javascript:']").count()).toBe(0);
-    const cite = papers.getByRole("button", { name: "Cite" }).first();
-    await expect(cite.isDisabled()).resolves.toBe(true);
-    await expect(cite.getAttribute("title")).resolves.toContain("not available yet");
+    // Citing the first paper adds it to the document's citations.
+    await papers.getByRole("button", { name: "Cite" }).first().click();
+    await page.getByText("Citation added to the document").waitFor();
+    await papers.getByRole("button", { name: "Cited" }).waitFor();
+    const listed = await page.evaluate(async (documentId) => {
+      const raw = Object.entries(localStorage).find(([key]) => key.endsWith("-auth-token"))?.[1] ?? "{}";
+      const token = (JSON.parse(raw) as { access_token?: string }).access_token;
+      const res = await fetch(`/v1/citations?documentId=${documentId}`, { headers: { authorization: `Bearer ${token}` } });
+      return JSON.stringify(await res.json());
+    }, id);
+    expect(listed).toContain("Sleep and memory consolidation in adolescents");
+    expect(listed).toContain("López");
     await panel(page).locator(".cw-msg--assistant").filter({ hasText: "retracted" }).waitFor();
 
     await composer(page).fill("What can you do?");

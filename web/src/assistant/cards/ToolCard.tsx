@@ -7,6 +7,11 @@ import { Check, Copy } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { randomUuid } from "../../core/randomId.ts";
+import { queryClient } from "../../core/api/queryClient.ts";
+import { queryKeys } from "../../core/api/queryKeys.ts";
+import { reportChecklistAction } from "../../core/onboarding/checklistReport.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
+import { createCitation, invalidateCitations, splitPersonName, type PersonName } from "../../citations/index.ts";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { SafeExternalLink } from "../../ui/SafeExternalLink.tsx";
 import { researchCandidatesStore, type ResearchCandidate } from "../candidatesStore.ts";
@@ -283,11 +288,57 @@ function candidateOf(p: Paper): ResearchCandidate {
   return c;
 }
 
+const MAX_CITED_AUTHORS = 16;
+
+/** The citation record of a paper: an article with up to 16 parsed authors ("Unknown" when none). */
+export function paperCitationAuthors(authors: readonly string[]): PersonName[] {
+  const names = authors
+    .slice(0, MAX_CITED_AUTHORS)
+    .map(splitPersonName)
+    .filter((n) => n.last !== "" || n.first !== "");
+  return names.length > 0 ? names : [{ last: "Unknown", first: "" }];
+}
+
+async function citePaper(paper: Paper, documentId: string): Promise<void> {
+  const settings = queryClient.getQueryData<{ citationFormat?: string }>(queryKeys.citations.settings(documentId));
+  await createCitation({
+    documentId,
+    format: settings?.citationFormat ?? "APA7",
+    sourceType: "article",
+    title: paper.title,
+    authors: paperCitationAuthors(paper.authors),
+    year: paper.year ?? null,
+    ...(paper.container ? { journal: paper.container } : {}),
+    ...(paper.doi ? { doi: paper.doi } : {}),
+    ...(paper.url ? { sourceUrl: paper.url } : {}),
+    ...(paper.citationCount !== undefined ? { citationCount: paper.citationCount } : {}),
+    ...(paper.isOpenAccess !== undefined ? { isOpenAccess: paper.isOpenAccess } : {}),
+  });
+}
+
 function SourcesCard({ r }: { r: Extract<CardRecord, { card: "sources" }> }) {
   const t = useT();
+  const documentId = useEditorStore((s) => s.documentId);
+  const [cited, setCited] = useState<ReadonlySet<number>>(new Set());
+  const [busy, setBusy] = useState<number | null>(null);
   useEffect(() => {
     researchCandidatesStore.getState().setCandidates(r.query, r.shownPapers.map(candidateOf));
   }, [r]);
+  const cite = async (paper: Paper, index: number) => {
+    if (!documentId || busy !== null) return;
+    setBusy(index);
+    try {
+      await citePaper(paper, documentId);
+      invalidateCitations(documentId);
+      setCited((c) => new Set(c).add(index));
+      addNotification({ type: "success", title: t("cowriter.card.sources.cited") });
+      void reportChecklistAction({ action: "citation_inserted", documentId, verified: true });
+    } catch {
+      addNotification({ type: "error", title: t("cowriter.card.sources.cite_failed") });
+    } finally {
+      setBusy(null);
+    }
+  };
   return (
     <Card title={t("cowriter.card.sources.title")} meta={r.query ? `· “${r.query}”` : undefined}>
       {r.papers.length === 0 ? (
@@ -307,9 +358,14 @@ function SourcesCard({ r }: { r: Extract<CardRecord, { card: "sources" }> }) {
               <span className="cw-card__secondary">{[authorsLine(t, p.authors), p.year, p.container].filter(Boolean).join(" · ")}</span>
               {!p.isRetracted && (
                 <span className="cw-card__actions">
-                  {/* Citing needs the citation tools; until they exist the button says so instead of acting. */}
-                  <button type="button" className="cw-card__action" disabled title={t("cowriter.card.sources.cite_unavailable")}>
-                    {t("cowriter.card.sources.cite")}
+                  <button
+                    type="button"
+                    className="cw-card__action"
+                    disabled={!documentId || busy !== null || cited.has(i)}
+                    title={documentId ? undefined : t("cowriter.card.sources.cite_needs_document")}
+                    onClick={() => void cite(p, i)}
+                  >
+                    {cited.has(i) ? t("cowriter.card.sources.cited_short") : t("cowriter.card.sources.cite")}
                   </button>
                 </span>
               )}

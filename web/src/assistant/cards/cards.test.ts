@@ -141,3 +141,19 @@ describe("grammar Fix all", () => {
     expect(buildFixAllBatch(editor, scan(text, full, [goIssue, { from: 5, to: 9, replacements: ["x"] }]), "b")).toEqual({ ok: false, reason: "overlap" });
   });
 });
+
+describe("citing a found paper", () => {
+  it.each([
+    ["no authors cite as Unknown", [], [{ last: "Unknown", first: "" }]],
+    ["an organisation stays whole", ["World Health Organization"], [{ last: "World Health Organization", first: "" }]],
+    ["Last, First and First Last both parse", ["Hyland, K.", "Maria García López"], [{ last: "Hyland", first: "K." }, { last: "López", first: "Maria García" }]],
+  ])("%s", async (_name, authors, expected) => {
+    const { paperCitationAuthors } = await import("./ToolCard.tsx");
+    expect(paperCitationAuthors(authors)).toEqual(expected);
+  });
+
+  it("keeps at most sixteen authors", async () => {
+    const { paperCitationAuthors } = await import("./ToolCard.tsx");
+    expect(paperCitationAuthors(Array.from({ length: 20 }, (_, i) => `Author${i} Name`))).toHaveLength(16);
+  });
+});
