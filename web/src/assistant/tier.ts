@@ -4,8 +4,7 @@
 import { useEffect } from "react";
 import { createPreferenceStore, pref } from "../core/preferences/preferences.ts";
 import { authStore } from "../core/session/authStore.ts";
-import { planAllowsTier, planInfo } from "../billing/index.ts";
-import type { AiTier } from "../billing/plans.ts";
+import { planAllowsTier, planInfo, type AiTier } from "../billing/index.ts";
 
 const TIERS: readonly AiTier[] = ["fluent", "smart", "native"];
 

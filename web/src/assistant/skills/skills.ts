@@ -7,7 +7,7 @@ import { apiClient } from "../../core/api/apiClient.ts";
 import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
 import { t } from "../../core/i18n/t.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { usePageIdle } from "../../billing/useQuota.ts";
+import { usePageIdle } from "../../billing/index.ts";
 import type { RunMode } from "../runClient.ts";
 
 export type SkillCategory = "tone" | "clarity" | "research" | "structure" | "grammar" | "translate" | "cite" | "check";
