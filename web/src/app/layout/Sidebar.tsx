@@ -12,7 +12,7 @@ import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/over
 import { Unavailable } from "../../ui/Unavailable.tsx";
 import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
-import { commandPalette } from "./commandPalette.ts";
+import { commandPalette } from "../../core/ui/commandPalette.ts";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
 import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
