@@ -14,6 +14,9 @@ import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerNotifications } from "./notifications.ts";
+import { registerBeta } from "./beta.ts";
+import { registerFeedback } from "./feedback.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -30,4 +33,7 @@ export function registerAreas(app: StandIn): void {
   registerGrammar(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerNotifications(app);
+  registerBeta(app);
+  registerFeedback(app);
 }
