@@ -2,8 +2,9 @@
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { NotificationBell } from "./notifications/NotificationBell.tsx";
 import { PaletteMount } from "./palette/PaletteMount.tsx";
+import { GuidedTour } from "./tour/GuidedTour.tsx";
 
 export default defineLayout({
-  mounts: [PaletteMount],
+  mounts: [PaletteMount, GuidedTour],
   slots: { topBar: [NotificationBell] },
 });

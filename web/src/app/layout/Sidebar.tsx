@@ -87,6 +87,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
                   className="kl-sidebar__row"
                   title={tokens.length ? `${hint} (${tokens.join("+")})` : hint}
                   onClick={() => navigate(newItemTarget(item))}
+                  data-tour-id={item.id === "document" ? "new-document-btn" : undefined}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span>{t(item.labelKey)}</span>
@@ -151,7 +152,7 @@ export function NewMenu() {
   return (
     <Menu>
       <MenuTrigger asChild>
-        <Button variant="soft_primary" size="sm" leadingIcon={<Plus size={15} />} data-tour="new-document-btn">
+        <Button variant="soft_primary" size="sm" leadingIcon={<Plus size={15} />} data-tour="new-document-btn" data-tour-id="new-document-btn">
           {t("sidebar.new")}
         </Button>
       </MenuTrigger>
