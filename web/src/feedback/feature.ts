@@ -6,3 +6,9 @@ export const feedbackFeature = defineFeature({
   id: "feedback",
   layout: () => import("./layout.ts"),
 });
+
+/** The public roadmap's pages, loaded when shown (the router mounts them on "/roadmap" and on the roadmap host). */
+export const roadmapPages = {
+  RoadmapPage: () => import("./roadmap/RoadmapPage.tsx").then((m) => m.RoadmapPage),
+  PostDetailPage: () => import("./roadmap/PostDetailPage.tsx").then((m) => m.PostDetailPage),
+};
