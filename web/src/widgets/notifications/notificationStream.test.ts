@@ -171,10 +171,12 @@ describe("stream events in the cached list", () => {
   const event = (id: string, delivery: string) =>
     parseStreamEvent({ notification: { id, title: `new ${id}`, delivery, priority: "high", payload: { actionUrl: "/x", _groupCount: 2 } }, unreadCount: 4 })!;
 
-  it("a grouped event replaces its item in place; a created one goes first and the list keeps its length", () => {
+  it("a grouped event replaces its item in place; a created one goes first; a short list keeps every item", () => {
     expect(applyStreamEvent(list, event("b", "grouped")).items.map((i) => i.title)).toEqual(["a", "new b", "c"]);
     const created = applyStreamEvent(list, event("z", "created"));
-    expect(created.items.map((i) => i.id)).toEqual(["z", "a", "b"]);
+    expect(created.items.map((i) => i.id)).toEqual(["z", "a", "b", "c"]);
+    const full: NotificationList = { items: Array.from({ length: 20 }, (_, i) => item(`n${i}`)), unreadCount: 0 };
+    expect(applyStreamEvent(full, event("z", "created")).items.map((i) => i.id)).toEqual(["z", ...full.items.slice(0, 19).map((i) => i.id)]);
     expect(created.items[0]).toMatchObject({ type: "warning", actionUrl: "/x", isRead: false });
     expect(created.unreadCount).toBe(4);
     expect(applyStreamEvent(list, event("c", "created")).items.map((i) => i.id)).toEqual(["c", "a", "b"]);

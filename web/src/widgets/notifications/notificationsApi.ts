@@ -59,9 +59,10 @@ export interface NotificationList {
 }
 
 export const notificationListKey = queryKeys.notifications.list(false);
+const PAGE_SIZE = 20;
 
 export async function fetchNotifications(signal?: AbortSignal): Promise<NotificationList> {
-  const { data } = await apiClient.get<Envelope<{ items?: unknown[]; unreadCount?: unknown }>>(paths.root, { params: { limit: 20 }, signal, timeout: 10_000 });
+  const { data } = await apiClient.get<Envelope<{ items?: unknown[]; unreadCount?: unknown }>>(paths.root, { params: { limit: PAGE_SIZE }, signal, timeout: 10_000 });
   const items = (data.data?.items ?? []).flatMap((item) => {
     const parsed = notificationSchema.safeParse(item);
     return parsed.success ? [parsed.data] : [];
@@ -130,7 +131,8 @@ export function applyStreamEvent(list: NotificationList, event: NotificationStre
   if (n.delivery === "grouped" && at >= 0) {
     items = list.items.map((i, index) => (index === at ? item : i));
   } else {
-    const cap = list.items.length === 0 ? 20 : list.items.length;
+    // A page holds 20: cutting to the previous length would drop an unread item from a short list.
+    const cap = Math.max(list.items.length, PAGE_SIZE);
     items = [item, ...list.items.filter((i) => i.id !== n.id)].slice(0, cap);
   }
   return { items, unreadCount: event.unreadCount };

@@ -4,6 +4,7 @@
 // windows of 1180 px and less.
 import { CheckSquare, FilePlus, LayoutGrid, PenLine, Type, type LucideIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { trackEvent } from "../../core/analytics/analytics.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { tourStore, TOUR_LAST_STEP } from "../../core/ui/tourStore.ts";
@@ -144,7 +145,8 @@ export function GuidedTour() {
   const Icon = current.icon;
   const last = step >= TOUR_LAST_STEP;
 
-  return (
+  // On the body: the layout's own stacking contexts would otherwise keep the card under the editor.
+  return createPortal(
     <div className="kt-root">
       <div className="kt-hole" style={{ top: hole.top, left: hole.left, width: hole.right - hole.left, height: hole.bottom - hole.top }} aria-hidden="true" />
       <section className="kt-card" data-side={side} style={{ top: position.top, left: position.left }} role="dialog" aria-modal="false" aria-labelledby="kt-title" data-testid="tour-card">
@@ -201,7 +203,8 @@ export function GuidedTour() {
           </Button>
         </footer>
       </section>
-    </div>
+    </div>,
+    document.body,
   );
 }
 
