@@ -17,6 +17,10 @@ import { registerUsers } from "./users.ts";
 import { registerNotifications } from "./notifications.ts";
 import { registerBeta } from "./beta.ts";
 import { registerFeedback } from "./feedback.ts";
+import { registerChecklist } from "./checklist.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -36,4 +40,8 @@ export function registerAreas(app: StandIn): void {
   registerNotifications(app);
   registerBeta(app);
   registerFeedback(app);
+  registerChecklist(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
 }

@@ -12,6 +12,7 @@ import { authStore } from "../../core/session/authStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { BillingSettingsSection, UsageSettingsSection } from "../../billing/index.ts";
+import { IntegrationsSettingsSection } from "../../citations/index.ts";
 import { closeSettingsModal, setSettingsModalTab, settingsDialog, type SettingsSection } from "../dialogs.ts";
 import { InviteSection } from "../beta/InviteSection.tsx";
 import { NotBuiltSection } from "./controls.tsx";
@@ -43,7 +44,7 @@ const SECTIONS: Record<SettingsSection, ComponentType> = {
   formatting: notBuilt("settings.tab.formatting"),
   skills: notBuilt("settings.tab.skills"),
   memory: notBuilt("settings.tab.memory"),
-  integrations: notBuilt("settings.tab.integrations"),
+  integrations: IntegrationsSettingsSection,
   hotkeys: HotkeysSection,
   security: SecuritySection,
   privacy: PrivacySection,

@@ -158,6 +158,8 @@ export const apiEndpoints = {
     sampleContentStatus: "/v1/onboarding/sample-content/status",
     sampleContentReseed: "/v1/onboarding/sample-content/reseed",
     persona: "/v1/onboarding/persona",
+    checklist: "/v1/onboarding/checklist",
+    checklistReport: "/v1/onboarding/checklist/report",
   },
   setup: "/v1/setup",
   authorship: {
@@ -228,6 +230,13 @@ export const apiEndpoints = {
     comments: (id: string) => `/v1/roadmap/posts/${e(id)}/comments`,
     subscribe: (id: string) => `/v1/roadmap/posts/${e(id)}/subscribe`,
     myVotes: "/v1/roadmap/my/votes",
+  },
+  research: {
+    sources: "/v1/research/sources",
+    source: (id: string) => `/v1/research/sources/${e(id)}`,
+    cite: (id: string) => `/v1/research/sources/${e(id)}/cite`,
+    retry: (id: string) => `/v1/research/sources/${e(id)}/retry`,
+    passages: (citationId: string) => `/v1/research/citations/${e(citationId)}/passages`,
   },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",
