@@ -91,6 +91,37 @@ describe("feedback", () => {
   });
 });
 
+describe("get-started checklist", () => {
+  it("opens by itself once for a new account without taking focus, and never again after closing", async () => {
+    await control(e2e, "/__control/flags", { runtime: { checklistAutoOpenEnabled: true } });
+    const { page } = await signedIn({ createdAt: new Date().toISOString() });
+    const checklist = page.getByTestId("checklist");
+    await checklist.waitFor();
+    await expect(checklist.getByRole("button").filter({ hasText: "Upgrade paragraph with Razudeva" }).count()).resolves.toBe(1);
+    // Opening by itself leaves focus where it was.
+    await expect(page.evaluate(() => document.activeElement?.closest("[data-testid=checklist]") === null)).resolves.toBe(true);
+    if (shots) await page.screenshot({ path: path.join(shots, "checklist-auto.png") });
+    await page.keyboard.press("Escape");
+    await expect(visible(checklist, 1000)).resolves.toBe(false);
+    await page.reload();
+    await page.locator("[data-tour-id=get-started-checklist]").waitFor();
+    await page.waitForTimeout(2500);
+    await expect(checklist.count()).resolves.toBe(0);
+    // By hand it still opens, and a step leads to its tool.
+    await page.locator("[data-tour-id=get-started-checklist]").click();
+    await checklist.getByRole("button", { name: /Paraphrase a sentence/ }).click();
+    await page.waitForURL((url) => /^\/documents\/(?!new$)[^/]+$/.test(url.pathname), POLL);
+  });
+
+  it("an account older than 14 days never gets it by itself", async () => {
+    await control(e2e, "/__control/flags", { runtime: { checklistAutoOpenEnabled: true } });
+    const { page } = await signedIn({ createdAt: new Date(Date.now() - 15 * 86_400_000).toISOString() });
+    await page.locator("[data-tour-id=get-started-checklist]").waitFor();
+    await page.waitForTimeout(2500);
+    await expect(page.getByTestId("checklist").count()).resolves.toBe(0);
+  });
+});
+
 describe("help menu", () => {
   it("shows a dot until What's New? is opened; the tour walks its five steps at 1280 px", async () => {
     const { email, page } = await signedIn({}, { width: 1280, height: 800 });
