@@ -7,7 +7,6 @@ import { Navigate, useNavigate } from "react-router";
 import { useShallow } from "zustand/react/shallow";
 import { trackEvent } from "../../core/analytics/analytics.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { useBrand } from "../../core/brand/BrandContext.tsx";
 import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
@@ -20,7 +19,6 @@ import "./beta.css";
 
 export function BetaApplyPage() {
   const t = useT();
-  const brand = useBrand();
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const { user, authReady } = authStore(useShallow((s) => ({ user: s.user, authReady: s.authReady })));

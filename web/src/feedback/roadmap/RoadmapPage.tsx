@@ -1,7 +1,7 @@
 // The public roadmap: the ideas board (search, sort, filters, pages) and the roadmap
 // columns. Anyone may read; signing in is asked for only to submit or vote.
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { usePageTitle } from "../../core/brand/usePageTitle.ts";
 import { useT } from "../../core/i18n/useT.ts";
@@ -9,15 +9,7 @@ import { Button } from "../../ui/Button.tsx";
 import { fetchBoards, fetchColumns, fetchPosts, ROADMAP_STATUSES, type PostFilter } from "./roadmapApi.ts";
 import { PostCard, statusLabel, SubmitIdeaDialog, useMyVotes, useSignedIn, useSignInPrompt, useVoteHandler } from "./roadmapParts.tsx";
 import "./roadmap.css";
-
-function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
-}
+import { useDebounced } from "../../core/ui/useDebounced.ts";
 
 export function RoadmapPage() {
   const t = useT();

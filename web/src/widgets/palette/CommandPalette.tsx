@@ -31,6 +31,7 @@ import { Highlighted } from "./highlight.tsx";
 import { MODULE_OF_COMMAND, PALETTE_COMMANDS, providedTarget, useProvidedCommands, type PaletteCommand } from "./paletteCommands.ts";
 import { commandFilterText, modeAfterTyping, rankCommands, readRecentCommands, recordRecentCommand, toggleMode, type PaletteMode } from "./ranking.ts";
 import "./palette.css";
+import { useDebounced } from "../../core/ui/useDebounced.ts";
 
 const SEARCH_DEBOUNCE_MS = 300;
 const MODULE_KEYS = ["templates", "grammar", "plagiarism", "inspector", "tags"];
@@ -62,15 +63,6 @@ function folderNames(tree: readonly FolderNode[] | undefined): Map<string, strin
   };
   walk(tree ?? []);
   return names;
-}
-
-function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
 }
 
 interface ShownCommand extends PaletteCommand {
