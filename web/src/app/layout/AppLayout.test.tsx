@@ -26,6 +26,8 @@ vi.mock("../../core/flags/hooks.ts", () => ({
   useRuntimeConfig: () => ({ referralEnabled: false, betaInviteEnabled: false }),
   // The grammar checker mounted with the layout waits for the flags, which never come here.
   useModuleFlagsLoaded: () => false,
+  useModuleFlags: () => ({}),
+  useRuntimeConfigLoaded: () => false,
   useToolState: () => "on",
   useToolFlags: () => ({ flags: {}, settled: true }),
 }));
