@@ -52,7 +52,7 @@ const MAX_LABEL = 120;
 const TRASH_RETENTION_DAYS = 30;
 const DAY_MS = 24 * 60 * 60 * 1000;
 
-const WELCOME_DOCUMENT =
+export const WELCOME_DOCUMENT =
   "<h1>Welcome to Kestro</h1>" +
   "<p>This is your first document. Write here; it saves itself as you go.</p>" +
   "<ul><li><p>Select a sentence to see the language tools.</p></li>" +

@@ -32,6 +32,7 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
     <div
       className={`kestro-editor-surface${fontStyle === "serif" ? " kestro-editor-surface--serif" : ""}`}
       data-kestro-editor-surface=""
+      data-tour-id="editor-area"
       data-hl-off={highlightLayersOff(layers)}
       data-word-count={wordCount}
       data-dirty={isDirty ? "true" : "false"}

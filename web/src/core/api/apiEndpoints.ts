@@ -221,6 +221,16 @@ export const apiEndpoints = {
   feedback: {
     root: "/v1/feedback",
   },
+  roadmap: {
+    columns: "/v1/roadmap",
+    boards: "/v1/roadmap/boards",
+    posts: "/v1/roadmap/posts",
+    post: (slug: string) => `/v1/roadmap/posts/${e(slug)}`,
+    vote: (id: string) => `/v1/roadmap/posts/${e(id)}/vote`,
+    comments: (id: string) => `/v1/roadmap/posts/${e(id)}/comments`,
+    subscribe: (id: string) => `/v1/roadmap/posts/${e(id)}/subscribe`,
+    myVotes: "/v1/roadmap/my/votes",
+  },
   research: {
     sources: "/v1/research/sources",
     source: (id: string) => `/v1/research/sources/${e(id)}`,
