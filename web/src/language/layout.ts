@@ -18,6 +18,7 @@ const translateModule = defineModule({
   id: "translate",
   titleKey: "module.translate",
   icon: Languages,
+  panel: () => import("./translate/TranslatePanel.tsx").then((m) => m.default),
   highlightLayer: "translate",
   hotkey: { action: "openTranslator", keys: "Mod+Shift+E" },
   surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
