@@ -4,6 +4,7 @@ import { defineModule } from "../core/features/defineModule.ts";
 import { GrammarHost } from "./grammar/GrammarHost.tsx";
 import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
+import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { registerInspectorView } from "../editor/chrome/chromeSlots.ts";
 import { Suspense, createElement, lazy } from "react";
 
@@ -48,6 +49,6 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker and readability follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost],
+  // The grammar checker, readability and inline translation follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost],
 });
