@@ -249,11 +249,10 @@ function TranslateTab() {
     });
   };
 
-  // A handed-over run: the hotkey, a menu or a mark in the text.
-  const seenTick = useRef(tick);
+  // A handed-over run (the hotkey, a menu, a mark in the text), also one raised before the panel's code loaded.
   useEffect(() => {
-    if (tick === seenTick.current) return;
-    seenTick.current = tick;
+    if (tick === translateStore.getState().consumedRunTick) return;
+    translateStore.setState({ consumedRunTick: tick });
     run(text);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tick]);

@@ -499,7 +499,8 @@ export class InlineTranslator {
   }
 
   private onKeyDown(event: KeyboardEvent): void {
-    if (event.key === "Shift" && !event.repeat) {
+    // Shift as part of a shortcut (Ctrl+Shift+E) is not a request for a card.
+    if (event.key === "Shift" && !event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey) {
       const p = this.pointer;
       if (p && p.inEditor && this.deps.settings().shiftHover && this.languages().on) this.hoverAt(p.x, p.y, true);
       return;

@@ -22,6 +22,8 @@ export type TranslateTab = "translate" | "glossary";
 interface TranslateState {
   sourceTranslationLanguage: string;
   translateRunTick: number;
+  /** The newest tick a panel has run. */
+  consumedRunTick: number;
   translateRunSourceSnapshot: RunSnapshot | null;
   translateActiveTab: TranslateTab;
   vocabRailTerm: string | null;
@@ -31,6 +33,7 @@ interface TranslateState {
 export const translateStore = create<TranslateState>()(() => ({
   sourceTranslationLanguage: AUTO_LANGUAGE,
   translateRunTick: 0,
+  consumedRunTick: 0,
   translateRunSourceSnapshot: null,
   translateActiveTab: "translate",
   vocabRailTerm: null,
