@@ -153,48 +153,71 @@ describe("glossary", () => {
 
 const card = (page: Page, kind: string) => page.locator(`[data-translate-card="${kind}"]`);
 
-describe("inline translation", () => {
-  it("typing casa and a space shows three English candidates; Enter puts the first in place", async () => {
-    const { page } = await openDocument("<p>I live in a </p>", {}, (p) => p.clock.install());
-    await page.locator(".kestro-prose").click();
-    await page.keyboard.press("Control+End");
-    await page.keyboard.type("casa ");
-    await expect.poll(() => card(page, "word").locator("button[role=option]").allTextContents()).toEqual(["a house", "home", "household"]);
-    expect((await translateCalls()).at(-1)).toMatchObject({ text: "casa", source_language: "es", target_language: "en", request_type: "word", variants: 3 });
-    if (shots) await page.screenshot({ path: path.join(shots, "translate-inline-word.png") });
+// Spanish leans on the bilingual word lists to know "casa" is Spanish; Russian is known by its script.
+const WRITERS = [
+  {
+    native: "es",
+    word: "casa",
+    candidates: ["a house", "home", "household"],
+    second: "home",
+    first: "house",
+    sentence: "es una casa muy bonita",
+    translation: "It is a very pretty house",
+    back: "casa",
+  },
+  {
+    native: "ru",
+    word: "дом",
+    candidates: ["a house", "home", "building"],
+    second: "home",
+    first: "house",
+    sentence: "это очень красивый дом",
+    translation: "This is a very beautiful house",
+    back: "дом",
+  },
+] as const;
+
+describe.each(WRITERS)("inline translation for a writer whose native language is $native", (w) => {
+  it(`typing ${w.word} and a space shows three English candidates; Down and Enter put the second in place`, async () => {
+    const { page } = await openDocument("<p>I live in a </p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(`${w.word} `);
+    await expect.poll(() => card(page, "word").locator("button[role=option]").allTextContents()).toEqual(w.candidates);
+    expect((await translateCalls()).at(-1)).toMatchObject({ text: w.word, source_language: w.native, target_language: "en", request_type: "word", variants: 3 });
+    if (shots) await page.screenshot({ path: path.join(shots, `translate-inline-word-${w.native}.png`) });
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe("I live in a home ");
+    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe(`I live in a ${w.second} `);
   });
 
   it("with the replace behaviour auto, the word is replaced at once", async () => {
-    const { page } = await openDocument("<p>I live in a </p>", {}, async (p) => {
+    const { page } = await openDocument("<p>I live in a </p>", { nativeLanguage: w.native }, async (p) => {
       await p.addInitScript(() => localStorage.setItem("kestro-ui", JSON.stringify({ state: { translatorReplaceBehavior: "auto" }, version: 1 })));
     });
-    await page.locator(".kestro-prose").click();
-    await page.keyboard.press("Control+End");
-    await page.keyboard.type("casa ");
-    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe("I live in a house ");
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(`${w.word} `);
+    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe(`I live in a ${w.first} `);
   });
 
-  it("translates a Spanish sentence 1,200 ms after the last key, Enter replaces it, and it dims after 5 s", async () => {
-    const { page } = await openDocument("<p>The house is big. </p>", {}, (p) => p.clock.install());
-    await page.locator(".kestro-prose").click();
-    await page.keyboard.press("Control+End");
-    await page.keyboard.type("es una casa muy bonita");
+  it("translates a native sentence 1,200 ms after the last key, Enter replaces it; a period translates at once and it dims after 5 s", async () => {
+    const { page } = await openDocument("<p>The house is big. </p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(w.sentence);
     await page.clock.runFor(1000);
     expect((await translateCalls()).filter((c) => c.request_type === "sentence")).toEqual([]);
     await page.clock.runFor(300);
-    await expect.poll(() => card(page, "sentence").innerText()).toBe("It is a very pretty house");
+    await expect.poll(() => card(page, "sentence").innerText()).toBe(w.translation);
     expect((await translateCalls()).filter((c) => c.request_type === "sentence")).toEqual([
-      expect.objectContaining({ text: "es una casa muy bonita", source_language: "es", target_language: "en", include_reverse_check: true, variants: 1 }),
+      expect.objectContaining({ text: w.sentence, source_language: w.native, target_language: "en", include_reverse_check: true, variants: 1 }),
     ]);
-    if (shots) await page.screenshot({ path: path.join(shots, "translate-inline-sentence.png") });
+    if (shots) await page.screenshot({ path: path.join(shots, `translate-inline-sentence-${w.native}.png`) });
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe("The house is big. It is a very pretty house");
+    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe(`The house is big. ${w.translation}`);
 
-    await page.keyboard.type(". es una casa muy bonita.");
-    // The period translates at once.
+    await page.keyboard.type(`. ${w.sentence}.`);
     await expect.poll(() => card(page, "sentence").count()).toBe(1);
     await page.clock.runFor(5100);
     await expect.poll(() => card(page, "sentence").count()).toBe(0);
@@ -202,27 +225,32 @@ describe("inline translation", () => {
   });
 
   it("editing the sentence before Enter cancels instead of replacing", async () => {
-    const { page } = await openDocument("<p>Intro. </p>", {}, (p) => p.clock.install());
-    await page.locator(".kestro-prose").click();
-    await page.keyboard.press("Control+End");
-    await page.keyboard.type("es una casa muy bonita.");
+    const { page } = await openDocument("<p>Intro. </p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(`${w.sentence}.`);
     await card(page, "sentence").waitFor();
     await page.keyboard.press("Backspace");
     await page.keyboard.press("Enter");
-    await expect(page.locator(".kestro-prose").innerText()).resolves.not.toContain("pretty house");
+    await expect(page.locator(".kestro-prose").innerText()).resolves.not.toContain(w.translation);
   });
 
   it("a plain hover over an English word shows nothing; with Shift a card opens at once", async () => {
-    const { page } = await openDocument("<p>The house is big.</p>", {}, (p) => p.clock.install());
-    const word = page.locator(".kestro-prose p");
-    const box = (await word.boundingBox())!;
-    // Over "house".
-    await page.mouse.move(box.x + 50, box.y + box.height / 2);
+    const { page } = await openDocument("<p>The house is big.</p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    const box = await page.evaluate(() => {
+      const text = document.querySelector(".kestro-prose p")!.firstChild!;
+      const range = document.createRange();
+      range.setStart(text, 5);
+      range.setEnd(text, 9);
+      const r = range.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    });
+    await page.mouse.move(box.x, box.y);
     await page.clock.runFor(1000);
     await expect(card(page, "hover").count()).resolves.toBe(0);
     await page.keyboard.down("Shift");
-    await expect.poll(() => card(page, "hover").locator("button[role=option]").first().innerText()).toBe("casa");
-    if (shots) await page.screenshot({ path: path.join(shots, "translate-inline-hover.png") });
+    await expect.poll(() => card(page, "hover").locator("button[role=option]").first().innerText()).toBe(w.back);
+    if (shots) await page.screenshot({ path: path.join(shots, `translate-inline-hover-${w.native}.png`) });
     await page.keyboard.up("Shift");
     await expect.poll(() => card(page, "hover").count()).toBe(0);
   });

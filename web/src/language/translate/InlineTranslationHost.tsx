@@ -3,7 +3,7 @@
 // draws the cards. A new editor, writer or language pair starts a fresh translator
 // (the old one closes its cards and clears its marks). Also hands the selection to the
 // panel when its key is pressed while the panel already shows.
-import { useEffect, useRef } from "react";
+import { useEffect, useState } from "react";
 import { createPortal } from "react-dom";
 import { useQueryClient } from "@tanstack/react-query";
 import { useT } from "../../core/i18n/useT.ts";
@@ -165,7 +165,7 @@ function useTranslator(): InlineTranslator | null {
   const enabled = languagePreferences((s) => s.translatorInlineEnabled);
   const moduleState = useToolState("translate");
   const active = Boolean(editor) && onDocument && enabled && moduleState !== "off";
-  const ref = useRef<InlineTranslator | null>(null);
+  const [translator, setTranslator] = useState<InlineTranslator | null>(null);
   const languages = translationLanguages();
 
   useEffect(() => {
@@ -198,13 +198,13 @@ function useTranslator(): InlineTranslator | null {
         requestTranslateRun(range);
       },
     });
-    ref.current = translator;
+    setTranslator(translator);
     return () => {
       translator.dispose();
-      if (ref.current === translator) ref.current = null;
+      setTranslator((current) => (current === translator ? null : current));
     };
   }, [active, editor, userId, profileNative, profileTarget, panelSource, panelTarget, languages.native, languages.target, queryClient]);
-  return active ? ref.current : null;
+  return active ? translator : null;
 }
 
 export function InlineTranslationHost() {
