@@ -15,6 +15,10 @@ import { registerGrammar } from "./grammar.ts";
 import { registerTranslate } from "./translate.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerChecklist } from "./checklist.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -32,4 +36,8 @@ export function registerAreas(app: StandIn): void {
   registerTranslate(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerChecklist(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
 }

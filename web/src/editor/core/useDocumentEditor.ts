@@ -16,6 +16,8 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { CitationClusters } from "../citations/citationClusters.ts";
+import { BibliographyView } from "../citations/bibliographyView.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -34,7 +36,15 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
+  const extensions = useMemo(() => createEditorExtensions({
+        extra: [
+          SelectionTracker,
+          InternalClipboard,
+          kestroCowriterDiff,
+          CitationClusters,
+          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        ],
+      }), []);
   const editor = useEditor(
     {
       extensions,
