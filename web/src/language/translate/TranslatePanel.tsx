@@ -13,9 +13,9 @@ import { useToolFlags } from "../../core/flags/hooks.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
 import { documentPlainText } from "../../editor/core/plainText.ts";
 import { openUpgradeModal } from "../../billing/index.ts";
+import { handDraftToAssistant } from "../../assistant/index.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Badge, TabCountBubble } from "../../ui/basics.tsx";
-import { Tooltip } from "../../ui/overlays.tsx";
 import { SelectPill, SelectionField } from "../../ui/panelPieces.tsx";
 import { languagePreferences } from "../preferences.ts";
 import { useTranslation, type TranslateResult, type TranslateVariant, translateCaps } from "./translateClient.ts";
@@ -35,17 +35,24 @@ function isQuotaError(error: unknown): boolean {
   return code.toLowerCase() === "quota_exceeded" || message.includes("quota_exceeded") || message.includes("quota exceeded");
 }
 
-/** Discuss fills the assistant's draft; until that draft exists the entry says so. */
-function DiscussButton() {
+/** Hands the variant to the assistant as a question about its nuances. */
+function discuss(t: (key: string) => string, from: { lang: string; text: string }, to: { lang: string; text: string }, answer: TranslateResult | null) {
+  const back = answer?.reverse_check?.translation_back;
+  const lines = [
+    t("translate.discuss_prompt"),
+    `${writingLanguageLabel(from.lang)}: ${from.text}`,
+    `${writingLanguageLabel(to.lang)}: ${to.text}`,
+    ...(back ? [`${t("translate.reverse_check")}: ${back}`] : []),
+  ];
+  handDraftToAssistant(lines.join("\n"), { mode: "ask" });
+}
+
+function DiscussButton({ onClick }: { onClick: () => void }) {
   const t = useT();
   return (
-    <Tooltip label={t("translate.discuss_unavailable")}>
-      <span>
-        <Button size="xxs" variant="ghost" disabled leadingIcon={<MessageSquare size={12} aria-hidden="true" />}>
-          {t("translate.discuss")}
-        </Button>
-      </span>
-    </Tooltip>
+    <Button size="xxs" variant="ghost" onClick={onClick} leadingIcon={<MessageSquare size={12} aria-hidden="true" />}>
+      {t("translate.discuss")}
+    </Button>
   );
 }
 
@@ -71,6 +78,7 @@ interface VariantActions {
   onUse(variant: TranslateVariant): void;
   onInsert(variant: TranslateVariant): void;
   onSave?(variant: TranslateVariant): void;
+  onDiscuss(variant: TranslateVariant): void;
 }
 
 function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { answer: TranslateResult; actions: VariantActions; sourceText: string; sourceLang: string; targetLang: string }) {
@@ -108,7 +116,7 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
                     {t("translate.add_to_glossary")}
                   </Button>
                 ) : null}
-                <DiscussButton />
+                <DiscussButton onClick={() => actions.onDiscuss(v)} />
               </span>
             </li>
           ))}
@@ -147,7 +155,7 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
             <Button size="xxs" variant="ghost" onClick={() => void copyText(v.text, t)} leadingIcon={<Copy size={12} aria-hidden="true" />}>
               {t("translate.copy")}
             </Button>
-            <DiscussButton />
+            <DiscussButton onClick={() => actions.onDiscuss(v)} />
           </span>
           {i === 0 && answer.reverse_check ? (
             <div className="kt-reverse" data-translate-reverse={answer.reverse_check.matches ? "match" : "mismatch"}>
@@ -295,6 +303,7 @@ function TranslateTab() {
     onInsert: (v) => {
       if (insertBelow(last.current, applyContext(), v.text) !== "refused") clearRunSnapshot();
     },
+    onDiscuss: (v) => discuss(t, { lang: shownFor.source || "und", text: shownFor.text }, { lang: shownFor.target, text: v.text }, answer),
     onSave: (v) => {
       const sourceLang = panelSource !== AUTO_LANGUAGE ? panelSource : answer && answer.detected_language !== "und" ? answer.detected_language : shownFor.source || "en";
       save.mutate(
