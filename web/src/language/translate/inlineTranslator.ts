@@ -250,6 +250,7 @@ export class InlineTranslator {
       const moved = { ...card, from, to };
       return holds(this.editor, moved) ? moved : null;
     };
+    if (!hover && !word && !sentence) return;
     const next = { hover: map(hover), word: map(word), sentence: map(sentence) };
     if (sentence && !next.sentence) this.clearSentenceTimers();
     this.set(next);

@@ -247,12 +247,11 @@ function cachedRatio(node: PMNode, native: string, target: string): number {
   return ratio;
 }
 
-/** Every text node of the document that reads mostly as the native language. */
-export function foreignRuns(doc: PMNode, native: string, target: string, caret: number | null): TextRange[] {
-  const runs: TextRange[] = [];
-  doc.descendants((node, pos) => {
-    if (!node.isText) return true;
-    const raw = node.text ?? "";
+function runsInside(node: PMNode, base: number, native: string, target: string, caret: number | null, into: TextRange[]): void {
+  node.descendants((child, rel) => {
+    if (!child.isText) return true;
+    const pos = base + rel;
+    const raw = child.text ?? "";
     const end = pos + raw.length;
     let text = raw.replace(/\s+$/u, "");
     let ratio: number;
@@ -261,11 +260,37 @@ export function foreignRuns(doc: PMNode, native: string, target: string, caret: 
       text = text.replace(/[^\s]+$/u, "").replace(/\s+$/u, "");
       ratio = nativeRatio(text, native, target);
     } else {
-      ratio = cachedRatio(node, native, target);
+      ratio = cachedRatio(child, native, target);
     }
     if (text.trim().length < 2 || ratio < FOREIGN_RUN_RATIO) return false;
-    runs.push({ from: pos, to: pos + text.length });
+    into.push({ from: pos, to: pos + text.length });
     return false;
+  });
+}
+
+// The runs of each top-level block, relative to the block: a keystroke changes one
+// block, and the others answer from here without walking their text again.
+const blockRunsCache = new WeakMap<PMNode, { key: string; runs: readonly TextRange[] }>();
+
+/** Every text node of the document that reads mostly as the native language. */
+export function foreignRuns(doc: PMNode, native: string, target: string, caret: number | null): TextRange[] {
+  const runs: TextRange[] = [];
+  const key = `${native}>${target}`;
+  doc.forEach((block, offset) => {
+    const start = offset + 1;
+    const holdsCaret = caret !== null && caret >= offset && caret <= offset + block.nodeSize;
+    if (holdsCaret) {
+      runsInside(block, start, native, target, caret, runs);
+      return;
+    }
+    let hit = blockRunsCache.get(block);
+    if (!hit || hit.key !== key) {
+      const relative: TextRange[] = [];
+      runsInside(block, 0, native, target, null, relative);
+      hit = { key, runs: relative };
+      blockRunsCache.set(block, hit);
+    }
+    for (const r of hit.runs) runs.push({ from: r.from + start, to: r.to + start });
   });
   return runs;
 }
