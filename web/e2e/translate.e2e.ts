@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, requestLog, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -33,24 +33,7 @@ const translateCalls = async () =>
   (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/translate").map((e) => e.body as Record<string, unknown>);
 const panel = (page: Page) => page.locator("[data-translate-panel]");
 
-async function selectText(page: Page, text: string) {
-  await page.evaluate((needle) => {
-    const root = document.querySelector(".kestro-prose")!;
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const at = node.textContent!.indexOf(needle);
-      if (at < 0) continue;
-      const range = document.createRange();
-      range.setStart(node, at);
-      range.setEnd(node, at + needle.length);
-      const selection = window.getSelection()!;
-      selection.removeAllRanges();
-      selection.addRange(range);
-      return;
-    }
-    throw new Error(`no text ${needle}`);
-  }, text);
-}
+const selectText = selectProseText;
 
 describe("translate panel", () => {
   it("translates a selected Spanish phrase es → en with Ctrl+Shift+E; Use proposes the variant in place", async () => {

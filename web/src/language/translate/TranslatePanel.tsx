@@ -81,6 +81,34 @@ interface VariantActions {
   onDiscuss(variant: TranslateVariant): void;
 }
 
+/** Use, Insert below (passages only), Copy, Add to glossary (words only) and Discuss. */
+function ActionRow({ variant: v, actions, insert }: { variant: TranslateVariant; actions: VariantActions; insert: boolean }) {
+  const t = useT();
+  return (
+    <span className="kt-actions">
+      {actions.canUse ? (
+        <Button size="xxs" variant="soft_primary" onClick={() => actions.onUse(v)}>
+          {t("translate.use")}
+        </Button>
+      ) : null}
+      {insert && actions.canInsert ? (
+        <Button size="xxs" variant="ghost" onClick={() => actions.onInsert(v)}>
+          {t("translate.insert_below")}
+        </Button>
+      ) : null}
+      <Button size="xxs" variant="ghost" onClick={() => void copyText(v.text, t)} leadingIcon={<Copy size={12} aria-hidden="true" />}>
+        {t("translate.copy")}
+      </Button>
+      {!insert && actions.onSave ? (
+        <Button size="xxs" variant="ghost" onClick={() => actions.onSave?.(v)} leadingIcon={<Plus size={12} aria-hidden="true" />}>
+          {t("translate.add_to_glossary")}
+        </Button>
+      ) : null}
+      <DiscussButton onClick={() => actions.onDiscuss(v)} />
+    </span>
+  );
+}
+
 function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { answer: TranslateResult; actions: VariantActions; sourceText: string; sourceLang: string; targetLang: string }) {
   const t = useT();
   const several = answer.variants.length > 1;
@@ -102,22 +130,7 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
               </span>
               {v.synonyms.length > 0 ? <span className="kt-small kt-muted">{v.synonyms.join(" · ")}</span> : null}
               {v.posTag || v.example ? <span className="kt-small kt-muted">{[v.posTag, v.example].filter(Boolean).join(" · ")}</span> : null}
-              <span className="kt-actions">
-                {actions.canUse ? (
-                  <Button size="xxs" variant="soft_primary" onClick={() => actions.onUse(v)}>
-                    {t("translate.use")}
-                  </Button>
-                ) : null}
-                <Button size="xxs" variant="ghost" onClick={() => void copyText(v.text, t)} leadingIcon={<Copy size={12} aria-hidden="true" />}>
-                  {t("translate.copy")}
-                </Button>
-                {actions.onSave ? (
-                  <Button size="xxs" variant="ghost" onClick={() => actions.onSave?.(v)} leadingIcon={<Plus size={12} aria-hidden="true" />}>
-                    {t("translate.add_to_glossary")}
-                  </Button>
-                ) : null}
-                <DiscussButton onClick={() => actions.onDiscuss(v)} />
-              </span>
+              <ActionRow variant={v} actions={actions} insert={false} />
             </li>
           ))}
         </ul>
@@ -141,22 +154,7 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
           </p>
           {v.synonyms.length > 0 ? <p className="kt-small kt-muted">{v.synonyms.join(" · ")}</p> : null}
           {v.example ? <p className="kt-small kt-muted">{v.example}</p> : null}
-          <span className="kt-actions">
-            {actions.canUse ? (
-              <Button size="xxs" variant="soft_primary" onClick={() => actions.onUse(v)}>
-                {t("translate.use")}
-              </Button>
-            ) : null}
-            {actions.canInsert ? (
-              <Button size="xxs" variant="ghost" onClick={() => actions.onInsert(v)}>
-                {t("translate.insert_below")}
-              </Button>
-            ) : null}
-            <Button size="xxs" variant="ghost" onClick={() => void copyText(v.text, t)} leadingIcon={<Copy size={12} aria-hidden="true" />}>
-              {t("translate.copy")}
-            </Button>
-            <DiscussButton onClick={() => actions.onDiscuss(v)} />
-          </span>
+          <ActionRow variant={v} actions={actions} insert />
           {i === 0 && answer.reverse_check ? (
             <div className="kt-reverse" data-translate-reverse={answer.reverse_check.matches ? "match" : "mismatch"}>
               <span className="kt-small">
@@ -362,8 +360,8 @@ function TranslateTab() {
         busy={mutation.isPending}
         placeholder={t("translate.manual_input_placeholder")}
         sourceText={sourceText || undefined}
-        submitHint={t("translate.run")}
-        newLineHint={t("module.field.new_line")}
+        submitHint={sourceText ? undefined : t("translate.run")}
+        newLineHint={sourceText ? undefined : t("module.field.new_line")}
         pendingLabel={working}
       />
       {sourceText ? (
