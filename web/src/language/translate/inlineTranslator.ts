@@ -27,6 +27,7 @@ export const SENTENCE_IDLE_MS = 1200;
 export const SENTENCE_DIM_MS = 5000;
 export const RUNS_DEBOUNCE_MS = 80;
 const CARD_OFFSET_PX = 10;
+const TYPING_SHIFT_GRACE_MS = 500;
 const MAX_HIGHLIGHTS = 200;
 
 export interface Anchor {
@@ -104,6 +105,7 @@ export class InlineTranslator {
   private lastWord: { word: string; from: number } | null = null;
   private pointer: { x: number; y: number; inEditor: boolean } | null = null;
   private shownHighlights = "";
+  private lastTypedAt = -Infinity;
   private disposed = false;
   private readonly cleanups: Array<() => void> = [];
 
@@ -500,12 +502,15 @@ export class InlineTranslator {
   }
 
   private onKeyDown(event: KeyboardEvent): void {
-    // Shift as part of a shortcut (Ctrl+Shift+E) is not a request for a card.
+    // Shift as part of a shortcut (Ctrl+Shift+E), or for a capital letter in the middle
+    // of typing, is not a request for a card.
     if (event.key === "Shift" && !event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      if (performance.now() - this.lastTypedAt < TYPING_SHIFT_GRACE_MS) return;
       const p = this.pointer;
       if (p && p.inEditor && this.deps.settings().shiftHover && this.languages().on) this.hoverAt(p.x, p.y, true);
       return;
     }
+    if (event.key.length === 1 || event.key === "Backspace" || event.key === "Enter") this.lastTypedAt = performance.now();
     if (!this.eventCounts(event)) return;
     const { word, sentence } = this.view;
     if (event.key === "Escape") {
