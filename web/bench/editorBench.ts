@@ -17,6 +17,7 @@ import { generateDocument } from "./generatedDocument.ts";
 import "../src/app/bench/writerBenchProbe.ts";
 import { GrammarController, type GrammarDeps } from "../src/language/grammar/grammarController.ts";
 import { readabilityStore, followReadability } from "../src/language/readability/readabilityStore.ts";
+import { InlineTranslator } from "../src/language/translate/inlineTranslator.ts";
 
 /** Words of the generated text that make about `bytes` bytes of stored HTML. */
 function wordsForBytes(bytes: number): number {
@@ -27,6 +28,23 @@ function wordsForBytes(bytes: number): number {
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
 let stopLanguageTools: (() => void) | null = null;
+let stopTranslation: (() => void) | null = null;
+
+/**
+ * Inline translation as the workspace runs it for a Spanish writer of English: the
+ * native-run scan after every change and the typed-word and sentence checks, with
+ * answers given in the page after 30 ms.
+ */
+function startInlineTranslation(target: Editor): () => void {
+  const translator = new InlineTranslator(target, {
+    translate: (request) =>
+      new Promise((resolve) => setTimeout(() => resolve({ detected_language: "es", request_type: request.request_type, variants: [{ text: "house", synonyms: [], register: "neutral" }] }), 30)),
+    settings: () => ({ native: "es", target: "en", tooltips: true, typing: true, sentences: true, shiftHover: true, doubleClick: true, autoReplace: false, layerOn: true }),
+    grammarActive: () => false,
+    openInPanel: () => {},
+  });
+  return () => translator.dispose();
+}
 
 /**
  * The grammar checker and the readability analysis as the workspace runs them while the
@@ -131,9 +149,12 @@ async function open(
   bare: boolean | "plain" = false,
   paste = false,
   languageTools = false,
+  inlineTranslation = false,
 ): Promise<{ openMs: number; words: number }> {
   stopLanguageTools?.();
   stopLanguageTools = null;
+  stopTranslation?.();
+  stopTranslation = null;
   autosave?.dispose();
   autosave = null;
   controller?.dispose();
@@ -203,6 +224,7 @@ async function open(
     // The first check and analysis of the whole text land before typing starts.
     await new Promise((r) => setTimeout(r, 2500));
   }
+  if (inlineTranslation && !bare) stopTranslation = startInlineTranslation(editor);
   editor.commands.focus("end");
   editor.view.dom.addEventListener("keydown", onKeyDown, true);
   latencies.length = 0;

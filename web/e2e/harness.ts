@@ -170,3 +170,24 @@ export interface StoredDocument {
 export async function storedDocument(e2e: E2E, id: string): Promise<StoredDocument> {
   return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as StoredDocument;
 }
+
+/** Selects the first occurrence of `text` in the editor, as a writer dragging over it would. */
+export async function selectProseText(page: Page, text: string): Promise<void> {
+  await page.evaluate((wanted) => {
+    const root = document.querySelector(".kestro-prose")!;
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.textContent!.indexOf(wanted);
+      if (at < 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + wanted.length);
+      const sel = window.getSelection()!;
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return;
+    }
+    throw new Error(`no text ${wanted}`);
+  }, text);
+  await page.waitForTimeout(50);
+}

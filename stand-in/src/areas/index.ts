@@ -12,6 +12,7 @@ import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
+import { registerTranslate } from "./translate.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 import { registerNotifications } from "./notifications.ts";
@@ -36,6 +37,7 @@ export function registerAreas(app: StandIn): void {
   registerRegistration(app);
   registerCheckout(app);
   registerGrammar(app);
+  registerTranslate(app);
   registerUsers(app);
   registerOnboarding(app);
   registerNotifications(app);

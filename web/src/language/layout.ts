@@ -6,6 +6,7 @@ import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
 import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
+import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
 
 // The inspector's Readability tab; its code loads when the tab first shows.
@@ -22,6 +23,7 @@ const translateModule = defineModule({
   id: "translate",
   titleKey: "module.translate",
   icon: Languages,
+  panel: () => import("./translate/TranslatePanel.tsx").then((m) => m.default),
   highlightLayer: "translate",
   hotkey: { action: "openTranslator", keys: "Mod+Shift+E" },
   surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
@@ -51,6 +53,6 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker and readability follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost],
+  // The grammar checker, readability and inline translation follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost],
 });

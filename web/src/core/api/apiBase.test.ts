@@ -47,6 +47,9 @@ describe("endpoint registry", () => {
 
   it("encodes identifiers except where the server takes them raw", () => {
     expect(apiEndpoints.auth.sessionRevoke("a/b")).toBe("/v1/auth/sessions/a%2Fb/revoke");
+    // A glossary id holding "/", "?" or ".." must not send the delete elsewhere.
+    expect(apiEndpoints.translate.glossaryItem("g/1?x=..")).toBe("/v1/translate/glossary/g%2F1%3Fx%3D..");
+    expect(apiEndpoints.translate.glossaryItem("plain-id_1")).toBe("/v1/translate/glossary/plain-id_1");
     expect(apiEndpoints.drafts.confirm("a/b")).toBe("/v1/drafts/a/b/confirm");
     expect(apiEndpoints.cowriter.activeRun("s 1")).toBe("/v1/cowriter/runs/active?sessionId=s+1");
   });

@@ -1,7 +1,6 @@
 // Every server path of the front end, in one table. Leaves are fixed paths or
 // functions of identifiers; identifiers are URL-encoded except where a server route
-// takes them as they are (glossary items, API keys, drafts, templates, template
-// instances).
+// takes them as they are (API keys, drafts, templates, template instances).
 const e = encodeURIComponent;
 
 export const apiEndpoints = {
@@ -56,7 +55,7 @@ export const apiEndpoints = {
     run: "/v1/translate",
     detect: "/v1/translate/detect",
     glossary: "/v1/translate/glossary",
-    glossaryItem: (id: string) => `/v1/translate/glossary/${id}`,
+    glossaryItem: (id: string) => `/v1/translate/glossary/${e(id)}`,
   },
   paraphrase: "/v1/paraphrase",
   rewriteHistory: "/v1/paraphrase/history",
