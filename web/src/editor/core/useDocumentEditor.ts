@@ -1,6 +1,6 @@
 // The editor of one mounted document view: built once, published in the editor
 // store while it shows the open document, and kept in step with the stored HTML.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useEditor, type Editor } from "@tiptap/react";
 import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
@@ -16,6 +16,8 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { contentExtensions } from "../contentExtensions.ts";
+import { documentImageUploader } from "../images/imageUpload.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -34,7 +36,14 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
+  // The document this editor shows when an upload starts or ends (a tab keeps its editor).
+  const shownDocument = useRef<string | null>(documentId);
+  shownDocument.current = documentId;
+  const extensions = useMemo(() => {
+    const current = () => shownDocument.current;
+    const images = { upload: documentImageUploader(current, queryClient), documentId: current };
+    return createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, ...contentExtensions(images)] });
+  }, [queryClient]);
   const editor = useEditor(
     {
       extensions,
