@@ -10,7 +10,7 @@ import { useToolFlags } from "../../core/flags/hooks.ts";
 import { apiClient, type Envelope } from "../../core/api/apiClient.ts";
 import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { builtinSlashCommands, FLAGGED_SLASH_KEYS, templateSlashCommands } from "./builtinCommands.ts";
+import { FLAGGED_SLASH_KEYS, slashCatalogue } from "./builtinCommands.ts";
 import { slashSections, type TemplateSummary } from "./slashCommands.ts";
 import { isOffered, labelOf, runSlashCommandAt, slashMenuStore } from "./slashMenu.ts";
 
@@ -34,8 +34,7 @@ function useSlashCatalogue(active: boolean) {
   const off = FLAGGED_SLASH_KEYS.filter((k) => flags[k] === "off").join(",");
   const list = templates.data;
   useEffect(() => {
-    const hidden = new Set(off ? off.split(",") : []);
-    slashMenuStore.setState({ commands: [...builtinSlashCommands().filter((c) => !hidden.has(c.key)), ...templateSlashCommands(list ?? [])] });
+    slashMenuStore.setState({ commands: slashCatalogue(off ? off.split(",") : [], list ?? []) });
   }, [off, list]);
 }
 

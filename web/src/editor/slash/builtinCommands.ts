@@ -57,3 +57,8 @@ export function templateSlashCommands(templates: readonly TemplateSummary[]): Sl
     run: () => openTool("templates"),
   }));
 }
+
+/** The menu's commands: built-ins less those whose module is off, then the templates. */
+export function slashCatalogue(modulesOff: readonly string[], templates: readonly TemplateSummary[]): SlashCommand[] {
+  return [...builtinSlashCommands().filter((c) => !modulesOff.includes(c.key)), ...templateSlashCommands(templates)];
+}

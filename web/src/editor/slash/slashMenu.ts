@@ -2,7 +2,7 @@
 // the menu's keys before the editor sees them, and runs a command in place of the
 // typed "/query". What the menu shows is kept in one small store the menu renders.
 import { Extension, type Editor } from "@tiptap/core";
-import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { create } from "zustand";
 import { t } from "../../core/i18n/t.ts";
 import { findSlashTrigger, type SlashTrigger } from "./slashTrigger.ts";
@@ -59,9 +59,11 @@ function setTrigger(editor: Editor, trigger: SlashTrigger | null): void {
 }
 
 /** Deletes the typed "/query", closes the menu, and runs the command right after. */
-export function runSlashCommandAt(editor: Editor, command: SlashCommand, trigger: SlashTrigger): boolean {
+export function runSlashCommandAt(editor: Editor, command: SlashCommand, trigger: SlashTrigger, tr?: Transaction): boolean {
   if (!isOffered(command, editor) || command.unavailableReason?.()) return false;
-  editor.view.dispatch(editor.state.tr.delete(trigger.from, trigger.to));
+  // Inside an editor command the deletion joins that command's transaction.
+  if (tr) tr.delete(trigger.from, trigger.to);
+  else editor.view.dispatch(editor.state.tr.delete(trigger.from, trigger.to));
   slashMenuStore.setState({ trigger: null, scope: "suggested", highlight: 0 });
   queueMicrotask(() => {
     if (!editor.isDestroyed) command.run(editor, { query: trigger.query, trigger: { from: trigger.from, to: trigger.to } });
@@ -99,11 +101,12 @@ export const SlashMenu = Extension.create({
         },
       runSlashCommand:
         (key) =>
-        ({ editor }) => {
+        ({ editor, tr, dispatch }) => {
           const s = slashMenuStore.getState();
           const command = s.commands.find((c) => c.key === key);
           if (s.editor !== editor || !s.trigger || !command) return false;
-          return runSlashCommandAt(editor, command, s.trigger);
+          if (!dispatch) return isOffered(command, editor) && !command.unavailableReason?.();
+          return runSlashCommandAt(editor, command, s.trigger, tr);
         },
     };
   },
