@@ -102,9 +102,11 @@ export const LazyAcademicRendering = Extension.create<LazyAcademicRenderingOptio
   addStorage() {
     return { loader: null };
   },
-  onCreate() {
+  onBeforeCreate() {
     this.storage.loader = new RendererLoader(this.editor, this.options.renderers);
-    this.storage.loader.check(allTextblocks(this.editor.state.doc));
+  },
+  onCreate() {
+    this.storage.loader?.check(allTextblocks(this.editor.state.doc));
   },
   onTransaction({ transaction }) {
     this.storage.loader?.checkTransaction(transaction, this.editor.state.doc);
