@@ -255,6 +255,13 @@ export const FootnoteRules = Extension.create({
           return tr.setMeta(AUTHORSHIP_SUPPRESS, true);
         },
         props: {
+          handleDOMEvents: {
+            // The reference is a link to its note: followed, it would move the page, not the caret.
+            click(_view, event) {
+              if ((event.target as HTMLElement | null)?.closest?.("a.footnote-ref")) event.preventDefault();
+              return false;
+            },
+          },
           transformPasted(slice, view) {
             if (!hasReference(slice.content)) return slice;
             return new Slice(freshReferenceIds(slice.content, view.state.schema), slice.openStart, slice.openEnd);

@@ -12,6 +12,8 @@ class DocumentImageNodeView implements NodeView {
   dom: HTMLElement;
   private img: HTMLImageElement;
   private caption: HTMLElement;
+  /** Hugs the picture, so the handles sit on its corners whatever its width. */
+  private frame: HTMLElement;
   private extras: HTMLElement[] = [];
 
   constructor(
@@ -28,7 +30,10 @@ class DocumentImageNodeView implements NodeView {
     this.img.decoding = "async";
     this.img.draggable = false;
     this.caption = document.createElement("figcaption");
-    this.dom.append(this.img, this.caption);
+    this.frame = document.createElement("span");
+    this.frame.className = "kestro-document-image__frame";
+    this.frame.append(this.img);
+    this.dom.append(this.frame, this.caption);
     this.render();
   }
 
@@ -51,7 +56,7 @@ class DocumentImageNodeView implements NodeView {
     this.extras = [];
     if (a.uploadState === "ready") this.extras.push(this.handle("sw"), this.handle("se"));
     if (a.uploadState === "failed") this.extras.push(this.removeButton());
-    this.dom.append(...this.extras);
+    this.frame.append(...this.extras);
   }
 
   private removeButton(): HTMLElement {

@@ -43,6 +43,18 @@ export function equationApplyResult(value: string): ApplyResult {
   return { kind: "replace", text: `$${trimmed}$` };
 }
 
+/** Under the typeset formula (its source text is hidden, so has no box of its own), else under its start. */
+function anchorOf(editor: Editor, from: number): { left: number; bottom: number } | null {
+  for (const el of editor.view.dom.querySelectorAll<HTMLElement>(".kestro-math-render")) {
+    if (editor.view.posAtDOM(el, 0) === from) return el.getBoundingClientRect();
+  }
+  try {
+    return editor.view.coordsAtPos(Math.min(from, editor.state.doc.content.size));
+  } catch {
+    return null;
+  }
+}
+
 export function EquationEditor({ editor }: { editor: Editor | null }) {
   const t = useT();
   const [target, setTarget] = useState<EquationTarget | null>(null);
@@ -127,12 +139,8 @@ export function EquationEditor({ editor }: { editor: Editor | null }) {
   }
 
   if (!editor || !target || editor.isDestroyed) return null;
-  let coords: { left: number; bottom: number };
-  try {
-    coords = editor.view.coordsAtPos(Math.min(target.from, editor.state.doc.content.size));
-  } catch {
-    return null;
-  }
+  const coords = anchorOf(editor, range.current?.from ?? target.from);
+  if (!coords) return null;
   return createPortal(
     <div
       className="kestro-equation-editor"
