@@ -14,6 +14,8 @@ export default defineConfig(({ mode }) => {
     emptyOutDir: true,
     sourcemap: false,
     target: "es2022",
+    // Fonts stay files: the content security policy loads fonts only from the app itself.
+    assetsInlineLimit: (file: string) => (/\.(woff2?|ttf|otf)$/i.test(file) ? false : undefined),
     rollupOptions: {
       output: {
         // One chunk per interface language instead of one per area file.

@@ -1,4 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { loadSanitizer } from "../paste/sanitizePaste.ts";
 import { TextSelection } from "@tiptap/pm/state";
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
@@ -11,6 +12,7 @@ globalThis.ClipboardEvent ??= class extends Event {
 } as unknown as typeof ClipboardEvent;
 
 let editor: Editor | null = null;
+beforeAll(() => loadSanitizer());
 afterEach(() => {
   editor?.destroy();
   editor = null;

@@ -4,6 +4,7 @@ import { undoDepth } from "@tiptap/pm/history";
 import { createContentEditor } from "../testContentEditor.ts";
 import { pageBreakIndexes, pageLayoutKey, readPageLayout, setPageMode } from "./pageLayout.ts";
 import { effectiveViewMode } from "./usePagedView.ts";
+import { applyContentWithoutHistory } from "../core/loadContent.ts";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -41,6 +42,14 @@ describe("page layout state", () => {
     e.view.dispatch(setPageMode(e.state.tr, "continuous"));
     expect(readPageLayout(e.state).pageCount).toBe(1);
     expect(e.view.dom.querySelector(".kestro-page-gap")).toBeNull();
+  });
+
+  it("stays paged when a document is loaded into the editor", () => {
+    editor = createContentEditor("<p>one</p>");
+    (editor.storage as unknown as { pageLayout: { mode: string } }).pageLayout.mode = "paged";
+    editor.view.dispatch(setPageMode(editor.state.tr, "paged"));
+    applyContentWithoutHistory(editor, "<p>another document</p>");
+    expect(readPageLayout(editor.state).mode).toBe("paged");
   });
 
   it.each([

@@ -185,14 +185,19 @@ class PageMeasurer {
   }
 }
 
-export const PageLayout = Extension.create({
+export const PageLayout = Extension.create<Record<string, never>, { mode: PageMode }>({
   name: "pageLayout",
+  // The mode the view asked for: a load builds a fresh editor state, which starts from it.
+  addStorage() {
+    return { mode: "continuous" };
+  },
   addProseMirrorPlugins() {
+    const storage = this.storage;
     return [
       new Plugin<PageLayoutState>({
         key: pageLayoutKey,
         state: {
-          init: (_c, state) => ({ mode: "continuous", metrics: A4_METRICS, breaks: [], pageCount: 1, decorations: DecorationSet.empty }),
+          init: () => ({ mode: storage.mode, metrics: A4_METRICS, breaks: [], pageCount: 1, decorations: DecorationSet.empty }),
           apply(tr, prev) {
             const meta = tr.getMeta(pageLayoutKey) as LayoutMeta | undefined;
             let { mode, metrics, breaks, decorations } = prev;

@@ -44,6 +44,7 @@ export function usePagedView(editor: Editor | null, surface: () => HTMLElement |
 
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;
+    (editor.storage as unknown as { pageLayout: { mode: ViewMode } }).pageLayout.mode = mode;
     if (readPageLayout(editor.state).mode === mode) return;
     const keep = positionAtTop(editor, surface());
     editor.view.dispatch(setPageMode(editor.state.tr, mode));

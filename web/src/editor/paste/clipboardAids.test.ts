@@ -1,8 +1,16 @@
-import { describe, expect, it } from "vitest";
-import { sanitizePastedHtml } from "./sanitizePaste.ts";
+import { beforeAll, describe, expect, it } from "vitest";
+import { loadSanitizer, sanitizePastedHtml } from "./sanitizePaste.ts";
 import { copyReport, createCopyThrottle, followableHref, pastedWordCount } from "./clipboardAids.ts";
 
+describe("pasted HTML before the cleaner has loaded", () => {
+  it("keeps only the text, escaped", () => {
+    expect(sanitizePastedHtml('<p>a &lt;b&gt;</p><img src=x onerror="x()"><script>y()</script>')).toBe("<p>a &lt;b&gt;y()</p>");
+  });
+});
+
 describe("pasted HTML", () => {
+  beforeAll(() => loadSanitizer());
+
   it.each([
     ["a script", "<p>ok</p><script>window.__pwned = 1</script>", "<p>ok</p>"],
     ["an event handler", '<p onclick="x()">ok</p><img src="https://x.test/a.png" onerror="x()">', '<p>ok</p><img src="https://x.test/a.png">'],

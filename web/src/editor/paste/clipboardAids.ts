@@ -13,7 +13,7 @@ import { editorStore } from "../editorStore.ts";
 import { countWords } from "../plainTextContent.ts";
 import { authorshipMeta } from "../core/transactionMeta.ts";
 import { isInternalPaste } from "../core/internalClipboard.ts";
-import { sanitizePastedHtml } from "./sanitizePaste.ts";
+import { loadSanitizer, sanitizePastedHtml } from "./sanitizePaste.ts";
 
 export const MIN_REPORTED_WORDS = 3;
 export const COPY_REPORT_INTERVAL_MS = 10_000;
@@ -90,6 +90,13 @@ export const ClipboardAids = Extension.create({
     return [
       new Plugin({
         key: new PluginKey("kestroClipboardAids"),
+        view() {
+          const start = () => void loadSanitizer().catch(() => undefined);
+          const idle = (globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }).requestIdleCallback;
+          if (idle) idle(start, { timeout: 2000 });
+          else setTimeout(start, 300);
+          return {};
+        },
         props: {
           transformPastedHTML: (html) => sanitizePastedHtml(html),
           handlePaste(view, event, slice) {

@@ -2,7 +2,9 @@
 // order, and the live labels of the cross-references that name them. A reference whose
 // target is gone shows "??" instead of a stale number.
 import { Extension } from "@tiptap/core";
-import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
+import { ReplaceStep } from "@tiptap/pm/transform";
+import type { Fragment, Slice } from "@tiptap/pm/model";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { randomUuid } from "../../core/randomId.ts";
@@ -76,6 +78,32 @@ function crossrefDecorations(doc: PMNode): DecorationSet {
 
 const xrefLabelsKey = new PluginKey<DecorationSet>("kestroXrefLabels");
 
+const STRUCTURE = new Set(["crossref", "documentImage", "table", "heading"]);
+
+function holdsStructure(fragment: Fragment): boolean {
+  let found = false;
+  fragment.descendants((node) => {
+    if (found) return false;
+    if (STRUCTURE.has(node.type.name)) found = true;
+    return !found && !node.isTextblock;
+  });
+  return found;
+}
+
+/**
+ * Whether a change can alter a label: it adds or removes a reference or a target, or
+ * changes a node's attributes. Typing inside a paragraph or a heading cannot, and then
+ * the labels are only mapped, not recomputed over the whole document.
+ */
+export function changesXrefStructure(tr: Transaction): boolean {
+  return tr.steps.some((step, i) => {
+    if (!(step instanceof ReplaceStep)) return true;
+    const { from, to, slice } = step as unknown as { from: number; to: number; slice: Slice };
+    if (holdsStructure(slice.content)) return true;
+    return to > from && holdsStructure(tr.docs[i]!.slice(from, to).content);
+  });
+}
+
 export function newXrefId(): string {
   return `xref-${randomUuid()}`;
 }
@@ -113,7 +141,7 @@ export const XrefTargets = Extension.create({
         key: xrefLabelsKey,
         state: {
           init: (_c, state) => crossrefDecorations(state.doc),
-          apply: (tr, set) => (tr.docChanged ? crossrefDecorations(tr.doc) : set),
+          apply: (tr, set) => (!tr.docChanged ? set : changesXrefStructure(tr) ? crossrefDecorations(tr.doc) : set.map(tr.mapping, tr.doc)),
         },
         props: { decorations: (state) => xrefLabelsKey.getState(state) },
       }),
