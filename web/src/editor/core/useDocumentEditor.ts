@@ -16,6 +16,8 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { CitationClusters } from "../citations/citationClusters.ts";
+import { BibliographyView } from "../citations/bibliographyView.ts";
 import { contentExtensions } from "../contentExtensions.ts";
 import { documentImageUploader } from "../images/imageUpload.ts";
 
@@ -42,7 +44,16 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
   const extensions = useMemo(() => {
     const current = () => shownDocument.current;
     const images = { upload: documentImageUploader(current, queryClient), documentId: current };
-    return createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, ...contentExtensions(images)] });
+    return createEditorExtensions({
+      extra: [
+        SelectionTracker,
+        InternalClipboard,
+        kestroCowriterDiff,
+        CitationClusters,
+        BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        ...contentExtensions(images),
+      ],
+    });
   }, [queryClient]);
   const editor = useEditor(
     {
