@@ -7,6 +7,7 @@ import { XrefTargets } from "./xref/xrefTargets.ts";
 import { PageLayout } from "./paged/pageLayout.ts";
 import { TableRowResize } from "./tables/tableRowResize.ts";
 import { SlashMenu } from "./slash/slashMenu.ts";
+import { CiteSlash } from "./slash/citeSlash.ts";
 import { DocumentImageCommands, DocumentImageDropHandler, DocumentImagePasteHandler, type ImageInsertionOptions } from "./images/documentImageInsertion.ts";
 import { DocumentImageView } from "./images/documentImageView.ts";
 import { ClipboardAids } from "./paste/clipboardAids.ts";
@@ -19,6 +20,7 @@ export function contentExtensions(images: ImageInsertionOptions): AnyExtension[]
     XrefTargets,
     PageLayout,
     SlashMenu,
+    CiteSlash,
     DocumentImageCommands,
     DocumentImageView,
     DocumentImagePasteHandler.configure(images),

@@ -5,6 +5,7 @@ import { openTool } from "../chrome/toolActions.ts";
 import { openCrossReferencePicker } from "../xref/xrefEvents.ts";
 import { insertEquation } from "../math/insertEquation.ts";
 import { pickImageFile } from "../images/pickImage.ts";
+import { openCitationPicker } from "../citations/citationPickerStore.ts";
 import type { SlashCommand, TemplateSummary } from "./slashCommands.ts";
 import { templateKeywords } from "./slashCommands.ts";
 
@@ -38,8 +39,8 @@ export function builtinSlashCommands(): SlashCommand[] {
     tool("paraphrase", ["rewrite"], () => openTool("paraphrase")),
     tool("grammar", ["grammar", "check"], () => openTool("grammar")),
     tool("ai", ["cowriter", "edit", "ai"], () => undefined, notBuilt("editor.slash.ai.label")),
-    tool("cite", ["citation", "reference"], () => undefined, notBuilt("editor.slash.cite.label")),
-    tool("bibliography", ["bibliography", "references", "works cited", "sources"], () => undefined, notBuilt("editor.slash.bibliography.label")),
+    tool("cite", ["citation", "reference"], () => openCitationPicker()),
+    tool("bibliography", ["bibliography", "references", "works cited", "sources"], (e) => void e.chain().focus().insertBibliography().run()),
   ];
 }
 

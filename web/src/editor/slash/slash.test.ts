@@ -6,6 +6,7 @@ import { findSlashTrigger } from "./slashTrigger.ts";
 import { slashCatalogue } from "./builtinCommands.ts";
 import { slashSections } from "./slashCommands.ts";
 import { labelOf, slashMenuStore, visibleCommands } from "./slashMenu.ts";
+import { citationPickerStore } from "../citations/citationPickerStore.ts";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -79,10 +80,27 @@ describe("running a slash command", () => {
   });
 
   it("refuses a command that says why it cannot run, and leaves the typed text", () => {
-    const e = typed("<p>/cite</p>");
+    const e = typed("<p>/gen</p>");
     slashMenuStore.setState({ commands: slashCatalogue([], []) });
     e.commands.openSlashMenu();
-    expect(e.commands.runSlashCommand("cite")).toBe(false);
-    expect(e.state.doc.textContent).toBe("/cite");
+    expect(e.commands.runSlashCommand("draft")).toBe(false);
+    expect(e.state.doc.textContent).toBe("/gen");
+  });
+});
+
+describe('"/cite" and Enter', () => {
+  const enter = (e: Editor) => e.view.someProp("handleKeyDown", (f) => f(e.view, new KeyboardEvent("keydown", { key: "Enter" })));
+
+  it.each([
+    ["after a space", "<p>As shown /cite</p>", true, "As shown "],
+    ["at the line start", "<p>/cite</p>", true, ""],
+    ["glued to a word", "<p>see/cite</p>", false, "see/cite"],
+  ])("%s", (_name, html, opens, text) => {
+    const e = typed(html);
+    citationPickerStore.setState({ citationPickerOpen: false });
+    enter(e);
+    expect(citationPickerStore.getState().citationPickerOpen).toBe(opens);
+    if (opens) expect(e.state.doc.firstChild!.textContent).toBe(text);
+    else expect(e.state.doc.childCount).toBe(2);
   });
 });
