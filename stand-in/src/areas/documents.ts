@@ -107,6 +107,12 @@ export function findDocument(app: StandIn, id: string): StoredDocument | null {
 }
 
 /** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
+/** The signed-in owner's document (not in the trash), or null. */
+export function ownDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
   const at = documentTime(app);
   const d: StoredDocument = {

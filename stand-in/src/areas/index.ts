@@ -23,6 +23,7 @@ import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
+import { registerDocumentContent } from "./documentContent.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -48,4 +49,5 @@ export function registerAreas(app: StandIn): void {
   registerResearch(app);
   registerReferenceManagers(app);
   registerAutocomplete(app);
+  registerDocumentContent(app);
 }

@@ -300,9 +300,12 @@ export const apiEndpoints = {
     recall: (id: string) => `/v1/me/vocab/${e(id)}/recall`,
     byId: (id: string) => `/v1/me/vocab/${e(id)}`,
   },
+  analytics: {
+    paste: "/v1/analytics/paste",
+  },
   documentImages: {
     list: (documentId: string) => `/v1/documents/${e(documentId)}/images`,
-    upload: (documentId: string) => `/v1/documents/${e(documentId)}/images/upload`,
+    upload: (documentId: string) => `/v1/documents/${e(documentId)}/images`,
     fromUrl: (documentId: string) => `/v1/documents/${e(documentId)}/images/from-url`,
     signed: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}/signed`,
     meta: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}`,
