@@ -3,7 +3,7 @@
 // switches on the right. Counts come from the editor store, which follows typing
 // after pauses, so the bar never works per key.
 import { useMemo } from "react";
-import { FileStack, Layers, PenLine, Sparkle, Tags } from "lucide-react";
+import { FileStack, Layers, Sparkle, Tags } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../../core/i18n/useT.ts";
 import { useRuntimeConfig, useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
@@ -133,7 +133,6 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
       <div className="kc-status__switches">
         {runtime.autocompleteEnabled ? <NotBuiltSwitch label={t("settings.general.autocomplete_title")} icon={Sparkle} /> : null}
         <LayersPopover />
-        {pageFlags.suggestions !== "off" ? <NotBuiltSwitch label={t("editor.suggesting.toggle")} icon={PenLine} /> : null}
         {pageFlags.page_view === "on" ? <NotBuiltSwitch label={t("editor.viewmode.paged")} icon={FileStack} /> : null}
         <NotBuiltSwitch label={t("editor.chrome.projects_tags")} icon={Tags} />
       </div>

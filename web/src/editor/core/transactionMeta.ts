@@ -19,3 +19,11 @@ export type AuthorshipSource =
   | "suppress";
 
 export const authorshipMeta = (source: AuthorshipSource) => `authorshipSource:${source}`;
+
+/**
+ * A change of suggesting mode: "suggest" when the writer's edit was recorded as a
+ * suggestion (the text it typed is still the writer's typing), "review" when a
+ * suggestion was accepted or rejected.
+ */
+export const TRACKED_CHANGE = "kestroTrackedChange";
+export type TrackedChangeKind = "suggest" | "review";

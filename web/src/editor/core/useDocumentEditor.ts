@@ -16,6 +16,10 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+
+registerTrackChangesChrome();
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -34,7 +38,7 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff] }), []);
+  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, TrackChanges] }), []);
   const editor = useEditor(
     {
       extensions,
