@@ -32,25 +32,35 @@ declare module "@tiptap/core" {
   }
 }
 
-interface TrackState {
+/**
+ * Whether tracking is on and for whom. It lives beside the editor, not in the
+ * editor state, because loading a document builds a fresh state.
+ */
+interface TrackConfig {
   enabled: boolean;
   user: SuggestingUser | null;
+}
+
+interface TrackState {
+  config: TrackConfig;
   /** Text composed by an input method since it started, waiting to be marked when it ends. */
   composed: { from: number; to: number } | null;
 }
 
-type TrackAction = { enabled?: boolean; user?: SuggestingUser | null; composedDone?: true };
+type TrackAction = { composedDone?: true };
 
 export const trackChangesKey = new PluginKey<TrackState>("trackChanges");
 
+const offConfig: TrackConfig = { enabled: false, user: null };
+
 function trackState(state: EditorState): TrackState {
-  return trackChangesKey.getState(state) ?? { enabled: false, user: null, composed: null };
+  return trackChangesKey.getState(state) ?? { config: offConfig, composed: null };
 }
 
 /** The user suggestions are made as, when tracking is on. */
 function tracking(state: EditorState): SuggestingUser | null {
-  const s = trackState(state);
-  return s.enabled && s.user ? s.user : null;
+  const { config } = trackState(state);
+  return config.enabled && config.user ? config.user : null;
 }
 
 function tag(tr: Transaction, kind: TrackedChangeKind): Transaction {
@@ -79,9 +89,6 @@ function grow(range: { from: number; to: number } | null, add: { from: number; t
 function applyTrackState(tr: Transaction, value: TrackState): TrackState {
   const action = tr.getMeta(trackChangesKey) as TrackAction | undefined;
   let next = value;
-  if (action && ("enabled" in action || "user" in action)) {
-    next = { ...next, ...("enabled" in action ? { enabled: Boolean(action.enabled) } : {}), ...("user" in action ? { user: action.user ?? null } : {}) };
-  }
   if (tr.docChanged && next.composed) {
     const from = tr.mapping.map(next.composed.from, -1);
     const to = tr.mapping.map(next.composed.to, 1);
@@ -166,23 +173,28 @@ function handleBackspaceOrDelete(view: EditorView, forward: boolean): boolean {
   return true;
 }
 
-export const TrackChanges = Extension.create({
+export const TrackChanges = Extension.create<Record<string, never>, { config: TrackConfig }>({
   name: "trackChanges",
   // Ahead of input rules and the base keymap, so no edit slips through untracked.
   priority: 1000,
 
+  addStorage() {
+    return { config: { ...offConfig } };
+  },
+
   addCommands() {
+    const config = () => this.storage.config;
     return {
       setSuggesting:
         (enabled) =>
-        ({ tr, dispatch }) => {
-          if (dispatch) tr.setMeta(trackChangesKey, { enabled } satisfies TrackAction).setMeta("addToHistory", false);
+        ({ dispatch }) => {
+          if (dispatch) config().enabled = enabled;
           return true;
         },
       setSuggestingUser:
         (user) =>
-        ({ tr, dispatch }) => {
-          if (dispatch) tr.setMeta(trackChangesKey, { user } satisfies TrackAction).setMeta("addToHistory", false);
+        ({ dispatch }) => {
+          if (dispatch) config().user = user;
           return true;
         },
       acceptSuggestion:
@@ -217,6 +229,7 @@ export const TrackChanges = Extension.create({
   },
 
   addProseMirrorPlugins() {
+    const config = this.storage.config;
     let view: EditorView | null = null;
     let finishTimer: ReturnType<typeof setTimeout> | null = null;
     const scheduleFinish = () => {
@@ -231,7 +244,7 @@ export const TrackChanges = Extension.create({
       new Plugin<TrackState>({
         key: trackChangesKey,
         state: {
-          init: () => ({ enabled: false, user: null, composed: null }),
+          init: () => ({ config, composed: null }),
           apply: applyTrackState,
         },
         view(editorView) {
@@ -249,7 +262,7 @@ export const TrackChanges = Extension.create({
         // Cutting copies first (ProseMirror's handler), then would delete: in
         // suggesting mode the range is marked deleted instead.
         filterTransaction(tr, state) {
-          if (tr.getMeta("uiEvent") !== "cut") return true;
+          if (tr.getMeta("uiEvent") !== "cut" || tr.getMeta(TRACKED_CHANGE)) return true;
           const user = tracking(state);
           if (!user || !view) return true;
           const { from, to } = state.selection;
