@@ -15,6 +15,7 @@ import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 import { registerChecklist } from "./checklist.ts";
+import { registerComments } from "./comments.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -32,4 +33,5 @@ export function registerAreas(app: StandIn): void {
   registerUsers(app);
   registerOnboarding(app);
   registerChecklist(app);
+  registerComments(app);
 }

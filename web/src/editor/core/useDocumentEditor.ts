@@ -17,6 +17,7 @@ import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { CommentAnchors } from "../comments/commentAnchors.ts";
 import { registerTrackChangesChrome } from "../trackChanges/register.ts";
 
 registerTrackChangesChrome();
@@ -38,7 +39,7 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, TrackChanges] }), []);
+  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, TrackChanges, CommentAnchors] }), []);
   const editor = useEditor(
     {
       extensions,
