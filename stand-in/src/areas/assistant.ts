@@ -223,6 +223,49 @@ function echoScript(prompt: string, documentId: string | null): Script {
   return { steps };
 }
 
+/**
+ * The stand-in's only edit: for a message starting "/edit", up to three sentences of the
+ * sent document snapshot are rewritten, one proposed edit each, in one batch.
+ */
+export function editScript(prompt: string, documentId: string | null, snapshot: string): Script {
+  const steps: ScriptStep[] = [];
+  let count = 0;
+  for (const match of snapshot.matchAll(/[^\n.!?]+[.!?]/g)) {
+    if (count === 3) break;
+    const lead = match[0].length - match[0].trimStart().length;
+    const sentence = match[0].trim();
+    // Headings, list and quote markers are Markdown syntax, not sentences to rewrite.
+    if (sentence.length < 8 || /^[#*>|\d]/.test(sentence)) continue;
+    const from = match.index + lead;
+    count += 1;
+    steps.push({
+      event: {
+        type: "edit",
+        edit: {
+          id: `s${count}`,
+          kind: "replace",
+          from,
+          to: from + sentence.length,
+          anchorHint: sentence.slice(0, 40),
+          text: `In short, ${sentence.charAt(0).toLowerCase()}${sentence.slice(1)}`,
+          reason: `Sentence ${count}: a clearer lead-in`,
+          offsetBasis: "markdown",
+        },
+      },
+    });
+  }
+  const summary = count === 0 ? "Nothing to rewrite" : `Rewrote ${count} ${count === 1 ? "sentence" : "sentences"}`;
+  steps.push({ event: { type: "text_delta", text: summary + "." } });
+  if (count > 0) {
+    steps.push({
+      event: { type: "edit_batch_done", batchId: "edit_" + randomUUID().replace(/-/g, "").slice(0, 12), documentRevision: 0, summary, ...(documentId ? { documentId } : {}) },
+    });
+  }
+  steps.push({ event: { type: "context_report", report: contextReport(prompt, documentId) } });
+  steps.push({ event: { type: "message_end" } });
+  return { steps };
+}
+
 function contextReport(prompt: string, documentId: string | null) {
   return {
     ceilingTokens: 128_000,
@@ -310,13 +353,16 @@ function registerRoutes(app: StandIn): void {
     const session = ownSession(ctx, user.profile.id, ctx.params.id!);
     if (!session) return;
     const s = state(app);
-    const body = (ctx.body ?? {}) as { prompt?: unknown; documentId?: unknown };
+    const body = (ctx.body ?? {}) as { prompt?: unknown; documentId?: unknown; documentSnapshot?: unknown };
     if (typeof body.prompt !== "string" || body.prompt.trim() === "") {
       return ctx.fail(400, "VALIDATION_ERROR", "prompt is required");
     }
     const busy = [...s.runs.values()].some((r) => r.kind === "message" && r.sessionId === session.id && r.status === "running");
     if (busy) return ctx.fail(409, "RUN_ACTIVE", "A run is already active in this session");
-    const script = s.scripts.shift() ?? echoScript(body.prompt, session.documentId);
+    const snapshot = typeof body.documentSnapshot === "string" ? body.documentSnapshot : "";
+    const script =
+      s.scripts.shift() ??
+      (body.prompt.trimStart().startsWith("/edit") ? editScript(body.prompt, session.documentId, snapshot) : echoScript(body.prompt, session.documentId));
     if (script.failWith) return ctx.send(script.failWith.status, script.failWith.body);
     s.messages.push({ sessionId: session.id, body: ctx.body });
     session.updatedAt = new Date().toISOString();

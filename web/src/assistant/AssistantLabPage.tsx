@@ -13,6 +13,7 @@ import { runErrorDisplayText } from "./runErrors.ts";
 import { setStreamIdleLimit } from "./runClient.ts";
 import { cowriterRunStore } from "./runStore.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
+import { useEditorStore } from "../editor/editorStore.ts";
 
 const LAB_SESSION_KEY = "kestro-assistant-lab-session";
 
@@ -41,7 +42,9 @@ export function AssistantLabPage() {
   const stallMs = Number(params.get("stallMs"));
   const [prompt, setPrompt] = useState("");
   const [showDocument, setShowDocument] = useState(false);
-  const run = useCowriterRun(null);
+  // The open document's editor, so a message carries its text (an "/edit" rewrites it).
+  const editor = useEditorStore((s) => (documentId && s.documentId === documentId ? s.editorInstance : null));
+  const run = useCowriterRun(editor);
   const held = useStore(cowriterRunStore, (s) => s.heldBatches.length);
 
   useEffect(() => {
