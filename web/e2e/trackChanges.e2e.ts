@@ -111,7 +111,7 @@ describe("suggesting mode with real keys", () => {
     });
     await expect.poll(() => page.locator(".kestro-prose").textContent()).toContain("line two");
     expect((await suggestions(page)).map((s) => s[1])).not.toContain("line one");
-    await expect(page.locator(".kc-status__badge").first().textContent()).resolves.toBe("2");
+    await expect.poll(() => page.locator(".kc-status__badge").first().textContent()).toBe("2");
   });
 
   it("tracks input-method composition and cut", async () => {

@@ -11,6 +11,7 @@ import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { editorStore, useEditorStore } from "../editorStore.ts";
 import { colorForUser, listSuggestions, type Suggestion } from "./suggestionOps.ts";
+import { followSuggestionCount } from "./suggestionCount.ts";
 import "./trackChanges.css";
 
 function useTrackingSync(editor: Editor): void {
@@ -29,22 +30,7 @@ function useTrackingSync(editor: Editor): void {
     editor.commands.setSuggestingUser(user ? { id: user.id, name: user.email || user.id, color: colorForUser(user.id) } : null);
   }, [editor, user]);
 
-  useEffect(() => {
-    const count = () => {
-      const store = editorStore.getState();
-      if (store.editorInstance !== editor && store.editorInstance !== null) return;
-      if (!store.suggestingMode && store.pendingSuggestionsCount === 0 && counted) return;
-      counted = true;
-      const n = listSuggestions(editor.state.doc).length;
-      if (n !== store.pendingSuggestionsCount) store.setPendingSuggestionsCount(n);
-    };
-    let counted = false;
-    count();
-    editor.on("update", count);
-    return () => {
-      editor.off("update", count);
-    };
-  }, [editor]);
+  useEffect(() => followSuggestionCount(editor), [editor]);
 }
 
 interface PopoverAt {

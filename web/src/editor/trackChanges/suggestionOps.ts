@@ -156,6 +156,17 @@ export function listSuggestions(doc: PMNode): Suggestion[] {
   return [...byId.values()];
 }
 
+/** How many suggestions (distinct ids) the document holds. */
+export function countSuggestions(doc: PMNode): number {
+  const ids = new Set<string>();
+  doc.descendants((node, pos) => {
+    if (!node.isText) return true;
+    for (const mark of node.marks) if (isTrackMark(mark)) ids.add((mark.attrs.id as string | null) ?? `${mark.type.name}@${pos}`);
+    return false;
+  });
+  return ids.size;
+}
+
 /**
  * Accepts or rejects the suggestions with `id` (all when null), last first. Accepting
  * removes deleted text and the insertion marks; rejecting removes inserted text and the
