@@ -16,6 +16,9 @@ import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
 import { registerChecklist } from "./checklist.ts";
 import { registerComments } from "./comments.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -34,4 +37,7 @@ export function registerAreas(app: StandIn): void {
   registerOnboarding(app);
   registerChecklist(app);
   registerComments(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
 }

@@ -226,6 +226,13 @@ export const apiEndpoints = {
   feedback: {
     root: "/v1/feedback",
   },
+  research: {
+    sources: "/v1/research/sources",
+    source: (id: string) => `/v1/research/sources/${e(id)}`,
+    cite: (id: string) => `/v1/research/sources/${e(id)}/cite`,
+    retry: (id: string) => `/v1/research/sources/${e(id)}/retry`,
+    passages: (citationId: string) => `/v1/research/citations/${e(citationId)}/passages`,
+  },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",
     zoteroConnect: "/v1/reference-managers/zotero/connect",

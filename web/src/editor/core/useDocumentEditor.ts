@@ -16,6 +16,8 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { CitationClusters } from "../citations/citationClusters.ts";
+import { BibliographyView } from "../citations/bibliographyView.ts";
 import { TrackChanges } from "../trackChanges/trackChanges.ts";
 import { CommentAnchors } from "../comments/commentAnchors.ts";
 import { registerTrackChangesChrome } from "../trackChanges/register.ts";
@@ -39,7 +41,17 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({ extra: [SelectionTracker, InternalClipboard, kestroCowriterDiff, TrackChanges, CommentAnchors] }), []);
+  const extensions = useMemo(() => createEditorExtensions({
+        extra: [
+          SelectionTracker,
+          InternalClipboard,
+          kestroCowriterDiff,
+          CitationClusters,
+          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+          TrackChanges,
+          CommentAnchors,
+        ],
+      }), []);
   const editor = useEditor(
     {
       extensions,
