@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, openSeededDocument, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -16,18 +16,10 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 
 async function openDocument(content: string) {
-  const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await e2e.newPage();
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
-  await page.getByRole("button", { name: "Comments", exact: true }).first().click();
-  await page.locator("[data-comments-panel]").waitFor();
-  return { id, page };
+  const opened = await openSeededDocument(e2e, content);
+  await opened.page.getByRole("button", { name: "Comments", exact: true }).first().click();
+  await opened.page.locator("[data-comments-panel]").waitFor();
+  return opened;
 }
 
 async function select(page: Page, text: string) {

@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { openSeededDocument, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -13,18 +13,7 @@ beforeAll(async () => {
 });
 afterAll(() => e2e.close());
 
-async function openDocument(content: string) {
-  const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await e2e.newPage();
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
-  return { id, email, page };
-}
+const openDocument = (content: string) => openSeededDocument(e2e, content);
 
 type Row = [type: string, text: string, author: string, id: string];
 
