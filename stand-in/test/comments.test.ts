@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { caller, signedIn } from "./calls.ts";
 
 let app: StandIn;
 beforeAll(async () => {
@@ -8,22 +9,14 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(() => app.reset());
 
-const call = (method: string, path: string, body?: unknown, token?: string) =>
-  fetch(app.origin + path, {
-    method,
-    headers: { "content-type": "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+const call = caller(() => app);
 
 async function writer(email: string) {
-  await call("POST", "/__control/identity/users", { email, password: "pw-123456" });
-  const login = (await (await call("POST", "/v1/auth/login", { email, password: "pw-123456" })).json()) as {
-    data: { tokens: { accessToken: string } };
-  };
+  const token = await signedIn(() => app, email);
   const seeded = (await (await call("POST", "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>Text</p>" }] })).json()) as {
     documents: Array<{ id: string }>;
   };
-  return { token: login.data.tokens.accessToken, documentId: seeded.documents[0]!.id };
+  return { token, documentId: seeded.documents[0]!.id };
 }
 
 describe("comment threads", () => {

@@ -2,6 +2,7 @@
 // suggesting mode and the proposed-edit engine, the review bar mounted over it and the
 // suggestion count following the document, as the workspace runs them. Keys come from
 // the browser (run.mjs types them); each is timed from its event to the next painted frame.
+import { nextPaint } from "../nextPaint.ts";
 import { Editor } from "@tiptap/core";
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
@@ -37,15 +38,6 @@ let stopCount: (() => void) | null = null;
 const barRoot = createRoot(document.getElementById("bar")!);
 const latencies: number[] = [];
 
-function nextPaint(): Promise<number> {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now());
-      channel.port2.postMessage(null);
-    });
-  });
-}
 
 function onKeyDown(event: KeyboardEvent) {
   const start = event.timeStamp;

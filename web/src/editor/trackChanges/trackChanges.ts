@@ -3,7 +3,7 @@
 // with author and time) instead of changing the text, and suggestions are accepted
 // or rejected one at a time or all together. With the mode off, new text never takes
 // a suggestion mark from its neighbours.
-import { Extension } from "@tiptap/core";
+import { Extension, type Command } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { AUTHORSHIP_SUPPRESS, authorshipMeta, TRACKED_CHANGE, type TrackedChangeKind } from "../core/transactionMeta.ts";
@@ -184,6 +184,13 @@ export const TrackChanges = Extension.create<Record<string, never>, { config: Tr
 
   addCommands() {
     const config = () => this.storage.config;
+    const review =
+      (id: string | null, accept: boolean): Command =>
+      ({ tr, dispatch }) => {
+        const done = resolveSuggestions(tr, id, accept);
+        if (done && dispatch) tag(tr, "review");
+        return done;
+      };
     return {
       setSuggesting:
         (enabled) =>
@@ -197,34 +204,10 @@ export const TrackChanges = Extension.create<Record<string, never>, { config: Tr
           if (dispatch) config().user = user;
           return true;
         },
-      acceptSuggestion:
-        (id) =>
-        ({ tr, dispatch }) => {
-          const done = resolveSuggestions(tr, id, true);
-          if (done && dispatch) tag(tr, "review");
-          return done;
-        },
-      rejectSuggestion:
-        (id) =>
-        ({ tr, dispatch }) => {
-          const done = resolveSuggestions(tr, id, false);
-          if (done && dispatch) tag(tr, "review");
-          return done;
-        },
-      acceptAllSuggestions:
-        () =>
-        ({ tr, dispatch }) => {
-          const done = resolveSuggestions(tr, null, true);
-          if (done && dispatch) tag(tr, "review");
-          return done;
-        },
-      rejectAllSuggestions:
-        () =>
-        ({ tr, dispatch }) => {
-          const done = resolveSuggestions(tr, null, false);
-          if (done && dispatch) tag(tr, "review");
-          return done;
-        },
+      acceptSuggestion: (id) => review(id, true),
+      rejectSuggestion: (id) => review(id, false),
+      acceptAllSuggestions: () => review(null, true),
+      rejectAllSuggestions: () => review(null, false),
     };
   },
 
