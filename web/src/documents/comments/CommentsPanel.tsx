@@ -80,45 +80,56 @@ function usePositions(editor: Editor): Map<string, number> {
   return positions;
 }
 
-function AddThread({ ctx, onCreated }: { ctx: PanelContext; onCreated: () => void }) {
+/**
+ * A field that sends its trimmed text once: it clears after the send only when it still
+ * holds what was sent, and keeps its text when the send fails.
+ */
+function useSendField(send: (text: string) => Promise<boolean>) {
   const t = useT();
   const [body, setBody] = useState("");
   const [sending, setSending] = useState(false);
   const bodyRef = useRef(body);
   bodyRef.current = body;
-  const selectionEmpty = useEditorStore((s) => s.selectionEmpty);
-  const selectedText = useEditorStore((s) => s.selectedText);
-  const quote = selectedText.replace(/\s+/g, " ").trim();
-
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     const text = body.trim();
     if (!text || sending) return;
-    if (!stillCurrent(ctx)) return failed(t, new Error(COMMENT_CONTEXT_CHANGED));
-    const selection = selectionOf(ctx.editor);
-    if (selection.to <= selection.from) return;
     setSending(true);
     try {
-      const thread = await createCommentThread(ctx.documentId, selection.from, selection.to, text);
-      const { editor } = ctx;
-      // The mark goes on only where the selected text is still exactly where it was;
-      // otherwise the thread stays on the server without text (orphaned).
-      if (
-        stillCurrent(ctx) &&
-        thread.documentId === ctx.documentId &&
-        selection.to <= editor.state.doc.content.size &&
-        editor.state.doc.textBetween(selection.from, selection.to, "\n") === selection.text
-      ) {
-        editor.commands.addCommentMark(selection.from, selection.to, thread.id);
-      }
-      if (bodyRef.current === body) setBody("");
-      onCreated();
+      if ((await send(text)) && bodyRef.current === body) setBody("");
     } catch (error) {
       failed(t, error);
     } finally {
       setSending(false);
     }
   };
+  return { body, setBody, sending, submit };
+}
+
+function AddThread({ ctx, onCreated }: { ctx: PanelContext; onCreated: () => void }) {
+  const t = useT();
+  const selectionEmpty = useEditorStore((s) => s.selectionEmpty);
+  const selectedText = useEditorStore((s) => s.selectedText);
+  const quote = selectedText.replace(/\s+/g, " ").trim();
+  const { body, setBody, sending, submit } = useSendField(async (text) => {
+    if (!stillCurrent(ctx)) throw new Error(COMMENT_CONTEXT_CHANGED);
+    const selection = selectionOf(ctx.editor);
+    if (selection.to <= selection.from) return false;
+    const thread = await createCommentThread(ctx.documentId, selection.from, selection.to, text);
+    const { editor } = ctx;
+    // The mark goes on only where the selected text is still exactly where it was;
+    // otherwise the thread stays on the server without text (orphaned).
+    if (
+      stillCurrent(ctx) &&
+      thread.documentId === ctx.documentId &&
+      selection.to <= editor.state.doc.content.size &&
+      editor.state.doc.textBetween(selection.from, selection.to, "\n") === selection.text
+    ) {
+      editor.commands.addCommentMark(selection.from, selection.to, thread.id);
+    }
+    onCreated();
+    return true;
+  });
 
   return (
     <form className="kcm-add" onSubmit={submit}>
@@ -140,25 +151,11 @@ function AddThread({ ctx, onCreated }: { ctx: PanelContext; onCreated: () => voi
 
 function ReplyField({ threadId, onDone }: { threadId: string; onDone: () => void }) {
   const t = useT();
-  const [body, setBody] = useState("");
-  const [sending, setSending] = useState(false);
-  const bodyRef = useRef(body);
-  bodyRef.current = body;
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    const text = body.trim();
-    if (!text || sending) return;
-    setSending(true);
-    try {
-      await replyToThread(threadId, text);
-      if (bodyRef.current === body) setBody("");
-      onDone();
-    } catch (error) {
-      failed(t, error);
-    } finally {
-      setSending(false);
-    }
-  };
+  const { body, setBody, sending, submit } = useSendField(async (text) => {
+    await replyToThread(threadId, text);
+    onDone();
+    return true;
+  });
   return (
     <form className="kcm-reply" onSubmit={submit}>
       <input
