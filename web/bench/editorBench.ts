@@ -2,6 +2,7 @@
 // it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
 // desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
 // types into it through XTest, timed by the app's benchmark probe.
+import { nextPaint } from "./nextPaint.ts";
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -122,15 +123,6 @@ function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): A
   };
 }
 
-function nextPaint(): Promise<number> {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now());
-      channel.port2.postMessage(null);
-    });
-  });
-}
 
 const latencies: number[] = [];
 

@@ -94,6 +94,12 @@ export function documentCount(app: StandIn, ownerId: string): number {
   return count;
 }
 
+/** The user's document (not in the trash), or null. */
+export function ownedDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 /** Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond. */
 function documentTime(app: StandIn): string {
   const s = documentsState(app);

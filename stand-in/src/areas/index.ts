@@ -19,6 +19,7 @@ import { registerNotifications } from "./notifications.ts";
 import { registerBeta } from "./beta.ts";
 import { registerFeedback } from "./feedback.ts";
 import { registerChecklist } from "./checklist.ts";
+import { registerComments } from "./comments.ts";
 import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
@@ -45,6 +46,7 @@ export function registerAreas(app: StandIn): void {
   registerBeta(app);
   registerFeedback(app);
   registerChecklist(app);
+  registerComments(app);
   registerCitations(app);
   registerResearch(app);
   registerReferenceManagers(app);

@@ -20,6 +20,11 @@ import { CitationClusters } from "../citations/citationClusters.ts";
 import { BibliographyView } from "../citations/bibliographyView.ts";
 import { contentExtensions } from "../contentExtensions.ts";
 import { documentImageUploader } from "../images/imageUpload.ts";
+import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { CommentAnchors } from "../comments/commentAnchors.ts";
+import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+
+registerTrackChangesChrome();
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -51,6 +56,8 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
         kestroCowriterDiff,
         CitationClusters,
         BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        TrackChanges,
+        CommentAnchors,
         ...contentExtensions(images),
       ],
     });
