@@ -158,6 +158,8 @@ export const apiEndpoints = {
     sampleContentStatus: "/v1/onboarding/sample-content/status",
     sampleContentReseed: "/v1/onboarding/sample-content/reseed",
     persona: "/v1/onboarding/persona",
+    checklist: "/v1/onboarding/checklist",
+    checklistReport: "/v1/onboarding/checklist/report",
   },
   setup: "/v1/setup",
   authorship: {
