@@ -14,6 +14,7 @@ import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -30,4 +31,5 @@ export function registerAreas(app: StandIn): void {
   registerGrammar(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerAuthorship(app);
 }
