@@ -3,7 +3,7 @@ import crypto from "node:crypto";
 import { verifyAsync } from "@noble/ed25519";
 import { canonicalJson } from "./canonicalJson.ts";
 import { findSigningKey, verifyCertificate, type VerifyDeps } from "./verifyCertificate.ts";
-import type { CertificateRecord, PublicKeyBundle } from "./certificateTypes.ts";
+import type { CertificatePayload, CertificateRecord, PublicKeyBundle } from "./certificateTypes.ts";
 import rfc8032 from "./fixtures/rfc8032-ed25519.json";
 import zip215 from "./fixtures/zip215-small-order.json";
 
@@ -15,13 +15,13 @@ const other = crypto.generateKeyPairSync("ed25519");
 const pemOf = (k: crypto.KeyObject) => k.export({ type: "spki", format: "pem" }).toString();
 const x25519Pem = pemOf(crypto.generateKeyPairSync("x25519").publicKey);
 
-const PAYLOAD = {
+const PAYLOAD: CertificatePayload = {
   v: 2,
   certificateId: "c-1",
   documentTitle: "Über Wasser",
   issuedAt: "2026-03-01T10:00:00.000Z",
   publicKeyUrl: "https://kestro.ai/.well-known/kestro-pubkey.json",
-  verdict: { score: 87, tier: "green", reasons: [{ code: "typed", message: "typed" }] },
+  verdict: { score: 87, tier: "green" as const, reasons: [{ code: "typed", message: "typed" }] },
   metrics: { aiRatio: 0.125, pasteRatio: 0.03, typingSpeedMedian: null },
   matrix: [[1, 2], [3, [4.5, "x"]]],
 };
@@ -53,7 +53,7 @@ describe("verifying a certificate", () => {
   const reordered = Object.fromEntries(Object.entries(PAYLOAD).reverse());
   it.each([
     { what: "a certificate signed by the current key", rec: record(), bundle: current, status: "valid" },
-    { what: "the payload's keys in another order", rec: record({ payload: reordered as typeof PAYLOAD }), bundle: current, status: "valid" },
+    { what: "the payload's keys in another order", rec: record({ payload: reordered as CertificatePayload }), bundle: current, status: "valid" },
     {
       what: "one value changed",
       rec: record({ payload: { ...PAYLOAD, verdict: { ...PAYLOAD.verdict, score: 99 } } }),
@@ -80,7 +80,7 @@ describe("verifying a certificate", () => {
     {
       what: "a retired key, issued exactly at its end",
       rec: record(),
-      bundle: { keyId: "k2025", pem: pemOf(other.publicKey), previousKeys: [{ keyId: "k2024", pem: pemOf(signer.publicKey), validUntil: PAYLOAD.issuedAt }] },
+      bundle: { keyId: "k2025", pem: pemOf(other.publicKey), previousKeys: [{ keyId: "k2024", pem: pemOf(signer.publicKey), validUntil: PAYLOAD.issuedAt! }] },
       status: "expired_key",
     },
     {
