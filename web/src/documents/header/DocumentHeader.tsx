@@ -1,5 +1,6 @@
 // The document's own controls at the right end of the top bar: the PDF preview toggle,
 // the save-and-authorship status button and the document menu.
+import { EnableAuthorshipButton } from "../../integrity/index.ts";
 import { useLayoutEffect, useState } from "react";
 import { createPortal } from "react-dom";
 import { useNavigate } from "react-router";
@@ -170,11 +171,7 @@ function StatusButton({ documentId, createdAt }: { documentId: string; createdAt
               <>
                 <p className="kd-status__headline">{t("authorship.status.off_headline")}</p>
                 <p className="kd-status__line">{t("authorship.status.off_body")}</p>
-                <Tooltip label={notBuilt(t, t("authorship.status.enable"))}>
-                  <button type="button" className="kd-status__action" aria-disabled="true" data-unavailable="">
-                    {t("authorship.status.enable")}
-                  </button>
-                </Tooltip>
+                <EnableAuthorshipButton label={t("authorship.status.enable")} onEnabled={() => setOpen(false)} />
               </>
             )}
           </div>
