@@ -4,7 +4,12 @@ import { defineFeature } from "../core/features/defineFeature.ts";
 export const integrityFeature = defineFeature({
   id: "integrity",
   routes: [
-    { path: "/certificates", place: "dashboard", notBuilt: "certificates", loading: { variant: "grid" } },
+    {
+      path: "/certificates",
+      place: "dashboard",
+      page: () => import("./certificates/CertificatesPage.tsx").then((m) => m.CertificatesPage),
+      loading: { variant: "grid" },
+    },
     {
       path: "/certificates/:certificateId",
       place: "app",
