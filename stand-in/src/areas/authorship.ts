@@ -152,7 +152,8 @@ export function metricsOf(app: StandIn, d: StoredDocument) {
   if (externalPastes > 0)
     reasons.push({ code: "external_paste", severity: pasteRatio > 0.3 ? "warn" : "info", message: `${externalPastes} paste(s) came from outside the app.` });
   if (ai > 0) reasons.push({ code: "ai_content", severity: aiRatio > 0.5 ? "fail" : "warn", message: `${Math.round(aiRatio * 100)}% of the inserted text came from AI tools.` });
-  const tier = aiRatio > 0.5 ? "red" : aiRatio > 0.15 || pasteRatio > 0.3 ? "yellow" : "green";
+  // The tier speaks of AI use; pasting lowers the score and is named among the reasons.
+  const tier = aiRatio > 0.5 ? "red" : aiRatio > 0.15 ? "yellow" : "green";
   const score = Math.max(0, Math.min(100, Math.round(100 - aiRatio * 80 - pasteRatio * 40)));
   return {
     documentId: d.id,
