@@ -18,9 +18,9 @@ const ESSAY =
   Array.from({ length: 14 }, (_, i) => `<p>Rivers carry sediment across the plain in stage ${i + 1}.</p>`).join("") +
   "<h2>Method</h2><p>We measured the delta twice.</p>";
 
-async function openEssay(width = 1280) {
+async function openEssay(width = 1280, content = ESSAY) {
   const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Rivers", content: ESSAY }] })).json()) as {
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Rivers", content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
   const id = seeded.documents[0]!.id;
@@ -143,6 +143,15 @@ describe("editor chrome", () => {
     await expect.poll(async () => ((await storedDocument(e2e, id)).document as { brief?: string }).brief, POLL).toBe("A 2,000-word essay for Geography 101.");
     await expect.poll(() => page.locator(".kestro-editor-surface--serif").count(), POLL).toBe(1);
     if (shots) await page.screenshot({ path: path.join(shots, "chrome-inspector-1280.png") });
+  });
+
+  it("puts the caret at the end of the text after a press on the empty page below it", async () => {
+    const { page, id } = await openEssay(1280, "<p>First line.</p><p>Last line.</p>");
+    await page.locator(".kestro-prose").evaluate((el) => (el as HTMLElement).blur());
+    const box = (await page.locator("[data-scroll-container]").boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height - 40);
+    await page.keyboard.type(" More.");
+    await expect.poll(async () => (await storedDocument(e2e, id)).document.content, POLL).toContain("<p>Last line. More.</p>");
   });
 
   it("keeps the words count and the toolbar usable at a narrow width", async () => {

@@ -225,11 +225,18 @@ describe("the free-fix gate", () => {
     await expect(card.innerText()).resolves.toContain("You have used your 3 free fixes.");
     expect(await page.locator(".kestro-prose").innerText()).toBe(before);
     if (shots) await page.screenshot({ path: path.join(shots, "grammar-gate-card.png") });
-    // The offer's button leaves the document for the pass's checkout (the billing page
-    // when the checkout cannot start there).
+    // The offer's button opens the one-day pass's checkout over the document.
+    const documentUrl = page.url();
     await card.getByRole("button", { name: /\$/ }).click();
-    await expect.poll(() => new URL(page.url()).pathname, { timeout: 15_000 }).toMatch(/^\/(checkout|billing)$/);
-    expect(new URL(page.url()).searchParams.get("source")).toBe("document_check");
+    const dialog = page.locator(".kc-modal");
+    await dialog.waitFor({ timeout: 15_000 });
+    await dialog.frameLocator("iframe").locator("#card").waitFor({ timeout: 15_000 });
+    const started = await requestLog(e2e);
+    expect(started.filter((e) => e.method === "POST" && e.path.includes("checkout")).map((e) => `${e.path} ${JSON.stringify(e.body)}`)).toEqual([
+      expect.stringMatching(/^\/v1\/billing\/deadline-pass\/checkout .*pass_1d/),
+    ]);
+    expect(page.url()).toBe(documentUrl);
+    if (shots) await page.screenshot({ path: path.join(shots, "grammar-gate-checkout.png") });
   });
 
   it("149 words are never gated", async () => {

@@ -314,6 +314,7 @@ void OverlayApp::rebuildMenu() {
     menuState_.plan = account_ ? account_->plan() : settings_.accountPlan();
     menuState_.wordUsage = account_ ? account_->primaryWordUsage() : std::nullopt;
     if (tray_) tray_->show(buildMenu(menuState_));
+    if (onboarding_) onboarding_->refresh();
 }
 
 }  // namespace kestro::overlay

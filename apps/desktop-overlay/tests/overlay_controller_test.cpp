@@ -494,6 +494,25 @@ TEST_F(ControllerTest, ReadTranslationSavesWhenAutoSaveIsOn) {
     EXPECT_EQ(panelContent(panel.state).detail, "Saved to vocabulary");
 }
 
+TEST_F(ControllerTest, LanguagesChangedInPreferencesAreUsedByTheNextAction) {
+    controller.actionShortcut(OverlayAction::translate);
+    tasks.drain();
+    auto body = Json::parse(*transport.sent().back().body);
+    EXPECT_EQ(body["target_language"], "en");
+    EXPECT_FALSE(body.contains("source_language")) << "no source set: the keyboard's language is a hint";
+    controller.dismiss();
+    tasks.drain();
+
+    // What the Write tab's pickers store while the overlay keeps running.
+    settings.setText(keys::targetLanguage, "de");
+    settings.setText(keys::sourceLanguage, "fr");
+    controller.actionShortcut(OverlayAction::translate);
+    tasks.drain();
+    body = Json::parse(*transport.sent().back().body);
+    EXPECT_EQ(body["target_language"], "de");
+    EXPECT_EQ(body["source_language"], "fr");
+}
+
 TEST_F(ControllerTest, SavedConfirmationOutlivedByANewCaptureStays) {
     controller.actionShortcut(OverlayAction::save);
     tasks.drain();

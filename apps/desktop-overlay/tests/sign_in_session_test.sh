@@ -11,7 +11,8 @@
 #  5. a sign-out and a new sign-in by the other program show up while it runs;
 #  6. the plan items: a Pro user's "Manage plan…" opens the portal, a Spark user's
 #     words used and "Upgrade plan…" open the stand-in's checkout in the browser;
-#  "Enable Accessibility…" turns the accessibility bus on and leaves the menu.
+#  "Enable Accessibility…" turns the accessibility bus on and leaves the menu; the
+#  first-run window ticks both steps and its button reads "Done".
 # Screenshots of the first-run window go to the folder given second.
 # usage: sign_in_session_test.sh path/to/KestroOverlay screens-dir  (run from the repository root)
 set -euo pipefail
@@ -102,11 +103,16 @@ exchanges() { api GET /__control/log | grep -o '"path":"/v1/auth/overlay/exchang
 
 # --- 1. sign in from the tray menu
 echo "[$SECONDS s] step 1"
-"$overlay" >"$T/overlay1.log" 2>&1 &
+KESTRO_OVERLAY_TRACE=1 "$overlay" >"$T/overlay1.log" 2>&1 &
 pids+=($!)
 first=$!
 eventually menu_has "Not signed in" || fail "tray menu not exported"
 menu_has "Connected · 127.0.0.1" || fail "menu lacks the API host: $(layout)"
+# The key hints travel with their items to the tray host.
+shortcuts=$(gdbus call --session -d app.kestro.overlay -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 "['label', 'shortcut']")
+for hint in "'Preferences…'>, 'shortcut': <[['Control', 'comma']]>" "'Quit Kestro'>, 'shortcut': <[['Control', 'q']]>"; do
+  grep -qF "$hint" <<<"$shortcuts" || fail "menu lacks the key hint $hint: $shortcuts"
+done
 # This session starts with the accessibility bus off and signed out: the first-run
 # window opens, and the menu offers to enable accessibility.
 menu_has "Enable Accessibility…" || fail "menu does not offer to enable accessibility: $(layout)"
@@ -161,6 +167,9 @@ api GET /__control/log | grep -qF "\"body\":{\"code\":\"$code\"}" || fail "the e
 curl -sf -H "authorization: Bearer $token" "$origin/v1/auth/me" >/dev/null || fail "the stored token is not valid"
 eventually menu_has "Signed in · writer@kestro.test" || fail "menu does not show the signed-in state: $(layout)"
 menu_has "Sign in to Kestro…" && fail "sign-in item still offered while signed in"
+# The first-run window, still open, ticks both steps and its button now reads "Done".
+onboarding_done() { grep -q "onboarding shows accessibility done, sign-in done, button Done" "$T/overlay1.log"; }
+EVENTUALLY_STEPS=30 eventually onboarding_done || fail "the first-run window did not tick both steps: $(grep onboarding "$T/overlay1.log")"
 shot onboarding-done
 
 # --- 6a. a Pro account manages its plan in the billing portal

@@ -14,7 +14,12 @@ Gtk::Label& label(const std::string& text, const char* cssClass = nullptr) {
 
 }  // namespace
 
-OnboardingWindow::OnboardingWindow(OnboardingHooks hooks) : hooks_(std::move(hooks)) {}
+OnboardingWindow::OnboardingWindow(OnboardingHooks hooks)
+    : hooks_(std::move(hooks)), trace_(g_getenv("KESTRO_OVERLAY_TRACE") != nullptr) {}
+
+void OnboardingWindow::refresh() {
+    if (visible()) syncStatus();
+}
 
 OnboardingWindow::~OnboardingWindow() { timer_.disconnect(); }
 
@@ -130,6 +135,13 @@ void OnboardingWindow::draw() {
     mark(signIn_, state_.signedIn);
     restartCaption_->set_visible(state_.showsRestartCaption());
     close_->set_label(state_.closeLabel());
+    if (trace_) {
+        std::string shown = std::string("accessibility ") + (state_.hasAccessibility ? "done" : "open") +
+                            ", sign-in " + (state_.signedIn ? "done" : "open") + ", button " +
+                            state_.closeLabel();
+        if (shown != traced_) g_printerr("KestroOverlay: onboarding shows %s\n", shown.c_str());
+        traced_ = std::move(shown);
+    }
 }
 
 }  // namespace kestro::overlay

@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <string>
 
 #include "core/onboarding.h"
 
@@ -29,6 +30,9 @@ class OnboardingWindow {
     // Creates the window on first use, then brings it to the front.
     void show();
     bool visible() const { return window_ && window_->get_visible(); }
+    // Something changed elsewhere (sign-in, accessibility): tick the steps now rather
+    // than at the next poll.
+    void refresh();
 
   private:
     struct Step {
@@ -50,6 +54,10 @@ class OnboardingWindow {
     Gtk::Label* restartCaption_ = nullptr;
     Gtk::Button* close_ = nullptr;
     sigc::connection timer_;
+    // With KESTRO_OVERLAY_TRACE set, each change of what the window shows is written to
+    // stderr (the display tests read it).
+    bool trace_ = false;
+    std::string traced_;
 };
 
 }  // namespace kestro::overlay

@@ -17,6 +17,35 @@ std::unique_ptr<Gtk::MenuItem> makeItem(const MenuItem& item) {
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
+// "Ctrl+Q" or "Ctrl+," as GTK reads accelerators ("<Control>q", "<Control>comma").
+std::string gtkAccelerator(const std::string& shortcut) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t plus = shortcut.find('+', start + 1);
+        const std::string part =
+            shortcut.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (plus == std::string::npos) {
+            if (part == ",") return out + "comma";
+            if (part == ".") return out + "period";
+            std::string key = part;
+            for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+            return out + key;
+        }
+        if (part == "Ctrl")
+            out += "<Control>";
+        else if (part == "Shift")
+            out += "<Shift>";
+        else if (part == "Alt")
+            out += "<Alt>";
+        else if (part == "Super")
+            out += "<Super>";
+        else
+            return {};
+        start = plus + 1;
+    }
+}
+
 }  // namespace
 
 Tray::Tray(std::function<void(MenuAction)> onAction) : onAction_(std::move(onAction)) {
@@ -24,6 +53,7 @@ Tray::Tray(std::function<void(MenuAction)> onAction) : onAction_(std::move(onAct
     indicator_.reset(app_indicator_new("kestro-overlay", "accessories-dictionary",
                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
     app_indicator_set_title(indicator_.get(), "Kestro Overlay");
+    menu_.set_accel_group(accelerators_);
     app_indicator_set_menu(indicator_.get(), menu_.gobj());
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
 }
@@ -40,6 +70,15 @@ void Tray::show(const std::vector<MenuItem>& items) {
         } else {
             widget = makeItem(item);
             widget->set_sensitive(item.enabled);
+            // Shown beside the label, and exported to the tray host as the item's shortcut.
+            guint key = 0;
+            GdkModifierType mods{};
+            if (!item.shortcut.empty())
+                gtk_accelerator_parse(gtkAccelerator(item.shortcut).c_str(), &key, &mods);
+            if (key != 0) {
+                widget->add_accelerator("activate", accelerators_, key, static_cast<Gdk::ModifierType>(mods),
+                                        Gtk::ACCEL_VISIBLE);
+            }
             if (item.action != MenuAction::none) {
                 const MenuAction action = item.action;
                 widget->signal_activate().connect([this, action] { onAction_(action); });

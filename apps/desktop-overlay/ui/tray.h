@@ -27,6 +27,7 @@ class Tray {
 
   private:
     std::function<void(MenuAction)> onAction_;
+    Glib::RefPtr<Gtk::AccelGroup> accelerators_ = Gtk::AccelGroup::create();
     Gtk::Menu menu_;
     std::vector<std::unique_ptr<Gtk::MenuItem>> items_;
     native::GObjectPtr<AppIndicator> indicator_;

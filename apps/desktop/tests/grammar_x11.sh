@@ -4,8 +4,6 @@
 # opens its issue and Enter applies the fix (saved at once as a grammar fix), and
 # Ctrl+. with the caret in a paragraph fixes that paragraph's nearest issue.
 # Runs inside scripts/desktop-session. usage: grammar_x11.sh <kestro-desktop> [<folder for screenshots>]
-# Not yet registered with ctest: in WebKitGTK the check runs and its results are drawn
-# into the editor, but no underline shows and neither the click nor Ctrl+. fixes.
 set -u
 bin=$1
 shots=${2:-}
@@ -33,7 +31,8 @@ poll 300 scanned || fail "the document was never checked"
 sleep 1.5
 shot grammar-underlined
 
-# Ctrl+. in the second paragraph, with nothing active: its one issue is fixed.
+# A press on the empty page below the text puts the caret at the end, in the second
+# paragraph; Ctrl+. there, with nothing active, fixes its one issue.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 150)) click 1
 sleep 0.3
@@ -48,8 +47,8 @@ echo "Ctrl+.: fixed the nearest issue"
 # A click on the first line, then Enter: the fix lands and is saved without waiting.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 before=$(fix_saves)
-text_x=$((X + WIDTH / 2 - 250))
-top_y=$((Y + 150))
+text_x=$((X + WIDTH / 2))
+top_y=$((Y + 158))
 xdotool mousemove --sync "$text_x" "$top_y" click 1
 sleep 0.8
 shot grammar-popover

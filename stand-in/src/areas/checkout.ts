@@ -148,7 +148,7 @@ const pagePackOrder: OrderOf = (body) => {
 const passOrder: OrderOf = (body, app) => {
   const pass = billingState(app).passes.find((p) => p.id === text(body, "passId") && p.available);
   if (!pass) return "passId is not on offer.";
-  return { kind: "deadline_pass", item: pass.id, cycle: null, title: `Deadline Pass (${pass.days} days)`, priceUsd: pass.priceUsd };
+  return { kind: "deadline_pass", item: pass.id, cycle: null, title: `Deadline Pass (${pass.days} ${pass.days === 1 ? "day" : "days"})`, priceUsd: pass.priceUsd };
 };
 
 function registerCheckoutCalls(app: StandIn): void {

@@ -101,6 +101,11 @@ function documentTime(app: StandIn): string {
   return new Date(s.clock).toISOString();
 }
 
+/** A stored document by id (in the trash too), for areas that keep records about documents. */
+export function findDocument(app: StandIn, id: string): StoredDocument | null {
+  return documentsState(app).documents.get(id) ?? null;
+}
+
 /** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
 export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
   const at = documentTime(app);

@@ -20,7 +20,8 @@ interface FlagsState {
 const PLANS = ["free", "spark", "pro", "max"];
 
 function initialRuntime(): Answer {
-  return { ...RUNTIME_CONFIG_DEFAULTS, enabledTemplateIds: [] };
+  // The stand-in plays Zotero and Mendeley, so their integration is on.
+  return { ...RUNTIME_CONFIG_DEFAULTS, enabledTemplateIds: [], referenceManagersEnabled: true };
 }
 
 function isRecord(value: unknown): value is Answer {

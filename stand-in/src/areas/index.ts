@@ -14,6 +14,10 @@ import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerChecklist } from "./checklist.ts";
+import { registerCitations } from "./citations.ts";
+import { registerResearch } from "./research.ts";
+import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
@@ -31,5 +35,9 @@ export function registerAreas(app: StandIn): void {
   registerGrammar(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerChecklist(app);
+  registerCitations(app);
+  registerResearch(app);
+  registerReferenceManagers(app);
   registerAuthorship(app);
 }

@@ -4,12 +4,15 @@ import { useEffect } from "react";
 import { Navigate, useLocation } from "react-router";
 import { openSettingsModal } from "./dialogs.ts";
 import { sectionOfTabParameter } from "./settings/sections.ts";
+import { handleMendeleyReturn } from "../citations/index.ts";
 
 export function SettingsRoutePage() {
   const { search } = useLocation();
   useEffect(() => {
-    const section = sectionOfTabParameter(new URLSearchParams(search).get("tab"));
+    const params = new URLSearchParams(search);
+    const section = sectionOfTabParameter(params.get("tab"));
     openSettingsModal(section ?? "general");
+    handleMendeleyReturn(params);
   }, [search]);
   return <Navigate to="/" replace />;
 }

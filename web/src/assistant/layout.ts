@@ -1,6 +1,8 @@
+import { lazy } from "react";
 import { Sparkles } from "lucide-react";
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
+import { registerSurfaceItem } from "../editor/chrome/chromeSlots.ts";
 
 export const assistantModule = defineModule({
   id: "cowriter",
@@ -10,5 +12,8 @@ export const assistantModule = defineModule({
   surfaces: ["none", "document", "pdf", "search", "graph", "certificates", "other"],
   rail: { group: "document", order: 50 },
 });
+
+// Proposed edits of every tool are reviewed in the same bar on the editing surface.
+registerSurfaceItem({ id: "edit-review", Component: lazy(() => import("./review/ReviewBar.tsx").then((m) => ({ default: m.ReviewBar }))) });
 
 export default defineLayout({ modules: [assistantModule] });

@@ -6,6 +6,7 @@ import { apiClient } from "../core/api/apiClient.ts";
 import { apiEndpoints } from "../core/api/apiEndpoints.ts";
 import { queryClient } from "../core/api/queryClient.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
+import { checklistQueryKey } from "../core/onboarding/checklistReport.ts";
 import { trackEvent } from "../core/analytics/analytics.ts";
 import { openEventStream, type EventStreamDeps } from "../core/stream/openEventStream.ts";
 import { readEventStream, SseStalledError, STREAM_IDLE_LIMIT_MS, STREAM_STALLED, type StreamEvent } from "../core/stream/reader.ts";
@@ -46,7 +47,6 @@ export interface RunEditRequest {
 export const MAX_SNAPSHOT_CHARS = 32_000;
 export const MAX_ANCHOR_UNITS = 8_000;
 const STALLS_BEFORE_GIVING_UP = 3;
-const CHECKLIST_QUERY_KEY = ["onboarding", "checklist"] as const;
 const FUNNEL_SESSION_KEY = "kestro_cowriter_message_reported";
 
 let idleLimitMs = STREAM_IDLE_LIMIT_MS;
@@ -165,7 +165,7 @@ export function routeEvent(ctx: RunContext, data: unknown): void {
       store().setContextReport(ev.report);
       break;
     case "message_end":
-      void queryClient.invalidateQueries({ queryKey: CHECKLIST_QUERY_KEY });
+      void queryClient.invalidateQueries({ queryKey: checklistQueryKey });
       break;
     case "error":
       routeError(ctx, ev);

@@ -40,6 +40,9 @@ export { gateCheckoutUrl } from "./checkoutUrlGate.ts";
 
 export { openBillingPortal, reportPortalOutcome, type PortalOutcome } from "./portal.ts";
 
+/** A button that buys a deadline pass in place, with its checkout dialog. */
+export const PassPurchaseButton = lazy(() => import("./PassPurchaseButton.tsx"));
+
 /** The inline "limit reached" panel for tool panels. */
 export const QuotaBanner = lazy(() => import("./QuotaBanner.tsx"));
 

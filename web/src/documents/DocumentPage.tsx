@@ -80,7 +80,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
   return (
     <div className="kd-document" data-document-id={documentId}>
       {shown ? <DocumentHeader editor={data ? editor : null} documentId={documentId} doc={data} /> : null}
-      <DocumentChrome editor={editor} ready={Boolean(data)}>
+      <DocumentChrome editor={editor} documentId={documentId} ready={Boolean(data)}>
         <h1 style={hidden}>{title || t("page.editor_title")}</h1>
         {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
         <div hidden={!data}>

@@ -12,6 +12,7 @@ import { authStore } from "../../core/session/authStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { BillingSettingsSection, UsageSettingsSection } from "../../billing/index.ts";
+import { IntegrationsSettingsSection } from "../../citations/index.ts";
 import { closeSettingsModal, setSettingsModalTab, settingsDialog, type SettingsSection } from "../dialogs.ts";
 import { NotBuiltSection } from "./controls.tsx";
 import { GeneralSection } from "./GeneralSection.tsx";
@@ -42,7 +43,7 @@ const SECTIONS: Record<SettingsSection, ComponentType> = {
   formatting: notBuilt("settings.tab.formatting"),
   skills: notBuilt("settings.tab.skills"),
   memory: notBuilt("settings.tab.memory"),
-  integrations: notBuilt("settings.tab.integrations"),
+  integrations: IntegrationsSettingsSection,
   hotkeys: HotkeysSection,
   security: SecuritySection,
   privacy: PrivacySection,

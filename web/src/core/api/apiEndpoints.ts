@@ -158,6 +158,8 @@ export const apiEndpoints = {
     sampleContentStatus: "/v1/onboarding/sample-content/status",
     sampleContentReseed: "/v1/onboarding/sample-content/reseed",
     persona: "/v1/onboarding/persona",
+    checklist: "/v1/onboarding/checklist",
+    checklistReport: "/v1/onboarding/checklist/report",
   },
   setup: "/v1/setup",
   authorship: {
@@ -218,6 +220,13 @@ export const apiEndpoints = {
   },
   feedback: {
     root: "/v1/feedback",
+  },
+  research: {
+    sources: "/v1/research/sources",
+    source: (id: string) => `/v1/research/sources/${e(id)}`,
+    cite: (id: string) => `/v1/research/sources/${e(id)}/cite`,
+    retry: (id: string) => `/v1/research/sources/${e(id)}/retry`,
+    passages: (citationId: string) => `/v1/research/citations/${e(citationId)}/passages`,
   },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",

@@ -46,6 +46,7 @@ export const queryKeys = {
   onboarding: {
     all: ["onboarding"] as const,
     progress: ["onboarding", "progress"] as const,
+    checklist: ["onboarding", "checklist"] as const,
     sampleContentStatus: (id: string) => ["onboarding", "sample-content-status", id] as const,
   },
   plagiarism: {

@@ -41,6 +41,7 @@ import { Tooltip, Popover, PopoverAnchor, PopoverContent } from "../../ui/overla
 import { Button } from "../../ui/Button.tsx";
 import { clearFormatting, normalizeLinkUrl } from "./chromeRules.ts";
 import { notBuilt } from "./missing.ts";
+import { openCitationPicker } from "../citations/citationPickerStore.ts";
 import "./chrome.css";
 
 type Level = 1 | 2 | 3 | 4 | 5;
@@ -349,8 +350,8 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
               {t("editor.toolbar.horizontal_rule")}
             </Item>
           </ToolMenu>
-          <Tooltip label={notBuilt(t, t("editor.toolbar.cite"))}>
-            <button type="button" className="kc-tool kc-tool--text" aria-disabled="true" data-unavailable="" aria-label={t("editor.toolbar.cite_insert")}>
+          <Tooltip label={t("editor.toolbar.cite_insert")}>
+            <button type="button" className="kc-tool kc-tool--text" aria-label={t("editor.toolbar.cite_insert")} data-toolbar-cite="" onClick={() => openCitationPicker()}>
               <Quote size={15} aria-hidden="true" />
               <span>{t("editor.toolbar.cite")}</span>
             </button>

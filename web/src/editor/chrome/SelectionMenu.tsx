@@ -14,6 +14,13 @@ import { editorStore } from "../editorStore.ts";
 import { isSingleWord } from "../plainTextContent.ts";
 import { notBuilt } from "./missing.ts";
 import { openTool, shortcutLabel } from "./toolActions.ts";
+import { citeThisPrefill, openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
+
+function citeThis(text: string): void {
+  setCitationsActiveTab("cite");
+  openTool("citations");
+  openCitationPicker(citeThisPrefill(text));
+}
 
 export interface CapturedSelection {
   editor: Editor;
@@ -137,8 +144,12 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
           {on("citations") ? (
             <>
               <ContextMenu.Separator className="k-menu__separator" />
-              <Entry label={t("editor.selection_menu.cite_this")} onSelect={act("citations")} />
-              <Entry label={t("editor.selection_menu.references")} action="openReferences" onSelect={act("citations")} />
+              <Entry label={t("editor.selection_menu.cite_this")} onSelect={() => actOnCaptured(captured.current, () => citeThis(text))} />
+              <Entry
+                label={t("editor.selection_menu.references")}
+                action="openReferences"
+                onSelect={() => actOnCaptured(captured.current, () => (setCitationsActiveTab("refs"), openTool("citations")))}
+              />
             </>
           ) : null}
         </ContextMenu.Content>

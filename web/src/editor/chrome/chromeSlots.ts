@@ -2,6 +2,7 @@
 // status bar and views of the document inspector. An area registers its part once (at
 // import, or from its layout) and gets back the function that removes it.
 import type { ComponentType } from "react";
+import type { Editor } from "@tiptap/core";
 import { create } from "zustand";
 
 export interface StatusBarItem {
@@ -18,16 +19,28 @@ export interface InspectorView {
   Component: ComponentType<{ documentId: string }>;
 }
 
+/** Shown over the bottom of the editing surface of a loaded document (an area's review controls). */
+export interface SurfaceItem {
+  id: string;
+  Component: ComponentType<{ editor: Editor; documentId: string }>;
+}
+
 interface ChromeSlots {
   statusItems: readonly StatusBarItem[];
+  surfaceItems: readonly SurfaceItem[];
   inspectorViews: Readonly<Record<string, InspectorView>>;
 }
 
-export const chromeSlots = create<ChromeSlots>()(() => ({ statusItems: [], inspectorViews: {} }));
+export const chromeSlots = create<ChromeSlots>()(() => ({ statusItems: [], surfaceItems: [], inspectorViews: {} }));
 
 export function registerStatusBarItem(item: StatusBarItem): () => void {
   chromeSlots.setState((s) => ({ statusItems: [...s.statusItems.filter((i) => i.id !== item.id), item].sort((a, b) => a.order - b.order) }));
   return () => chromeSlots.setState((s) => ({ statusItems: s.statusItems.filter((i) => i !== item) }));
+}
+
+export function registerSurfaceItem(item: SurfaceItem): () => void {
+  chromeSlots.setState((s) => ({ surfaceItems: [...s.surfaceItems.filter((i) => i.id !== item.id), item] }));
+  return () => chromeSlots.setState((s) => ({ surfaceItems: s.surfaceItems.filter((i) => i !== item) }));
 }
 
 export function registerInspectorView(view: InspectorView): () => void {

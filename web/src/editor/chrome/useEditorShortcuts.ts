@@ -10,6 +10,7 @@ import { useToolFlags } from "../../core/flags/hooks.ts";
 import type { ModuleState } from "../../core/flags/moduleFlags.ts";
 import { openFind, selectedText } from "./find.ts";
 import { keysFor, MODULE_ACTIONS, openTool, toggleTool } from "./toolActions.ts";
+import { openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
 
 /** A target that takes typed text other than the editor: a field, a list or a select. */
 function isOtherField(target: EventTarget | null): boolean {
@@ -88,6 +89,15 @@ export function runEditorAction(action: string, editor: Editor | null, toolFlag:
     case "addToChat":
       openTool("cowriter");
       focusComposer();
+      return true;
+    case "openCitationPicker":
+      if (toolFlag("citations") === "off") return false;
+      openCitationPicker();
+      return true;
+    case "openReferences":
+      if (toolFlag("citations") === "off") return false;
+      setCitationsActiveTab("refs");
+      openTool("citations");
       return true;
     case "openSynonyms":
       // The synonym popover is not built: the key stays the writer's.

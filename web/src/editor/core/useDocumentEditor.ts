@@ -19,6 +19,8 @@ import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 import { authorshipEventCapture, sessionEvent, type CapturedEvent } from "../authorship/eventCapture.ts";
 import { newSessionId, useAuthorshipRecorder } from "../authorship/useAuthorshipRecorder.ts";
 import { useModuleFlags } from "../../core/flags/hooks.ts";
+import { CitationClusters } from "../citations/citationClusters.ts";
+import { BibliographyView } from "../citations/bibliographyView.ts";
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -48,6 +50,8 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
           SelectionTracker,
           InternalClipboard,
           kestroCowriterDiff,
+          CitationClusters,
+          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
           authorshipEventCapture.configure({ onEvent: (event) => recordEvent.current(event), sessionId: () => currentSession.current }),
         ],
       }),

@@ -12,6 +12,7 @@ import { KestroTable } from "./table.ts";
 import { DocumentImage } from "./nodes/documentImage.ts";
 import { Citation } from "./nodes/citation.ts";
 import { Bibliography } from "./nodes/bibliography.ts";
+import { CitationCommands } from "../citations/citationCommands.ts";
 import { Crossref } from "./nodes/crossref.ts";
 import { Footnotes, Footnote, FootnoteReference } from "./nodes/footnotes.ts";
 import { Comment } from "./marks/comment.ts";
@@ -85,6 +86,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TemplatePlaceholder,
     Citation,
     Bibliography,
+    CitationCommands,
     DocumentImage,
     ...(options.extra ?? []),
   ];

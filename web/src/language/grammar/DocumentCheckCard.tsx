@@ -1,18 +1,16 @@
 // The one-day pass offer shown once the free grammar fixes of a document run out (or
 // are about to): how many issues, how many free fixes are left, and the way to unlock.
-import { useEffect } from "react";
-import { useNavigate } from "react-router";
+import { Suspense, useEffect } from "react";
 import { X } from "lucide-react";
 import { trackEvent } from "../../core/analytics/analytics.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { Button } from "../../ui/Button.tsx";
-import { firstReviewStore, packUrl, reportOfferView, useBillingSwitches, usd } from "../../billing/index.ts";
+import { firstReviewStore, PassPurchaseButton, reportOfferView, useBillingSwitches, usd } from "../../billing/index.ts";
 import { FREE_FIXES, dismissOffer, documentCheckStore, usePassOffer, type GateDecision } from "./documentCheckGate.ts";
 
 export function DocumentCheckCard({ issues, gate }: { issues: number; gate: GateDecision }) {
   const t = useT();
-  const navigate = useNavigate();
   const pass = usePassOffer();
   const documentId = useEditorStore((s) => s.documentId);
   const requests = documentCheckStore((s) => s.requests);
@@ -52,17 +50,14 @@ export function DocumentCheckCard({ issues, gate }: { issues: number; gate: Gate
         {gate.locked ? t("document_check.free_used", { free: FREE_FIXES }) : t("document_check.free_left", { left: gate.freeLeft, free: FREE_FIXES })}
       </p>
       <p className="kg-muted">{t("document_check.body")}</p>
-      <Button
-        variant="warning"
-        size="sm"
-        disabled={!canPurchase}
-        onClick={() => {
-          trackEvent("document_check.offer_clicked", { issues, free_left: gate.freeLeft });
-          void navigate(packUrl(pass.id, { target: "checkout", source: "document_check" }));
-        }}
-      >
-        {t("document_check.cta", { price })}
-      </Button>
+      <Suspense fallback={<Button variant="warning" size="sm" disabled>{t("document_check.cta", { price })}</Button>}>
+        <PassPurchaseButton
+          pass={pass}
+          label={t("document_check.cta", { price })}
+          disabled={!canPurchase}
+          onStart={() => trackEvent("document_check.offer_clicked", { issues, free_left: gate.freeLeft })}
+        />
+      </Suspense>
       {!canPurchase ? <p className="kg-muted kg-small">{t("upgrade.checkout_not_built")}</p> : null}
     </section>
   );

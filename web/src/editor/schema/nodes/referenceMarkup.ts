@@ -12,8 +12,15 @@ export function isMaskedReference(reference: string): boolean {
 
 const ENTITIES: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", "#39": "'", nbsp: "\u00a0" };
 
+function codePoint(n: number): string {
+  return Number.isInteger(n) && n > 0 && n <= 0x10ffff && (n < 0xd800 || n > 0xdfff) ? String.fromCodePoint(n) : "";
+}
+
 function decodeEntities(text: string): string {
-  return text.replace(/&(amp|lt|gt|quot|apos|#39|nbsp);/g, (_, name: string) => ENTITIES[name] ?? "");
+  // One pass, so "&amp;#38;" reads as the text "&#38;" and is not decoded twice.
+  return text.replace(/&(?:(amp|lt|gt|quot|apos|#39|nbsp)|#(\d{1,7})|#x([0-9a-fA-F]{1,6}));/g, (_, name?: string, dec?: string, hex?: string) =>
+    name ? (ENTITIES[name] ?? "") : codePoint(dec ? Number(dec) : parseInt(hex!, 16)),
+  );
 }
 
 type Piece = string | { tag: string; children: Piece[] };

@@ -1,0 +1,18 @@
+import { describe, expect, it } from "vitest";
+import { migrateCowriterPreferences, normaliseCowriterPreferences } from "./cowriterStore.ts";
+
+describe("assistant preferences", () => {
+  it.each([
+    ["version 0 gains auto-accept off", { someOldField: 1 }, 0, { autoAccept: "off" }],
+    ["version 0 with a stray autoAccept still starts off", { autoAccept: "on" }, 0, { autoAccept: "off" }],
+    ["version 1 keeps the writer's choice", { autoAccept: "on" }, 1, { autoAccept: "on" }],
+    ["a damaged value falls back to off", { autoAccept: true }, 1, { autoAccept: "off" }],
+    ["nothing stored", null, 0, { autoAccept: "off" }],
+  ])("%s", (_name, stored, version, expected) => {
+    expect(migrateCowriterPreferences(stored, version)).toEqual(expected);
+  });
+
+  it("normalises what it loads", () => {
+    expect(normaliseCowriterPreferences({ autoAccept: "sometimes" })).toEqual({ autoAccept: "off" });
+  });
+});
