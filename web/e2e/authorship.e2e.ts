@@ -98,6 +98,13 @@ describe("authorship", () => {
     const certificateId = link.split("/").at(-1)!;
     await page.getByRole("button", { name: "Done" }).click();
 
+    // In the workspace, the certificate opens beside the panel's signed view of it.
+    await page.locator(".kta__cert").first().click();
+    await page.waitForURL(`**/certificates/${certificateId}`);
+    await page.locator(".kta__signature").getByText("Signature verified").waitFor(POLL);
+    await page.getByText("Secure ed25519 signature verified").waitFor(POLL);
+    if (shots) await page.screenshot({ path: path.join(shots, "certificate-workspace.png") });
+
     // Someone signed out opens the link; nothing of the editor loads.
     const reader = await (await e2e.newContext()).newPage();
     await reader.setViewportSize({ width: 1100, height: 1000 });

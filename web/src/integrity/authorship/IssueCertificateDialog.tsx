@@ -7,6 +7,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { Check, Link2, ShieldCheck, UserX } from "lucide-react";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { isApiError } from "../../core/api/apiError.ts";
+import { showErrorToast } from "../../core/api/errorToast.ts";
 import { useBrand } from "../../core/brand/BrandContext.tsx";
 import { useT } from "../../core/i18n/useT.ts";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
@@ -160,10 +161,11 @@ export function IssueCertificateDialog({
                     size="sm"
                     leadingIcon={<Link2 size={14} />}
                     onClick={() => {
-                      void navigator.clipboard
-                        ?.writeText(link)
-                        .then(() => setCopied(true))
-                        .catch(() => setCopied(false));
+                      const copy = navigator.clipboard?.writeText ? navigator.clipboard.writeText(link) : Promise.reject(new Error("no clipboard"));
+                      copy.then(
+                        () => setCopied(true),
+                        () => showErrorToast({ title: t("certificates.toast_copy_failed_title"), message: link }),
+                      );
                     }}
                   >
                     {copied ? "Copied" : "Copy link"}

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { useMatch, useNavigate } from "react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Tabs } from "radix-ui";
-import { BadgeCheck, CheckCircle2, Circle, Copy, ExternalLink, FileDown } from "lucide-react";
+import { CheckCircle2, Circle, Copy, ExternalLink, FileDown } from "lucide-react";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { apiErrorCode, apiErrorMessage } from "../../core/api/apiError.ts";
 import { showErrorToast } from "../../core/api/errorToast.ts";
@@ -478,7 +478,7 @@ function CertificatePanel({ certificateId }: { certificateId: string }) {
         </Tabs.List>
         <Tabs.Content value="certificate" className="kta__tab">
           <p className="kta__signature" data-valid={valid ? "" : undefined} role="status">
-            {valid ? <BadgeCheck size={14} aria-hidden="true" /> : null} {status}
+            {status}
           </p>
           <MetricsView data={certificateMetricsView(record)} />
         </Tabs.Content>
