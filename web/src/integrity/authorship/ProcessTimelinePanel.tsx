@@ -88,6 +88,19 @@ function useOpenTab(): [PanelTab, (tab: PanelTab) => void] {
   ];
 }
 
+function PanelTabs({ tab, onChange, children }: { tab: PanelTab; onChange: (tab: PanelTab) => void; children: React.ReactNode }) {
+  const t = useT();
+  return (
+    <Tabs.Root value={tab} onValueChange={(v) => onChange(v as PanelTab)}>
+      <Tabs.List className="kta__tabs">
+        <Tabs.Trigger value="certificate">{t("authorship.tab_certificate")}</Tabs.Trigger>
+        <Tabs.Trigger value="checklist">{t("authorship.tab_checklist")}</Tabs.Trigger>
+      </Tabs.List>
+      {children}
+    </Tabs.Root>
+  );
+}
+
 function Hero({ metric, tone, label, caption, description, stats, control, action }: {
   metric: string;
   tone: "success" | "warning" | "error" | "neutral";
@@ -396,11 +409,7 @@ function DocumentPanel({ documentId }: { documentId: string }) {
   return (
     <div className="kta">
       {hero}
-      <Tabs.Root value={tab} onValueChange={(v) => setTab(v as PanelTab)}>
-        <Tabs.List className="kta__tabs">
-          <Tabs.Trigger value="certificate">{t("authorship.tab_certificate")}</Tabs.Trigger>
-          <Tabs.Trigger value="checklist">{t("authorship.tab_checklist")}</Tabs.Trigger>
-        </Tabs.List>
+      <PanelTabs tab={tab} onChange={setTab}>
         <Tabs.Content value="certificate" className="kta__tab">
           {!recording ? (
             <p className="kta__empty">{t("authorship.timeline.recording_off")}</p>
@@ -416,7 +425,7 @@ function DocumentPanel({ documentId }: { documentId: string }) {
         <Tabs.Content value="checklist" className="kta__tab">
           <ChecklistTab documentId={documentId} checklist={list} failed={checklist.isError} save={save} />
         </Tabs.Content>
-      </Tabs.Root>
+      </PanelTabs>
       <IssueCertificateDialog open={issuing} onOpenChange={setIssuing} documentId={documentId} currentTier={isTier(verdict?.tier) ? (verdict!.tier as Tier) : null} />
     </div>
   );
@@ -471,11 +480,7 @@ function CertificatePanel({ certificateId }: { certificateId: string }) {
           </div>
         }
       />
-      <Tabs.Root value={tab} onValueChange={(v) => setTab(v as PanelTab)}>
-        <Tabs.List className="kta__tabs">
-          <Tabs.Trigger value="certificate">{t("authorship.tab_certificate")}</Tabs.Trigger>
-          <Tabs.Trigger value="checklist">{t("authorship.tab_checklist")}</Tabs.Trigger>
-        </Tabs.List>
+      <PanelTabs tab={tab} onChange={setTab}>
         <Tabs.Content value="certificate" className="kta__tab">
           <p className="kta__signature" data-valid={valid ? "" : undefined} role="status">
             {status}
@@ -506,7 +511,7 @@ function CertificatePanel({ certificateId }: { certificateId: string }) {
             </>
           )}
         </Tabs.Content>
-      </Tabs.Root>
+      </PanelTabs>
     </div>
   );
 }
