@@ -583,5 +583,8 @@ export function registerAuthorship(app: StandIn): void {
     const documentId = ctx.url.searchParams.get("documentId");
     ctx.send(200, { events: [...state(app).events.values()].filter((e) => !documentId || e.documentId === documentId) });
   });
+  // A local build whose page the stand-in does not serve (the desktop shell) takes the
+  // stand-in's own origin for the marketing site.
+  app.route("GET", KEY_BUNDLE_PATH, (ctx) => ctx.send(200, keyBundle(app), { "access-control-allow-origin": "*" }));
   app.route("GET", "/__control/authorship/marketing", (ctx) => ctx.send(200, { origin: marketingOrigin(app) }));
 }

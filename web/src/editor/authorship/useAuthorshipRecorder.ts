@@ -16,7 +16,10 @@ const SURFACE_VERSION = env.VITE_APP_VERSION?.trim() || "0.0.0-dev";
  * The unload upload: a keep-alive POST that outlives the page. False when it could not
  * start (no fetch, signed out, the call threw), so the caller tries an ordinary POST.
  */
-export function sendEventsOnUnload(events: AuthorshipEvent[], fetchImpl: typeof fetch | undefined = globalThis.fetch): boolean {
+export function sendEventsOnUnload(
+  events: AuthorshipEvent[],
+  fetchImpl: typeof fetch | null = typeof globalThis.fetch === "function" ? globalThis.fetch.bind(globalThis) : null,
+): boolean {
   if (events.length === 0) return true;
   const token = authStore.getState().accessToken;
   if (typeof fetchImpl !== "function" || !token) return false;

@@ -96,17 +96,24 @@ export function verifyPageUrl(certificateId: string, origin: string = typeof loc
 }
 
 /**
- * A local run (the app on loopback talking to a loopback server) learns the marketing
- * stand-in's origin from the page; anywhere else the build's setting is the only one.
+ * A local build (its server on loopback) has no marketing site of its own: the local
+ * server plays it. A page served by it names the origin it uses; the desktop shell,
+ * whose page is not served by it, uses the server's own origin.
  */
 function localMarketingOrigin(apiBase: string): string | null {
-  if (typeof document === "undefined" || typeof location === "undefined") return null;
   const api = hostOf(apiBase);
-  if (!api || !LOOPBACK.has(api) || !LOOPBACK.has(location.hostname)) return null;
-  const value = document.querySelector<HTMLMetaElement>('meta[name="kestro-local-marketing-origin"]')?.content ?? "";
+  if (!api || !LOOPBACK.has(api)) return null;
+  if (typeof document !== "undefined" && typeof location !== "undefined" && LOOPBACK.has(location.hostname)) {
+    const value = document.querySelector<HTMLMetaElement>('meta[name="kestro-local-marketing-origin"]')?.content ?? "";
+    try {
+      const url = new URL(value);
+      if ((url.protocol === "http:" || url.protocol === "https:") && LOOPBACK.has(url.hostname)) return url.origin;
+    } catch {
+      // No usable hint: the server's own origin below.
+    }
+  }
   try {
-    const url = new URL(value);
-    return (url.protocol === "http:" || url.protocol === "https:") && LOOPBACK.has(url.hostname) ? url.origin : null;
+    return new URL(apiBase).origin;
   } catch {
     return null;
   }
