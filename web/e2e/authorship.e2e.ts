@@ -161,6 +161,27 @@ describe("authorship", () => {
       .toBe("xyz");
   });
 
+  it("the account default: switching it on asks first, then new documents record from the start", async () => {
+    const { session } = await seedUserSession(e2e.baseUrl);
+    const page = await (await e2e.newContext()).newPage();
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await installSession(page, e2e.baseUrl, session);
+    await page.goto(`${e2e.baseUrl}/settings?tab=privacy`);
+    const toggle = page.getByRole("switch", { name: "Auto-record new documents" });
+    await toggle.waitFor(POLL);
+    expect(await toggle.getAttribute("aria-checked")).toBe("false");
+    await toggle.click();
+    await page.getByRole("alertdialog", { name: "Turn on Authorship Protection?" }).waitFor(POLL);
+    await page.getByRole("button", { name: "I understand — turn on" }).click();
+    await page.getByText("Authorship Protection enabled").first().waitFor(POLL);
+    await expect.poll(() => toggle.getAttribute("aria-checked"), POLL).toBe("true");
+    await page.getByText("New documents start recording your writing automatically.", { exact: false }).waitFor(POLL);
+    if (shots) await page.screenshot({ path: path.join(shots, "settings-authorship.png") });
+
+    await page.goto(`${e2e.baseUrl}/documents/new`);
+    await page.getByRole("button", { name: /Authorship recording: on/ }).waitFor(POLL);
+  });
+
   it("an unknown certificate says it does not exist", async () => {
     const reader = await e2e.newPage();
     await reader.goto(`${e2e.baseUrl}/verify/${encodeURIComponent("no-such/cert")}`);
