@@ -5,6 +5,7 @@ import { registerHealth } from "./health.ts";
 import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
+import { registerParaphrase } from "./paraphrase.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
@@ -33,6 +34,7 @@ export function registerAreas(app: StandIn): void {
   registerFlags(app);
   registerDocuments(app);
   registerOverlay(app);
+  registerParaphrase(app);
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);

@@ -2,14 +2,13 @@
 // and the exchange live in the identity area, the quota in the billing area): its
 // refresh, the billing portal link it shows (its checkout is the checkout area's), and
 // the writing services it calls (the grammar check is the grammar area's, translation
-// the translate area's). The overlay
+// the translate area's, paraphrase the paraphrase area's). The overlay
 // reads the success envelope `{data}` and an error body with top-level `code` and
 // `message`; errors here also carry the nested `{error: {code, message}}` form the web
 // front end reads.
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
-import { PARAPHRASES } from "./overlayPhrases.ts";
 
 interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
@@ -54,18 +53,6 @@ export function registerOverlay(app: StandIn): void {
     if (!user) return;
     if (user.plan === "free") return ctx.ok({ message: "No subscription to manage." });
     ctx.ok({ url: `${app.origin}/__fake-portal/${user.id}` });
-  });
-
-  app.route("POST", "/v1/paraphrase", (ctx) => {
-    if (!authed(ctx)) return;
-    const body = record(ctx.body) ?? {};
-    const source = text(body, "text");
-    const mode = text(body, "mode");
-    if (!source || !mode) return failOverlay(ctx, 400, "VALIDATION_ERROR", "text and mode are required.");
-    const scripted = PARAPHRASES[source.trim().toLowerCase()];
-    if (scripted) return ctx.ok({ variants: [{ text: scripted, changes_count: 1 }] });
-    const rewritten = mode === "formal" ? source.replace(/\bcan't\b/g, "cannot").replace(/\bdon't\b/g, "do not") : source;
-    ctx.ok({ variants: [{ text: rewritten === source ? `${source} (${mode})` : rewritten, changes_count: 1 }] });
   });
 
   app.route("POST", "/v1/me/vocab/save", (ctx) => {
