@@ -4,7 +4,10 @@ import { defineModule } from "../core/features/defineModule.ts";
 import { GrammarHost } from "./grammar/GrammarHost.tsx";
 import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
-import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
+import { registerInspectorView, registerStatusBarItem, registerToolAction } from "../editor/chrome/chromeSlots.ts";
+import { paraphraseSnapshot, requestParaphraseRun } from "./paraphrase/paraphraseStore.ts";
+import { openSynonymPopover } from "./paraphrase/synonymPopover.ts";
+import { SynonymPopoverHost } from "./paraphrase/SynonymPopover.tsx";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
@@ -30,10 +33,16 @@ const translateModule = defineModule({
   rail: { group: "tools", order: 10 },
 });
 
+// The paraphrase keys and menu entries hand the selection to the panel; "Shorten" in the concise mode.
+registerToolAction("openParaphrase", (editor) => (requestParaphraseRun(paraphraseSnapshot(editor)), true));
+registerToolAction("shortenSelection", (editor) => (requestParaphraseRun(paraphraseSnapshot(editor, "concise")), true));
+registerToolAction("openSynonyms", (editor) => openSynonymPopover("hotkey", editor));
+
 const paraphraseModule = defineModule({
   id: "paraphrase",
   titleKey: "module.paraphrase",
   icon: PenLine,
+  panel: () => import("./paraphrase/ParaphrasePanel.tsx").then((m) => m.default),
   highlightLayer: "style",
   hotkey: { action: "openParaphrase", keys: "Mod+Shift+P" },
   surfaces: ["none", "document", "search", "cowriter", "other"],
@@ -53,6 +62,6 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker, readability and inline translation follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost],
+  // The grammar checker, readability, inline translation and the synonym popover follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost, SynonymPopoverHost],
 });

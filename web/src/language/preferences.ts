@@ -3,7 +3,7 @@
 // paraphrase style. Stored with the other preferences under their long-standing names.
 import { createPreferenceStore, pref } from "../core/preferences/preferences.ts";
 
-export const PARAPHRASE_MODES = ["standard", "academic", "formal", "casual", "concise", "humanize"] as const;
+export const PARAPHRASE_MODES = ["standard", "academic", "formal", "casual", "concise", "expand", "humanize"] as const;
 export type ParaphraseMode = (typeof PARAPHRASE_MODES)[number];
 
 export const REPLACE_BEHAVIORS = ["manual", "auto"] as const;

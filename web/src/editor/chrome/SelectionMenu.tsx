@@ -13,6 +13,7 @@ import { Tooltip } from "../../ui/overlays.tsx";
 import { editorStore } from "../editorStore.ts";
 import { isSingleWord } from "../plainTextContent.ts";
 import { notBuilt } from "./missing.ts";
+import { runToolAction, toolActionHandlers } from "./chromeSlots.ts";
 import { openTool, shortcutLabel } from "./toolActions.ts";
 import { citeThisPrefill, openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
 
@@ -111,6 +112,13 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
   const runtime = useRuntimeConfig();
   const on = (tool: string) => flags[tool] !== "off";
   const act = (moduleId: string) => () => actOnCaptured(captured.current, () => openTool(moduleId));
+  // Opens the tool's panel and lets the tool take the re-selected passage (and a mode) for the action.
+  const actWith = (moduleId: string, action: string) => () =>
+    actOnCaptured(captured.current, (c) => {
+      openTool(moduleId);
+      runToolAction(action, c.editor);
+    });
+  const synonymsBuilt = toolActionHandlers((s) => "openSynonyms" in s.handlers);
   const text = captured.current?.text ?? "";
 
   return (
@@ -132,12 +140,18 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
             </>
           ) : null}
           {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
-          <Entry label={t("editor.selection_menu.learn")} unavailable={notBuilt(t, t("editor.selection_menu.learn"))} />
-          {on("paraphrase") ? <Entry label={t("editor.selection_menu.paraphrase")} action="openParaphrase" onSelect={act("paraphrase")} /> : null}
-          {runtime.synonymsEnabled && isSingleWord(text.trim()) ? (
-            <Entry label={t("editor.selection_menu.synonyms")} action="openSynonyms" unavailable={notBuilt(t, t("editor.selection_menu.synonyms"))} />
+          {/* Learn adds the word to the vocabulary trainer, which is not built yet. */}
+          <Entry label={t("editor.selection_menu.learn")} unavailable={notBuilt(t, t("vocabulary.title"))} />
+          {on("paraphrase") ? <Entry label={t("editor.selection_menu.paraphrase")} action="openParaphrase" onSelect={actWith("paraphrase", "openParaphrase")} /> : null}
+          {runtime.synonymsEnabled && on("paraphrase") && isSingleWord(text.trim()) ? (
+            <Entry
+              label={t("editor.selection_menu.synonyms")}
+              action="openSynonyms"
+              onSelect={synonymsBuilt ? () => actOnCaptured(captured.current, (c) => runToolAction("openSynonyms", c.editor)) : undefined}
+              unavailable={synonymsBuilt ? undefined : notBuilt(t, t("editor.selection_menu.synonyms"))}
+            />
           ) : null}
-          {on("paraphrase") ? <Entry label={t("editor.selection_menu.shorten")} action="shortenSelection" onSelect={act("paraphrase")} /> : null}
+          {on("paraphrase") ? <Entry label={t("editor.selection_menu.shorten")} action="shortenSelection" onSelect={actWith("paraphrase", "shortenSelection")} /> : null}
           {pageFlags.search_surface !== "off" ? (
             <Entry label={t("search.cite.find_sources")} unavailable={notBuilt(t, t("search.cite.find_sources"))} />
           ) : null}

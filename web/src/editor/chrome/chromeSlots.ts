@@ -55,3 +55,28 @@ export function registerInspectorView(view: InspectorView): () => void {
 
 /** The citation records of the open document, as the citations area knows them (none until it says). */
 export const citationRecordsStore = create<{ documentId: string | null; recordIds: readonly string[] }>()(() => ({ documentId: null, recordIds: [] }));
+
+/**
+ * What a writing tool does for one of the editor's actions (a key or a selection-menu
+ * entry) beyond opening its panel: hand over the selection, open a popover. Returns
+ * false when it did nothing, so the key stays the writer's.
+ */
+export type ToolActionHandler = (editor: Editor | null) => boolean;
+
+export const toolActionHandlers = create<{ handlers: Readonly<Record<string, ToolActionHandler>> }>()(() => ({ handlers: {} }));
+
+export function registerToolAction(action: string, handler: ToolActionHandler): () => void {
+  toolActionHandlers.setState((s) => ({ handlers: { ...s.handlers, [action]: handler } }));
+  return () =>
+    toolActionHandlers.setState((s) => {
+      if (s.handlers[action] !== handler) return s;
+      const { [action]: _gone, ...rest } = s.handlers;
+      return { handlers: rest };
+    });
+}
+
+/** Runs the registered handler of an action: undefined when none is registered. */
+export function runToolAction(action: string, editor: Editor | null): boolean | undefined {
+  const handler = toolActionHandlers.getState().handlers[action];
+  return handler ? handler(editor) : undefined;
+}

@@ -11,6 +11,7 @@ import type { ModuleState } from "../../core/flags/moduleFlags.ts";
 import { openFind, selectedText } from "./find.ts";
 import { keysFor, MODULE_ACTIONS, openTool, toggleTool } from "./toolActions.ts";
 import { openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
+import { runToolAction } from "./chromeSlots.ts";
 
 /** A target that takes typed text other than the editor: a field, a list or a select. */
 function isOtherField(target: EventTarget | null): boolean {
@@ -100,12 +101,15 @@ export function runEditorAction(action: string, editor: Editor | null, toolFlag:
       openTool("citations");
       return true;
     case "openSynonyms":
-      // The synonym popover is not built: the key stays the writer's.
-      return false;
+      // Only in an editor the writer can change; without the popover the key stays the writer's.
+      if (toolFlag("paraphrase") === "off" || !editor?.isEditable) return false;
+      return runToolAction("openSynonyms", editor) ?? false;
     default: {
       const moduleId = MODULE_ACTIONS[action];
       if (!moduleId || toolFlag(moduleId) === "off") return false;
       openTool(moduleId);
+      // The tool takes what it needs from the editor (the selection, a mode) once its panel is asked for.
+      runToolAction(action, editor);
       return true;
     }
   }
