@@ -15,10 +15,15 @@ import { registerGrammar } from "./grammar.ts";
 import { registerTranslate } from "./translate.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerNotifications } from "./notifications.ts";
+import { registerBeta } from "./beta.ts";
+import { registerFeedback } from "./feedback.ts";
 import { registerChecklist } from "./checklist.ts";
 import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
+import { registerAutocomplete } from "./autocomplete.ts";
+import { registerDocumentContent } from "./documentContent.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -36,8 +41,13 @@ export function registerAreas(app: StandIn): void {
   registerTranslate(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerNotifications(app);
+  registerBeta(app);
+  registerFeedback(app);
   registerChecklist(app);
   registerCitations(app);
   registerResearch(app);
   registerReferenceManagers(app);
+  registerAutocomplete(app);
+  registerDocumentContent(app);
 }

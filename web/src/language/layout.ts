@@ -4,8 +4,9 @@ import { defineModule } from "../core/features/defineModule.ts";
 import { GrammarHost } from "./grammar/GrammarHost.tsx";
 import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
+import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
+import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
-import { registerInspectorView } from "../editor/chrome/chromeSlots.ts";
 import { Suspense, createElement, lazy } from "react";
 
 // The inspector's Readability tab; its code loads when the tab first shows.
@@ -14,6 +15,9 @@ registerInspectorView({
   id: "readability",
   Component: () => createElement(Suspense, { fallback: null }, createElement(ReadabilityTab)),
 });
+
+// The inline-suggestions switch, after the counts.
+registerStatusBarItem({ id: "suggestions", order: 90, Component: SuggestionsStatus });
 
 const translateModule = defineModule({
   id: "translate",

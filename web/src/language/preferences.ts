@@ -17,7 +17,8 @@ export const languagePreferences = createPreferenceStore({
   translatorReplaceBehavior: pref.oneOf(REPLACE_BEHAVIORS, "manual"),
   translatorShiftHoverEnabled: pref.boolean(true),
   translatorDoubleClickEnabled: pref.boolean(true),
-  autocompleteEnabled: pref.boolean(false),
+  // On until the writer turns it off; the server's switch decides whether it runs at all.
+  autocompleteEnabled: pref.boolean(true),
   autocompleteCiteLibrary: pref.boolean(true),
   paraphraseDefaultMode: pref.oneOf<ParaphraseMode>(PARAPHRASE_MODES, "standard"),
 });

@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 41 entries with 220 leaves, every fixed path under /v1", () => {
+  it("has 44 entries with 230 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -41,8 +41,8 @@ describe("endpoint registry", () => {
       }
     };
     visit(apiEndpoints);
-    expect(Object.keys(apiEndpoints)).toHaveLength(41);
-    expect(leaves).toBe(220);
+    expect(Object.keys(apiEndpoints)).toHaveLength(44);
+    expect(leaves).toBe(230);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {
