@@ -133,6 +133,11 @@ export class InlineTranslator {
     this.refreshRuns();
   }
 
+  /** Rescans the native runs (the word lists behind the scores have just arrived). */
+  refresh(): void {
+    if (!this.disposed) this.refreshRuns();
+  }
+
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
