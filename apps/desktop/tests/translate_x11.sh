@@ -25,9 +25,10 @@ poll 300 loaded || fail "the document did not open"
 sleep 2
 
 # Shift over an English word: a card at once. The second paragraph is "house" over
-# several lines, so a point a little under the first line lands on one.
+# five lines, so a point well under the first line lands on one, with or without the
+# banner above the text.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 158 + 70))
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 278))
 sleep 0.8
 hovered_plainly() { asked house en; }
 hovered_plainly && fail "a plain hover over an English word asked for a translation"
@@ -40,7 +41,7 @@ echo "Shift over house: card opened"
 
 
 # The caret at the end of the first line, then a Spanish word and a space.
-xdotool mousemove --sync $((X + WIDTH / 3)) $((Y + 158)) click 1
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 278)) click 1
 sleep 0.3
 xdotool key --clearmodifiers ctrl+Home End
 xdotool type --delay 60 " casa "
