@@ -2,6 +2,7 @@
 // it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
 // desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
 // types into it through XTest, timed by the app's benchmark probe.
+import { nextPaint } from "./nextPaint.ts";
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -13,7 +14,11 @@ import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/au
 import type { DocumentRecord } from "../src/core/documents/documentTypes.ts";
 import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
-import { generateDocument } from "./generatedDocument.ts";
+import { generateDocument, withCitations } from "./generatedDocument.ts";
+import { CitationClusters } from "../src/editor/citations/citationClusters.ts";
+import { BibliographyView } from "../src/editor/citations/bibliographyView.ts";
+import { syncBibliography } from "../src/citations/documentSync.ts";
+import "../src/citations/citations.css";
 import "../src/app/bench/writerBenchProbe.ts";
 import { GrammarController, type GrammarDeps } from "../src/language/grammar/grammarController.ts";
 import { readabilityStore, followReadability } from "../src/language/readability/readabilityStore.ts";
@@ -122,15 +127,6 @@ function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): A
   };
 }
 
-function nextPaint(): Promise<number> {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now());
-      channel.port2.postMessage(null);
-    });
-  });
-}
 
 const latencies: number[] = [];
 
@@ -150,6 +146,7 @@ async function open(
   paste = false,
   languageTools = false,
   inlineTranslation = false,
+  citations = 0,
 ): Promise<{ openMs: number; words: number }> {
   stopLanguageTools?.();
   stopLanguageTools = null;
@@ -165,11 +162,13 @@ async function open(
   const element = document.createElement("div");
   element.className = "kestro-editor-surface";
   root.appendChild(element);
-  const html = generateDocument(words);
+  const cited = citations > 0 ? withCitations(generateDocument(words), citations) : null;
+  const html = cited ? cited.html : generateDocument(words);
   const start = performance.now();
   editor = new Editor({
     element,
-    extensions: createEditorExtensions({ extra: [SelectionTracker] }),
+    // With citations, the citation views of the workspace: clusters and the bibliography.
+    extensions: createEditorExtensions({ extra: cited ? [SelectionTracker, CitationClusters, BibliographyView] : [SelectionTracker] }),
     content: "<p></p>",
     parseOptions: PARSE_OPTIONS,
     editable: false,
@@ -216,6 +215,12 @@ async function open(
       // The first save of the pasted text goes out 2 s later and takes its time: wait it out.
       await new Promise((r) => setTimeout(r, 2600));
     }
+  }
+  if (cited && editor) {
+    // The bibliography sync compares the list after every change, as the citations area does.
+    const list = { format: "APA7", references: cited.references, redacted: false };
+    const target = editor;
+    target.on("update", () => syncBibliography(target, list));
   }
   await Promise.resolve();
   const end = await nextPaint();

@@ -26,3 +26,27 @@ export function generateDocument(words: number, title = "Generated benchmark doc
   }
   return html;
 }
+
+/**
+ * The same document citing `count` sources' worth of citations: one citation at the end
+ * of every n-th paragraph (some of them side by side, as clusters), and a bibliography
+ * of the cited sources at the end.
+ */
+export function withCitations(html: string, count: number, sources = 50): { html: string; references: string[] } {
+  const paragraphs = html.split("</p>").length - 1;
+  const every = Math.max(1, Math.floor(paragraphs / count));
+  let seen = 0;
+  let placed = 0;
+  const cite = (i: number) => `<span data-kestro-citation="src-${i % sources}" data-cite-format="APA7">(Author${i % sources}, ${2000 + (i % 24)})</span>`;
+  const out = html.replace(/\.<\/p>/g, (end) => {
+    seen++;
+    if (placed >= count || seen % every !== 0) return end;
+    placed++;
+    // Every fifth one stands beside another: a cluster.
+    const extra = placed % 5 === 0 && placed < count ? ` ${cite(++placed)}` : "";
+    return ` ${cite(placed)}${extra}${end}`;
+  });
+  const references = Array.from({ length: sources }, (_, i) => `Author${i}, A. (${2000 + (i % 24)}). <i>Study ${i} of academic writing</i>. Journal of Writing, ${i + 1}(2), 10–20.`);
+  const aside = `<aside data-kestro-bibliography="true" data-cite-format="APA7" data-cite-references="${JSON.stringify(references).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "\\u003c").replace(/>/g, "\\u003e")}"></aside>`;
+  return { html: out + aside, references };
+}

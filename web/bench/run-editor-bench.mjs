@@ -48,6 +48,8 @@ const bare = process.env.KESTRO_BENCH_BARE === "plain" ? "plain" : process.env.K
 const languageTools = process.env.KESTRO_BENCH_LANGUAGE === "1";
 const inlineTranslation = process.env.KESTRO_BENCH_TRANSLATE === "1";
 const pauseEvery = Number(process.env.KESTRO_BENCH_PAUSE_EVERY ?? 0);
+// KESTRO_BENCH_CITATIONS=<n>: the documents also carry n citations and a bibliography.
+const citations = Number(process.env.KESTRO_BENCH_CITATIONS ?? 0);
 const cases = (process.env.KESTRO_BENCH_CASES ?? "5000,50000,1mb-paste").split(",").map((c) => c.trim());
 for (const name of cases) {
   const mb = /^(\d+(?:\.\d+)?)mb(-paste)?$/.exec(name);
@@ -55,7 +57,7 @@ for (const name of cases) {
   const words = mb ? await page.evaluate((bytes) => window.kestroBench.wordsForBytes(bytes), Number(mb[1]) * 1_000_000) : Number(name);
   const opens = [];
   for (let i = 0; i < (paste ? 1 : 3); i++) {
-    opens.push((await page.evaluate(([w, b, p, l, t]) => window.kestroBench.open(w, b, p, l, t), [words, bare, paste, languageTools, inlineTranslation])).openMs);
+    opens.push((await page.evaluate(([w, b, p, l, t, c]) => window.kestroBench.open(w, b, p, l, t, c), [words, bare, paste, languageTools, inlineTranslation, citations])).openMs);
   }
   const text = "typing in a long document ";
   for (let i = 0; i < KEYS; i++) {
@@ -83,7 +85,7 @@ for (const name of cases) {
 }
 for (const r of results) {
   console.log(
-    `${r.name} (${r.words} words, counted ${r.counted}${languageTools ? `, ${r.highlights} grammar highlights, grade ${r.grade}` : ""}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
+    `${r.name} (${r.words} words${citations ? `, ${citations} citations and a bibliography` : ""}, counted ${r.counted}${languageTools ? `, ${r.highlights} grammar highlights, grade ${r.grade}` : ""}): key to paint p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms, max ${r.max.toFixed(1)} ms over ${r.keys} keys; editor work per key p50 ${r.workP50.toFixed(1)} ms, p95 ${r.workP95.toFixed(1)} ms; open ${r.openMedian.toFixed(0)} ms`,
   );
 }
 if (process.env.KESTRO_BENCH_JSON) fs.writeFileSync(process.env.KESTRO_BENCH_JSON, JSON.stringify({ keysPerDocument: KEYS, results }, null, 2));

@@ -191,3 +191,17 @@ export async function selectProseText(page: Page, text: string): Promise<void> {
   }, text);
   await page.waitForTimeout(50);
 }
+
+/** A fresh signed-in writer with one document of `content`, and a page open on it, ready to type. */
+export async function openSeededDocument(e2e: E2E, content: string, title = "Essay"): Promise<{ id: string; email: string; page: Page }> {
+  const { email, session } = await seedUserSession(e2e.baseUrl);
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title, content }] })).json()) as {
+    documents: Array<{ id: string }>;
+  };
+  const id = seeded.documents[0]!.id;
+  const page = await e2e.newPage();
+  await installSession(page, e2e.baseUrl, session);
+  await page.goto(`${e2e.baseUrl}/documents/${id}`);
+  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  return { id, email, page };
+}

@@ -19,11 +19,13 @@ import { registerNotifications } from "./notifications.ts";
 import { registerBeta } from "./beta.ts";
 import { registerFeedback } from "./feedback.ts";
 import { registerChecklist } from "./checklist.ts";
+import { registerComments } from "./comments.ts";
 import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
+import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -45,9 +47,11 @@ export function registerAreas(app: StandIn): void {
   registerBeta(app);
   registerFeedback(app);
   registerChecklist(app);
+  registerComments(app);
   registerCitations(app);
   registerResearch(app);
   registerReferenceManagers(app);
   registerAutocomplete(app);
   registerDocumentContent(app);
+  registerAuthorship(app);
 }

@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 44 entries with 230 leaves, every fixed path under /v1", () => {
+  it("has 45 entries with 233 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -41,8 +41,8 @@ describe("endpoint registry", () => {
       }
     };
     visit(apiEndpoints);
-    expect(Object.keys(apiEndpoints)).toHaveLength(44);
-    expect(leaves).toBe(230);
+    expect(Object.keys(apiEndpoints)).toHaveLength(45);
+    expect(leaves).toBe(233);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {

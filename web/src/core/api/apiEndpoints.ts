@@ -160,6 +160,11 @@ export const apiEndpoints = {
     checklist: "/v1/onboarding/checklist",
     checklistReport: "/v1/onboarding/checklist/report",
   },
+  comments: {
+    threads: (documentId: string) => `/v1/documents/${e(documentId)}/comment-threads`,
+    thread: (threadId: string) => `/v1/comment-threads/${e(threadId)}`,
+    replies: (threadId: string) => `/v1/comment-threads/${e(threadId)}/comments`,
+  },
   setup: "/v1/setup",
   authorship: {
     eventsBatch: "/v1/authorship/events/batch",

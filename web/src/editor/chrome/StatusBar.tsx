@@ -3,7 +3,7 @@
 // switches on the right. Counts come from the editor store, which follows typing
 // after pauses, so the bar never works per key.
 import { useMemo } from "react";
-import { FileStack, Layers, PenLine, Tags } from "lucide-react";
+import { FileStack, Layers, Tags } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../../core/i18n/useT.ts";
 import { useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
@@ -157,7 +157,6 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
       </div>
       <div className="kc-status__switches">
         <LayersPopover />
-        {pageFlags.suggestions !== "off" ? <NotBuiltSwitch label={t("editor.suggesting.toggle")} icon={PenLine} /> : null}
         {pageFlags.page_view === "on" ? <ViewModeSwitch /> : null}
         <NotBuiltSwitch label={t("editor.chrome.projects_tags")} icon={Tags} />
       </div>
