@@ -2,6 +2,7 @@
 // it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
 // desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
 // types into it through XTest, timed by the app's benchmark probe.
+import { nextPaint } from "./nextPaint.ts";
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -21,6 +22,7 @@ import "../src/citations/citations.css";
 import "../src/app/bench/writerBenchProbe.ts";
 import { GrammarController, type GrammarDeps } from "../src/language/grammar/grammarController.ts";
 import { readabilityStore, followReadability } from "../src/language/readability/readabilityStore.ts";
+import { InlineTranslator } from "../src/language/translate/inlineTranslator.ts";
 
 /** Words of the generated text that make about `bytes` bytes of stored HTML. */
 function wordsForBytes(bytes: number): number {
@@ -31,6 +33,23 @@ function wordsForBytes(bytes: number): number {
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
 let stopLanguageTools: (() => void) | null = null;
+let stopTranslation: (() => void) | null = null;
+
+/**
+ * Inline translation as the workspace runs it for a Spanish writer of English: the
+ * native-run scan after every change and the typed-word and sentence checks, with
+ * answers given in the page after 30 ms.
+ */
+function startInlineTranslation(target: Editor): () => void {
+  const translator = new InlineTranslator(target, {
+    translate: (request) =>
+      new Promise((resolve) => setTimeout(() => resolve({ detected_language: "es", request_type: request.request_type, variants: [{ text: "house", synonyms: [], register: "neutral" }] }), 30)),
+    settings: () => ({ native: "es", target: "en", tooltips: true, typing: true, sentences: true, shiftHover: true, doubleClick: true, autoReplace: false, layerOn: true }),
+    grammarActive: () => false,
+    openInPanel: () => {},
+  });
+  return () => translator.dispose();
+}
 
 /**
  * The grammar checker and the readability analysis as the workspace runs them while the
@@ -108,15 +127,6 @@ function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): A
   };
 }
 
-function nextPaint(): Promise<number> {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now());
-      channel.port2.postMessage(null);
-    });
-  });
-}
 
 const latencies: number[] = [];
 
@@ -135,10 +145,13 @@ async function open(
   bare: boolean | "plain" = false,
   paste = false,
   languageTools = false,
+  inlineTranslation = false,
   citations = 0,
 ): Promise<{ openMs: number; words: number }> {
   stopLanguageTools?.();
   stopLanguageTools = null;
+  stopTranslation?.();
+  stopTranslation = null;
   autosave?.dispose();
   autosave = null;
   controller?.dispose();
@@ -216,6 +229,7 @@ async function open(
     // The first check and analysis of the whole text land before typing starts.
     await new Promise((r) => setTimeout(r, 2500));
   }
+  if (inlineTranslation && !bare) stopTranslation = startInlineTranslation(editor);
   editor.commands.focus("end");
   editor.view.dom.addEventListener("keydown", onKeyDown, true);
   latencies.length = 0;

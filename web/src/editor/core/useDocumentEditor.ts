@@ -1,6 +1,6 @@
 // The editor of one mounted document view: built once, published in the editor
 // store while it shows the open document, and kept in step with the stored HTML.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useEditor, type Editor } from "@tiptap/react";
 import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
@@ -18,6 +18,13 @@ import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
 import { CitationClusters } from "../citations/citationClusters.ts";
 import { BibliographyView } from "../citations/bibliographyView.ts";
+import { contentExtensions } from "../contentExtensions.ts";
+import { documentImageUploader } from "../images/imageUpload.ts";
+import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { CommentAnchors } from "../comments/commentAnchors.ts";
+import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+
+registerTrackChangesChrome();
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -36,15 +43,25 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({
-        extra: [
-          SelectionTracker,
-          InternalClipboard,
-          kestroCowriterDiff,
-          CitationClusters,
-          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
-        ],
-      }), []);
+  // The document this editor shows when an upload starts or ends (a tab keeps its editor).
+  const shownDocument = useRef<string | null>(documentId);
+  shownDocument.current = documentId;
+  const extensions = useMemo(() => {
+    const current = () => shownDocument.current;
+    const images = { upload: documentImageUploader(current, queryClient), documentId: current };
+    return createEditorExtensions({
+      extra: [
+        SelectionTracker,
+        InternalClipboard,
+        kestroCowriterDiff,
+        CitationClusters,
+        BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        TrackChanges,
+        CommentAnchors,
+        ...contentExtensions(images),
+      ],
+    });
+  }, [queryClient]);
   const editor = useEditor(
     {
       extensions,
