@@ -21,3 +21,4 @@ export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./pr
 export { grammarPlainTextMap, type PlainTextMap, type PlainSegment } from "./grammar/grammarPlainTextMap.ts";
 export { grammarScanStore } from "./grammar/grammarScanStore.ts";
 export { useDocumentScorecard, type Scorecard } from "./grammar/scorecard.ts";
+export { cachedTranslate } from "./translate/index.ts";
