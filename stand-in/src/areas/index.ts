@@ -25,6 +25,7 @@ import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
+import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -52,4 +53,5 @@ export function registerAreas(app: StandIn): void {
   registerReferenceManagers(app);
   registerAutocomplete(app);
   registerDocumentContent(app);
+  registerAuthorship(app);
 }
