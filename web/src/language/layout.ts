@@ -6,6 +6,7 @@ import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
 import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
+import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { Suspense, createElement, lazy } from "react";
 
 // The inspector's Readability tab; its code loads when the tab first shows.
@@ -51,6 +52,6 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker and readability follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost],
+  // The grammar checker, readability and inline suggestions follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, AutocompleteHost],
 });
