@@ -7,6 +7,7 @@ import { ReadabilityHost } from "./readability/readabilityStore.ts";
 import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
+import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
 
 // The inspector's Readability tab; its code loads when the tab first shows.
@@ -23,6 +24,7 @@ const translateModule = defineModule({
   id: "translate",
   titleKey: "module.translate",
   icon: Languages,
+  panel: () => import("./translate/TranslatePanel.tsx").then((m) => m.default),
   highlightLayer: "translate",
   hotkey: { action: "openTranslator", keys: "Mod+Shift+E" },
   surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
@@ -52,6 +54,7 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker, readability and inline suggestions follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, AutocompleteHost],
+  // The grammar checker, readability, inline translation and inline suggestions follow the
+  // open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost, AutocompleteHost],
 });
