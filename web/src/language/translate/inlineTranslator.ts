@@ -133,9 +133,14 @@ export class InlineTranslator {
     this.refreshRuns();
   }
 
-  /** Rescans the native runs (the word lists behind the scores have just arrived). */
+  /**
+   * The word lists behind the scores have just arrived: rescan the native runs, and look
+   * again at a word or sentence typed before they came.
+   */
   refresh(): void {
-    if (!this.disposed) this.refreshRuns();
+    if (this.disposed) return;
+    this.refreshRuns();
+    this.onTyping();
   }
 
   dispose(): void {
