@@ -52,7 +52,7 @@ const MAX_LABEL = 120;
 const TRASH_RETENTION_DAYS = 30;
 const DAY_MS = 24 * 60 * 60 * 1000;
 
-const WELCOME_DOCUMENT =
+export const WELCOME_DOCUMENT =
   "<h1>Welcome to Kestro</h1>" +
   "<p>This is your first document. Write here; it saves itself as you go.</p>" +
   "<ul><li><p>Select a sentence to see the language tools.</p></li>" +
@@ -94,6 +94,12 @@ export function documentCount(app: StandIn, ownerId: string): number {
   return count;
 }
 
+/** The user's document (not in the trash), or null. */
+export function ownedDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 /** Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond. */
 function documentTime(app: StandIn): string {
   const s = documentsState(app);
@@ -107,6 +113,12 @@ export function findDocument(app: StandIn, id: string): StoredDocument | null {
 }
 
 /** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
+/** The signed-in owner's document (not in the trash), or null. */
+export function ownDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
   const at = documentTime(app);
   const d: StoredDocument = {

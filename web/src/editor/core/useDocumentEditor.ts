@@ -21,6 +21,13 @@ import { newSessionId, useAuthorshipRecorder } from "../authorship/useAuthorship
 import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { CitationClusters } from "../citations/citationClusters.ts";
 import { BibliographyView } from "../citations/bibliographyView.ts";
+import { contentExtensions } from "../contentExtensions.ts";
+import { documentImageUploader } from "../images/imageUpload.ts";
+import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { CommentAnchors } from "../comments/commentAnchors.ts";
+import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+
+registerTrackChangesChrome();
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -39,24 +46,30 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
+  // The document this editor shows when an upload starts or ends (a tab keeps its editor).
+  const shownDocument = useRef<string | null>(documentId);
+  shownDocument.current = documentId;
   // The capture is built once with the editor; it reaches the recorder and the session
   // of the document shown now through these references.
   const recordEvent = useRef<(event: CapturedEvent) => void>(() => {});
   const currentSession = useRef<string | null>(null);
-  const extensions = useMemo(
-    () =>
-      createEditorExtensions({
-        extra: [
-          SelectionTracker,
-          InternalClipboard,
-          kestroCowriterDiff,
-          CitationClusters,
-          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
-          authorshipEventCapture.configure({ onEvent: (event) => recordEvent.current(event), sessionId: () => currentSession.current }),
-        ],
-      }),
-    [],
-  );
+  const extensions = useMemo(() => {
+    const current = () => shownDocument.current;
+    const images = { upload: documentImageUploader(current, queryClient), documentId: current };
+    return createEditorExtensions({
+      extra: [
+        SelectionTracker,
+        InternalClipboard,
+        kestroCowriterDiff,
+        CitationClusters,
+        BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        TrackChanges,
+        CommentAnchors,
+        ...contentExtensions(images),
+        authorshipEventCapture.configure({ onEvent: (event) => recordEvent.current(event), sessionId: () => currentSession.current }),
+      ],
+    });
+  }, [queryClient]);
   const editor = useEditor(
     {
       extensions,
