@@ -10,7 +10,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { AUTHORSHIP_SUPPRESS, authorshipMeta } from "../core/transactionMeta.ts";
 import { isInternalPaste } from "../core/internalClipboard.ts";
 import type { DocumentImageAttrs } from "../schema/nodes/documentImage.ts";
-import { clipboardImageWins, isAcceptedImage, placeholderId } from "./imageRules.ts";
+import { browserPastedPicture, clipboardImageWins, isAcceptedImage, placeholderId } from "./imageRules.ts";
 import type { ImageSource, ImageUploader, UploadedImage } from "./imageUpload.ts";
 
 const LOG = "[kestro/DocumentImage]";
@@ -160,6 +160,28 @@ export const DocumentImageCommands = Extension.create({
   },
 });
 
+/**
+ * The picture at a page address as a PNG file. WebKit's addresses of pictures it pasted
+ * itself cannot be fetched, but they can be drawn: the picture is redrawn on a canvas.
+ */
+async function pictureFile(src: string): Promise<File> {
+  try {
+    const blob = await (await fetch(src)).blob();
+    return new File([blob], "image", { type: blob.type });
+  } catch {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    canvas.getContext("2d")!.drawImage(img, 0, 0);
+    const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+    if (!blob) throw new Error("the pasted picture could not be read");
+    return new File([blob], "image.png", { type: "image/png" });
+  }
+}
+
 export const DocumentImagePasteHandler = Extension.create<ImageInsertionOptions>({
   name: "kestroDocumentImagePasteHandler",
   addOptions() {
@@ -172,6 +194,18 @@ export const DocumentImagePasteHandler = Extension.create<ImageInsertionOptions>
       new Plugin({
         key: new PluginKey("kestroDocumentImagePasteHandler"),
         props: {
+          // A picture the browser pasted by itself is read back and uploaded like any other.
+          transformPastedHTML(html) {
+            const ctx = context(editor, options);
+            const src = ctx ? browserPastedPicture(html) : null;
+            if (!ctx || !src) return html;
+            void pictureFile(src)
+              .then((file) => {
+                if (isAcceptedImage(file) && !editor.isDestroyed) return insertImageFile(ctx, file, "paste");
+              })
+              .catch((error: unknown) => console.error(`${LOG} upload failed`, error));
+            return "";
+          },
           handlePaste(_view, event) {
             const data = event.clipboardData;
             const ctx = context(editor, options);
