@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, requestLog, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
+import { control, openSeededDocument, POLL, requestLog, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -15,16 +15,7 @@ afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
 async function openDocument(content: string, width = 1280) {
-  const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Paper", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await (await e2e.newContext()).newPage();
-  await page.setViewportSize({ width, height: 900 });
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
+  const { page, id } = await openSeededDocument(e2e, { title: "Paper", content, width, height: 900 });
   return { page, id, stored: async () => (await storedDocument(e2e, id)).document.content };
 }
 

@@ -170,3 +170,24 @@ export interface StoredDocument {
 export async function storedDocument(e2e: E2E, id: string): Promise<StoredDocument> {
   return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as StoredDocument;
 }
+
+/**
+ * A new writer with one document of `content`, open in its editor in a fresh page of
+ * `width` × `height` (ready to type).
+ */
+export async function openSeededDocument(
+  e2e: E2E,
+  { title, content, width = 1280, height = 800 }: { title: string; content: string; width?: number; height?: number },
+): Promise<{ page: Page; id: string }> {
+  const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title, content }] })).json()) as {
+    documents: Array<{ id: string }>;
+  };
+  const id = seeded.documents[0]!.id;
+  const page = await (await e2e.newContext()).newPage();
+  await page.setViewportSize({ width, height });
+  await installSession(page, e2e.baseUrl, session);
+  await page.goto(`${e2e.baseUrl}/documents/${id}`);
+  await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
+  return { page, id };
+}

@@ -5,7 +5,7 @@
 // button, and a reload drops it (it never got a stored address).
 import { Extension, type Editor } from "@tiptap/core";
 import { Plugin, PluginKey, Selection } from "@tiptap/pm/state";
-import type { EditorView } from "@tiptap/pm/view";
+import type { EditorProps, EditorView } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { AUTHORSHIP_SUPPRESS, authorshipMeta } from "../core/transactionMeta.ts";
 import { isInternalPaste } from "../core/internalClipboard.ts";
@@ -182,71 +182,54 @@ async function pictureFile(src: string): Promise<File> {
   }
 }
 
-export const DocumentImagePasteHandler = Extension.create<ImageInsertionOptions>({
-  name: "kestroDocumentImagePasteHandler",
-  addOptions() {
-    return { upload: null, documentId: () => null };
-  },
-  addProseMirrorPlugins() {
-    const editor = this.editor;
-    const options = this.options;
-    return [
-      new Plugin({
-        key: new PluginKey("kestroDocumentImagePasteHandler"),
-        props: {
-          // A picture the browser pasted by itself is read back and uploaded like any other.
-          transformPastedHTML(html) {
-            const ctx = context(editor, options);
-            const src = ctx ? browserPastedPicture(html) : null;
-            if (!ctx || !src) return html;
-            void pictureFile(src)
-              .then((file) => {
-                if (isAcceptedImage(file) && !editor.isDestroyed) return insertImageFile(ctx, file, "paste");
-              })
-              .catch((error: unknown) => console.error(`${LOG} upload failed`, error));
-            return "";
-          },
-          handlePaste(_view, event) {
-            const data = event.clipboardData;
-            const ctx = context(editor, options);
-            if (!data || !ctx || isInternalPaste(event)) return false;
-            const file = firstAcceptedFile(clipboardFiles(data));
-            if (!file || !clipboardImageWins(data.getData("text/html"), data.getData("text/plain"))) return false;
-            event.preventDefault();
-            void insertImageFile(ctx, file, "paste");
-            return true;
-          },
-        },
-      }),
-    ];
-  },
-});
+/** An extension whose one plugin takes images from the editor's events with the given props. */
+function imageHandler(name: string, props: (editor: Editor, options: ImageInsertionOptions) => EditorProps) {
+  return Extension.create<ImageInsertionOptions>({
+    name,
+    addOptions() {
+      return { upload: null, documentId: () => null };
+    },
+    addProseMirrorPlugins() {
+      return [new Plugin({ key: new PluginKey(name), props: props(this.editor, this.options) })];
+    },
+  });
+}
 
-export const DocumentImageDropHandler = Extension.create<ImageInsertionOptions>({
-  name: "kestroDocumentImageDropHandler",
-  addOptions() {
-    return { upload: null, documentId: () => null };
+export const DocumentImagePasteHandler = imageHandler("kestroDocumentImagePasteHandler", (editor, options) => ({
+  // A picture the browser pasted by itself is read back and uploaded like any other.
+  transformPastedHTML(html) {
+    const ctx = context(editor, options);
+    const src = ctx ? browserPastedPicture(html) : null;
+    if (!ctx || !src) return html;
+    void pictureFile(src)
+      .then((file) => {
+        if (isAcceptedImage(file) && !editor.isDestroyed) return insertImageFile(ctx, file, "paste");
+      })
+      .catch((error: unknown) => console.error(`${LOG} upload failed`, error));
+    return "";
   },
-  addProseMirrorPlugins() {
-    const editor = this.editor;
-    const options = this.options;
-    return [
-      new Plugin({
-        key: new PluginKey("kestroDocumentImageDropHandler"),
-        props: {
-          handleDrop(view, event, _slice, moved) {
-            const ctx = context(editor, options);
-            if (moved || !ctx || !event.dataTransfer) return false;
-            const file = firstAcceptedFile(Array.from(event.dataTransfer.files ?? []));
-            if (!file) return false;
-            event.preventDefault();
-            const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
-            if (at) view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(at.pos))));
-            void insertImageFile(ctx, file, "drop");
-            return true;
-          },
-        },
-      }),
-    ];
+  handlePaste(_view, event) {
+    const data = event.clipboardData;
+    const ctx = context(editor, options);
+    if (!data || !ctx || isInternalPaste(event)) return false;
+    const file = firstAcceptedFile(clipboardFiles(data));
+    if (!file || !clipboardImageWins(data.getData("text/html"), data.getData("text/plain"))) return false;
+    event.preventDefault();
+    void insertImageFile(ctx, file, "paste");
+    return true;
   },
-});
+}));
+
+export const DocumentImageDropHandler = imageHandler("kestroDocumentImageDropHandler", (editor, options) => ({
+  handleDrop(view, event, _slice, moved) {
+    const ctx = context(editor, options);
+    if (moved || !ctx || !event.dataTransfer) return false;
+    const file = firstAcceptedFile(Array.from(event.dataTransfer.files ?? []));
+    if (!file) return false;
+    event.preventDefault();
+    const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+    if (at) view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(at.pos))));
+    void insertImageFile(ctx, file, "drop");
+    return true;
+  },
+}));
