@@ -15,7 +15,7 @@ afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
 async function openDocument(content: string, width = 1280) {
-  const { page, id } = await openSeededDocument(e2e, { title: "Paper", content, width, height: 900 });
+  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es" } });
   return { page, id, stored: async () => (await storedDocument(e2e, id)).document.content };
 }
 

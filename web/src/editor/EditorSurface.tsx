@@ -44,6 +44,7 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       ref={surfaceRef}
       className={`kestro-editor-surface${fontStyle === "serif" ? " kestro-editor-surface--serif" : ""}${mode === "paged" ? " kestro-editor--paged" : ""}`}
       data-kestro-editor-surface=""
+      data-tour-id="editor-area"
       data-hl-off={highlightLayersOff(layers)}
       data-word-count={wordCount}
       data-dirty={isDirty ? "true" : "false"}

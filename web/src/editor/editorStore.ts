@@ -43,6 +43,10 @@ export interface EditorStoreState {
   grammarLanguage: string;
   /** The grammar match the popover and the panel show, by match id. */
   activeGrammarErrorId: string | null;
+  /** The writer's edits are kept as suggestions; stays on across documents until switched off. */
+  suggestingMode: boolean;
+  /** Suggestions in the open document. */
+  pendingSuggestionsCount: number;
 }
 
 export interface EditorStoreActions {
@@ -64,6 +68,8 @@ export interface EditorStoreActions {
   setTargetTranslationLanguage(language: string): void;
   setGrammarLanguage(language: string): void;
   setActiveGrammarErrorId(id: string | null): void;
+  setSuggestingMode(on: boolean): void;
+  setPendingSuggestionsCount(count: number): void;
 }
 
 export type EditorStore = EditorStoreState & EditorStoreActions;
@@ -110,6 +116,7 @@ function documentFields(documentId: string | null) {
     readingTimeMin: 0,
     readabilityGrade: 0,
     activeGrammarErrorId: null,
+    pendingSuggestionsCount: 0,
   } satisfies Partial<EditorStoreState>;
 }
 
@@ -117,6 +124,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
   ...documentFields(null),
   targetTranslationLanguage: "en",
   grammarLanguage: "auto",
+  suggestingMode: false,
 
   setEditorInstance: (editorInstance) => set({ editorInstance }),
   setDocumentContext: (documentId) => set(documentFields(documentId)),
@@ -155,6 +163,8 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
   setTargetTranslationLanguage: (targetTranslationLanguage) => set({ targetTranslationLanguage }),
   setGrammarLanguage: (grammarLanguage) => set({ grammarLanguage }),
   setActiveGrammarErrorId: (activeGrammarErrorId) => set({ activeGrammarErrorId }),
+  setSuggestingMode: (suggestingMode) => set({ suggestingMode }),
+  setPendingSuggestionsCount: (pendingSuggestionsCount) => set({ pendingSuggestionsCount }),
 }));
 
 /** The store outside React: `editorStore.getState()`, `editorStore.subscribe(...)`. */

@@ -255,7 +255,7 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
   return (
     <Popover open={linkOpen} onOpenChange={setLinkOpen}>
       <PopoverAnchor asChild>
-        <div className="kc-toolbar" role="toolbar" aria-label={t("editor.toolbar.bar_label")}>
+        <div className="kc-toolbar" role="toolbar" aria-label={t("editor.toolbar.bar_label")} data-tour-id="toolbar">
           <ToolMenu editor={editor} label={t("editor.toolbar.headings_menu")} icon={<HeadingIcon size={16} aria-hidden="true" />}>
             <Item icon={<Pilcrow size={14} />} checked={state.level === null} onSelect={() => run((c) => c.setParagraph())}>
               {t("editor.toolbar.paragraph")}

@@ -3,10 +3,10 @@
 // switches on the right. Counts come from the editor store, which follows typing
 // after pauses, so the bar never works per key.
 import { useMemo } from "react";
-import { FileStack, Layers, PenLine, Sparkle, Tags } from "lucide-react";
+import { FileStack, Layers, Tags } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../../core/i18n/useT.ts";
-import { useRuntimeConfig, useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
+import { useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
 import type { HighlightLayer } from "../../core/features/defineModule.ts";
 import { highlightLayerStore, setHighlightLayer } from "../../core/ui/highlightLayerStore.ts";
 import { Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
@@ -126,7 +126,6 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
   const pagedCount = pageCount !== null && editor && !editor.isDestroyed && readPageLayout(editor.state).mode === "paged" ? pageCount : null;
   const grade = useEditorStore((s) => s.readabilityGrade);
   const pageFlags = useModuleFlags();
-  const runtime = useRuntimeConfig();
   const items = useStore(chromeSlots, (s) => s.statusItems);
   const sources = useSources(editor);
   const format = (n: number) => n.toLocaleString();
@@ -157,9 +156,7 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
         ))}
       </div>
       <div className="kc-status__switches">
-        {runtime.autocompleteEnabled ? <NotBuiltSwitch label={t("settings.general.autocomplete_title")} icon={Sparkle} /> : null}
         <LayersPopover />
-        {pageFlags.suggestions !== "off" ? <NotBuiltSwitch label={t("editor.suggesting.toggle")} icon={PenLine} /> : null}
         {pageFlags.page_view === "on" ? <ViewModeSwitch /> : null}
         <NotBuiltSwitch label={t("editor.chrome.projects_tags")} icon={Tags} />
       </div>
