@@ -162,6 +162,13 @@ describe("tables, formulas, footnotes and cross-references", () => {
     await page.keyboard.press("Enter");
     await expect.poll(stored, POLL).toMatch(/<table[\s\S]*<th[\s\S]*<\/table>/);
 
+    // "/ai" presses the inline composer's keys: the composer opens.
+    await caretAfter(page, "Intro.");
+    await page.keyboard.type(" /ai");
+    await page.keyboard.press("Enter");
+    await page.getByTestId("inline-composer").waitFor(POLL);
+    await page.keyboard.press("Escape");
+
     await caretAfter(page, "Intro.");
     await page.keyboard.type(" Energy is $E=mc^2$ here.");
     const formula = page.locator(".kestro-math-render .katex");
