@@ -30,6 +30,8 @@ export interface EditorStoreState {
   // view
   fontStyle: FontStyle;
   viewMode: ViewMode;
+  /** Pages of the paged view; 1 in continuous view. */
+  pageCount: number;
   // counts
   wordCount: number;
   charCount: number;
@@ -62,6 +64,7 @@ export interface EditorStoreActions {
   setSelection(text: string, from: number, to: number, empty?: boolean): void;
   setFontStyle(style: FontStyle): void;
   setViewMode(mode: ViewMode): void;
+  setPageCount(count: number): void;
   setTargetTranslationLanguage(language: string): void;
   setGrammarLanguage(language: string): void;
   setActiveGrammarErrorId(id: string | null): void;
@@ -107,6 +110,7 @@ function documentFields(documentId: string | null) {
     selectionEmpty: true,
     fontStyle: "default" as FontStyle,
     viewMode: readViewMode(documentId),
+    pageCount: 1,
     wordCount: 0,
     charCount: 0,
     readingTimeMin: 0,
@@ -155,6 +159,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
     }
     set({ viewMode: mode });
   },
+  setPageCount: (count) => set({ pageCount: Math.max(1, Math.floor(count) || 1) }),
   setTargetTranslationLanguage: (targetTranslationLanguage) => set({ targetTranslationLanguage }),
   setGrammarLanguage: (grammarLanguage) => set({ grammarLanguage }),
   setActiveGrammarErrorId: (activeGrammarErrorId) => set({ activeGrammarErrorId }),
