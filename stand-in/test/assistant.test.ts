@@ -132,3 +132,40 @@ describe("assistant streams", () => {
     expect(events[1]!.batch!.documentId).toBe("doc-1");
   });
 });
+
+describe("scripted assistant demo", () => {
+  it("applies five real grammar rules, each match fixed by its replacement", async () => {
+    const { grammarIssues } = await import("../src/areas/assistantDemo.ts");
+    const text = "She has a apple. The the cat could of run , and i know.";
+    const issues = grammarIssues(text);
+    expect(issues.map((i) => i.rule)).toEqual(["EN_A_VS_AN", "ENGLISH_WORD_REPEAT", "COULD_OF", "COMMA_WHITESPACE", "I_LOWERCASE"]);
+    let fixed = text;
+    for (const issue of [...issues].reverse()) fixed = fixed.slice(0, issue.from) + issue.replacements[0] + fixed.slice(issue.to);
+    expect(fixed).toBe("She has an apple. The cat could have run, and I know.");
+  });
+
+  it("rewrites the anchored selection, stores the thread, and refuses past the plan's limit", async () => {
+    const id = await newSession();
+    // A blank prompt is refused unless a skill stands for it.
+    const res = await call(`/v1/cowriter/sessions/${id}/messages`, { method: "POST", body: { prompt: " ", documentSnapshot: "We can't stop." } });
+    expect(res.status).toBe(400);
+    const ok = await call(`/v1/cowriter/sessions/${id}/messages`, {
+      method: "POST",
+      body: { prompt: "", skillId: "formalize", documentSnapshot: "We can't stop.", anchor: { kind: "selection", from: 0, to: 14, text: "We can't stop." } },
+    });
+    const events = dataOf(await readText(ok)) as Array<Record<string, any>>;
+    expect(events[1]!.type).toBe("thinking");
+    const done = events.find((e) => e.type === "edit_batch_done")!;
+    expect(done.searchReplaceBlocks).toEqual([{ id: "s1", searchContent: "We can't stop.", replaceContent: "We cannot stop.", reason: "formalize: expanded contractions" }]);
+    const detail = (await (await call(`/v1/cowriter/sessions/${id}`)).json()) as {
+      data: { messages: Array<{ role: string; content: string; toolEvents: Array<{ tool: string; status: string }> }> };
+    };
+    expect(detail.data.messages.map((m) => [m.role, m.role === "user" ? m.content : ""])).toEqual([["user", "/formalize"], ["assistant", ""]]);
+    expect(detail.data.messages[1]!.toolEvents).toMatchObject([{ tool: "rewrite", status: "ok" }]);
+
+    await control("/__control/billing", { email: DEMO_USER.email, limits: { cowriter: 0 } });
+    const refused = await call(`/v1/cowriter/sessions/${id}/messages`, { method: "POST", body: { prompt: "Hello" } });
+    expect(refused.status).toBe(402);
+    expect(((await refused.json()) as { error: { code: string } }).error.code).toBe("feature_not_available");
+  });
+});

@@ -1,5 +1,6 @@
 // The assistant's sessions, runs and event streams. Nothing here is intelligent: each
-// message plays a script (a queued one from a test, else a short echo of the prompt).
+// message plays a script (a queued one from a test, else the scripted demo of
+// assistantDemo.ts), and the finished answer is stored with the session.
 // A run keeps its event log, so a reader can re-attach with "?lastEventId=" and get
 // everything after that id, then follow the live run. Scripts can shape the framing
 // (CR LF, multi-line data, split UTF-8, non-JSON frames with ids, heartbeats, an
@@ -9,6 +10,8 @@ import { randomUUID } from "node:crypto";
 import type http from "node:http";
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
+import { quotaOverview, spendQuota } from "./billing.ts";
+import { demoScript } from "./assistantDemo.ts";
 
 export interface Framing {
   crlf?: boolean;
@@ -66,6 +69,17 @@ interface Run {
   attachWaiter: (() => void) | null;
   /** Plan streams are not re-attachable and not listed as a session's run. */
   kind: "message" | "plan";
+  onFinish?: (run: Run) => void;
+}
+
+interface StoredMessage {
+  id: string;
+  role: "user" | "assistant";
+  content: string;
+  createdAt: string;
+  toolEvents: Array<Record<string, unknown>>;
+  context?: unknown;
+  attachments?: unknown;
 }
 
 interface AssistantSession {
@@ -74,8 +88,10 @@ interface AssistantSession {
   documentId: string | null;
   title: string;
   archived: boolean;
+  pinned: boolean;
   createdAt: string;
   updatedAt: string;
+  messages: StoredMessage[];
 }
 
 interface AssistantState {
@@ -86,6 +102,7 @@ interface AssistantState {
   /** Plans proposed by runs, by message id: their steps for plan execution. */
   plans: Map<string, { sessionId: string; steps: Array<{ id: string; title: string }> }>;
   messages: Array<{ sessionId: string; body: unknown }>;
+  upsellDismissals: Array<{ userId: string; sessionId: string; capability: string }>;
 }
 
 const state = (app: StandIn) =>
@@ -96,6 +113,7 @@ const state = (app: StandIn) =>
     planScripts: [],
     plans: new Map(),
     messages: [],
+    upsellDismissals: [],
   }));
 
 // Open stream responses per stand-in, so a reset can close them (the state that knew
@@ -181,6 +199,7 @@ function append(run: Run, payload: Record<string, unknown> | string, last: boole
 function finish(run: Run, status: Run["status"]): void {
   if (run.status !== "running") return;
   run.status = status;
+  run.onFinish?.(run);
   for (const reader of run.readers) {
     // Silent readers stay open: a stalled connection never ends on its own.
     if (!reader.silent) void reader.queue.then(() => reader.res.end());
@@ -214,10 +233,61 @@ async function play(app: StandIn, run: Run, steps: ScriptStep[]): Promise<void> 
   finish(run, "completed");
 }
 
-function echoScript(prompt: string, documentId: string | null): Script {
-  const answer = `You wrote: ${prompt}`;
-  const words = answer.split(/(?<= )/);
-  const steps: ScriptStep[] = words.map((text) => ({ event: { type: "text_delta", text } }));
+/** The answer a run gave, as the session stores it: its text and its tool calls. */
+function answerOf(run: Run): StoredMessage {
+  let content = "";
+  const tools = new Map<string, Record<string, unknown>>();
+  for (const entry of run.log) {
+    const e = entry.payload;
+    if (typeof e === "string") continue;
+    if (e.type === "text_delta" && typeof e.text === "string") content += e.text;
+    else if (e.type === "tool_call" && typeof e.callId === "string") tools.set(e.callId, { callId: e.callId, tool: e.tool, args: e.args, status: "running" });
+    else if (e.type === "tool_result" && typeof e.callId === "string") {
+      const call = tools.get(e.callId) ?? { callId: e.callId, tool: "unknown", args: null };
+      tools.set(e.callId, { ...call, status: e.ok ? "ok" : "error", data: e.data, error: e.error });
+    }
+  }
+  return { id: "msg_" + randomUUID().slice(0, 12), role: "assistant", content, createdAt: new Date().toISOString(), toolEvents: [...tools.values()] };
+}
+
+/**
+ * The stand-in's only edit: for a message starting "/edit", up to three sentences of the
+ * sent document snapshot are rewritten, one proposed edit each, in one batch.
+ */
+export function editScript(prompt: string, documentId: string | null, snapshot: string): Script {
+  const steps: ScriptStep[] = [];
+  let count = 0;
+  for (const match of snapshot.matchAll(/[^\n.!?]+[.!?]/g)) {
+    if (count === 3) break;
+    const lead = match[0].length - match[0].trimStart().length;
+    const sentence = match[0].trim();
+    // Headings, list and quote markers are Markdown syntax, not sentences to rewrite.
+    if (sentence.length < 8 || /^[#*>|\d]/.test(sentence)) continue;
+    const from = match.index + lead;
+    count += 1;
+    steps.push({
+      event: {
+        type: "edit",
+        edit: {
+          id: `s${count}`,
+          kind: "replace",
+          from,
+          to: from + sentence.length,
+          anchorHint: sentence.slice(0, 40),
+          text: `In short, ${sentence.charAt(0).toLowerCase()}${sentence.slice(1)}`,
+          reason: `Sentence ${count}: a clearer lead-in`,
+          offsetBasis: "markdown",
+        },
+      },
+    });
+  }
+  const summary = count === 0 ? "Nothing to rewrite" : `Rewrote ${count} ${count === 1 ? "sentence" : "sentences"}`;
+  steps.push({ event: { type: "text_delta", text: summary + "." } });
+  if (count > 0) {
+    steps.push({
+      event: { type: "edit_batch_done", batchId: "edit_" + randomUUID().replace(/-/g, "").slice(0, 12), documentRevision: 0, summary, ...(documentId ? { documentId } : {}) },
+    });
+  }
   steps.push({ event: { type: "context_report", report: contextReport(prompt, documentId) } });
   steps.push({ event: { type: "message_end" } });
   return { steps };
@@ -237,7 +307,7 @@ function contextReport(prompt: string, documentId: string | null) {
 function startRun(
   app: StandIn,
   ctx: Ctx,
-  init: Omit<Run, "runId" | "status" | "log" | "readers" | "gate" | "attachWaiter" | "framing">,
+  init: Omit<Run, "runId" | "status" | "log" | "readers" | "gate" | "attachWaiter" | "framing" | "onFinish"> & Pick<Run, "onFinish">,
   script: Script,
   withRunStart: boolean,
 ): void {
@@ -260,8 +330,28 @@ function startRun(
 // ---- routes -------------------------------------------------------------------------
 
 function sessionWire(s: AssistantSession) {
-  const { ownerId: _owner, ...rest } = s;
-  return rest;
+  const { ownerId: _owner, messages, archived, ...rest } = s;
+  return { ...rest, archived, archivedAt: archived ? s.updatedAt : null, messageCount: messages.length };
+}
+
+function newSession(ownerId: string, documentId: string | null, title = ""): AssistantSession {
+  const now = new Date().toISOString();
+  return {
+    id: "ses_" + randomUUID().replace(/-/g, "").slice(0, 16),
+    ownerId,
+    documentId,
+    title,
+    archived: false,
+    pinned: false,
+    createdAt: now,
+    updatedAt: now,
+    messages: [],
+  };
+}
+
+function quotaLimit(app: StandIn, user: Parameters<typeof quotaOverview>[1]): number | null {
+  const usage = quotaOverview(app, user).features.cowriter as { limit?: number | null } | undefined;
+  return usage?.limit ?? null;
 }
 
 function ownSession(ctx: Ctx, userId: string, id: string): AssistantSession | null {
@@ -277,10 +367,15 @@ function registerRoutes(app: StandIn): void {
   app.route("GET", "/v1/cowriter/sessions", (ctx) => {
     const user = authenticate(ctx);
     if (!user) return;
-    const documentId = ctx.url.searchParams.get("documentId");
-    const limit = Number(ctx.url.searchParams.get("limit") ?? "50");
+    const params = ctx.url.searchParams;
+    const documentId = params.get("documentId");
+    const limit = Number(params.get("limit") ?? "50");
+    const q = (params.get("q") ?? "").trim().toLowerCase();
     const list = [...state(app).sessions.values()]
       .filter((s) => s.ownerId === user.profile.id && (documentId === null || s.documentId === documentId))
+      .filter((s) => params.get("includeArchived") === "true" || !s.archived)
+      .filter((s) => params.get("pinned") !== "true" || s.pinned)
+      .filter((s) => q === "" || s.title.toLowerCase().includes(q) || s.messages.some((m) => m.content.toLowerCase().includes(q)))
       .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt))
       .slice(0, Number.isFinite(limit) && limit > 0 ? limit : 50);
     ctx.ok(list.map(sessionWire));
@@ -290,18 +385,63 @@ function registerRoutes(app: StandIn): void {
     const user = authenticate(ctx);
     if (!user) return;
     const body = (ctx.body ?? {}) as { documentId?: unknown };
-    const now = new Date().toISOString();
-    const session: AssistantSession = {
-      id: "ses_" + randomUUID().replace(/-/g, "").slice(0, 16),
-      ownerId: user.profile.id,
-      documentId: typeof body.documentId === "string" ? body.documentId : null,
-      title: "New chat",
-      archived: false,
-      createdAt: now,
-      updatedAt: now,
-    };
+    const session = newSession(user.profile.id, typeof body.documentId === "string" ? body.documentId : null);
     state(app).sessions.set(session.id, session);
     ctx.ok(sessionWire(session), undefined, 201);
+  });
+
+  app.route("GET", "/v1/cowriter/sessions/:id", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (session) ctx.ok({ ...sessionWire(session), messages: session.messages });
+  });
+
+  app.route("PATCH", "/v1/cowriter/sessions/:id", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return;
+    const body = (ctx.body ?? {}) as { pinned?: unknown; title?: unknown; archived?: unknown };
+    if (typeof body.pinned === "boolean") session.pinned = body.pinned;
+    if (typeof body.title === "string" && body.title.trim() !== "") session.title = body.title.trim().slice(0, 200);
+    if (typeof body.archived === "boolean") session.archived = body.archived;
+    session.updatedAt = new Date().toISOString();
+    ctx.ok(sessionWire(session));
+  });
+
+  app.route("DELETE", "/v1/cowriter/sessions/:id", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return;
+    state(app).sessions.delete(session.id);
+    ctx.ok({ id: session.id, deleted: true });
+  });
+
+  app.route("POST", "/v1/cowriter/sessions/:id/duplicate", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return;
+    const copy = newSession(user.profile.id, session.documentId, session.title);
+    copy.messages = session.messages.map((m) => ({ ...m, id: "msg_" + randomUUID().slice(0, 12) }));
+    state(app).sessions.set(copy.id, copy);
+    ctx.ok(sessionWire(copy), undefined, 201);
+  });
+
+  app.route("POST", "/v1/cowriter/upsell/dismiss", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    const body = (ctx.body ?? {}) as { sessionId?: unknown; capability?: unknown };
+    state(app).upsellDismissals.push({ userId: user.profile.id, sessionId: String(body.sessionId ?? ""), capability: String(body.capability ?? "") });
+    ctx.ok({ dismissed: true });
+  });
+
+  app.route("POST", "/v1/cowriter/attachments", (ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return;
+    ctx.ok({ attachmentId: "att_" + randomUUID().replace(/-/g, "").slice(0, 12) }, undefined, 201);
   });
 
   app.route("POST", "/v1/cowriter/sessions/:id/messages", (ctx) => {
@@ -310,17 +450,49 @@ function registerRoutes(app: StandIn): void {
     const session = ownSession(ctx, user.profile.id, ctx.params.id!);
     if (!session) return;
     const s = state(app);
-    const body = (ctx.body ?? {}) as { prompt?: unknown; documentId?: unknown };
-    if (typeof body.prompt !== "string" || body.prompt.trim() === "") {
+    const body = (ctx.body ?? {}) as { prompt?: unknown; skillId?: unknown };
+    const skillId = typeof body.skillId === "string" && body.skillId.trim() !== "" ? body.skillId.trim() : null;
+    // A chosen skill stands for the message when the writer added nothing to it.
+    if (typeof body.prompt !== "string" || (body.prompt.trim() === "" && !skillId)) {
       return ctx.fail(400, "VALIDATION_ERROR", "prompt is required");
     }
     const busy = [...s.runs.values()].some((r) => r.kind === "message" && r.sessionId === session.id && r.status === "running");
     if (busy) return ctx.fail(409, "RUN_ACTIVE", "A run is already active in this session");
-    const script = s.scripts.shift() ?? echoScript(body.prompt, session.documentId);
-    if (script.failWith) return ctx.send(script.failWith.status, script.failWith.body);
+    const queued = s.scripts.shift();
+    if (queued?.failWith) return ctx.send(queued.failWith.status, queued.failWith.body);
+    if (!spendQuota(app, user.profile, "cowriter", 1)) {
+      const limit = quotaLimit(app, user);
+      return limit === 0
+        ? ctx.send(402, { error: { code: "feature_not_available", message: "AI chat is not available on the current plan" } })
+        : ctx.send(402, { error: { code: "quota_exceeded", message: "Quota exceeded for AI messages" } });
+    }
+    const request = ctx.body as { prompt: string; skillId?: unknown; documentSnapshot?: unknown; anchor?: unknown; context?: unknown };
+    const snapshot = typeof request.documentSnapshot === "string" ? request.documentSnapshot : "";
+    // "/edit" rewrites up to three sentences of the snapshot as one batch (the review bar's tests).
+    const script: Script = queued ?? (request.prompt.trimStart().startsWith("/edit") ? editScript(request.prompt, session.documentId, snapshot) : {
+      steps: demoScript({
+        prompt: request.prompt,
+        ...(typeof request.skillId === "string" ? { skillId: request.skillId } : {}),
+        snapshot: typeof request.documentSnapshot === "string" ? request.documentSnapshot : "",
+        ...(request.anchor && typeof request.anchor === "object" ? { anchor: request.anchor as { text?: string } } : {}),
+        documentId: session.documentId,
+        userId: user.profile.id,
+        plan: user.profile.plan,
+        historyMessages: session.messages.length,
+      }),
+    });
     s.messages.push({ sessionId: session.id, body: ctx.body });
-    session.updatedAt = new Date().toISOString();
-    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "message" }, script, true);
+    const now = new Date().toISOString();
+    session.updatedAt = now;
+    const shown = request.prompt.trim() || `/${skillId}`;
+    session.messages.push({ id: "msg_" + randomUUID().slice(0, 12), role: "user", content: shown, createdAt: now, toolEvents: [], context: request.context });
+    // The server names a chat after its first message, a moment later.
+    if (session.title === "") setTimeout(() => (session.title = shown.slice(0, 48)), 500);
+    const onFinish = (run: Run) => {
+      session.messages.push(answerOf(run));
+      session.updatedAt = new Date().toISOString();
+    };
+    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "message", onFinish }, script, true);
   });
 
   app.route("GET", "/v1/cowriter/runs/active", (ctx) => {
@@ -425,6 +597,7 @@ function registerControls(app: StandIn): void {
         readers: r.readers.size,
       })),
       messages: s.messages,
+      upsellDismissals: s.upsellDismissals,
     });
   });
 }

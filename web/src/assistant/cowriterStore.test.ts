@@ -9,10 +9,14 @@ describe("assistant preferences", () => {
     ["a damaged value falls back to off", { autoAccept: true }, 1, { autoAccept: "off" }],
     ["nothing stored", null, 0, { autoAccept: "off" }],
   ])("%s", (_name, stored, version, expected) => {
-    expect(migrateCowriterPreferences(stored, version)).toEqual(expected);
+    expect(migrateCowriterPreferences(stored, version)).toEqual({ draftText: "", draftModeOverride: null, ...expected });
   });
 
   it("normalises what it loads", () => {
-    expect(normaliseCowriterPreferences({ autoAccept: "sometimes" })).toEqual({ autoAccept: "off" });
+    expect(normaliseCowriterPreferences({ autoAccept: "sometimes" })).toEqual({ autoAccept: "off", draftText: "", draftModeOverride: null });
+    expect(normaliseCowriterPreferences({ draftText: "Unsent", draftModeOverride: "ask" })).toMatchObject({ draftText: "Unsent", draftModeOverride: "ask" });
+    // A mode without a draft, or an unknown mode, is not kept.
+    expect(normaliseCowriterPreferences({ draftText: " ", draftModeOverride: "ask" }).draftModeOverride).toBeNull();
+    expect(normaliseCowriterPreferences({ draftText: "x", draftModeOverride: "shout" }).draftModeOverride).toBeNull();
   });
 });

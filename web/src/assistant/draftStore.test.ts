@@ -29,7 +29,7 @@ describe("assistant draft", () => {
 
   it("the draft survives a reload through storage", async () => {
     cowriterDraftStore.getState().setDraftText("Unsent words");
-    const stored = JSON.parse(localStorage.getItem("kestro-cowriter-draft") ?? "{}") as { state?: { draftText?: string } };
+    const stored = JSON.parse(localStorage.getItem("kestro-cowriter") ?? "{}") as { state?: { draftText?: string } };
     expect(stored.state?.draftText).toBe("Unsent words");
   });
 });

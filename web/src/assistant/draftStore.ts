@@ -1,54 +1,32 @@
-// The assistant composer's unsent text and the mode chosen for it. It survives reloads
-// and is forgotten at sign-out (also when another tab signs out). Other tools hand a
-// prompt to the assistant with `handDraftToAssistant`: the text lands in the composer,
-// after any draft the writer already had, and the assistant panel opens.
-import { create } from "zustand";
-import { persist } from "zustand/middleware";
-import { localJsonStorage } from "../core/ui/persistStorage.ts";
+// The assistant composer's draft lives in the assistant preferences ("kestro-cowriter"):
+// it survives reloads and is forgotten at sign-out (also when another tab signs out).
+// Other tools hand a prompt to the assistant with `handDraftToAssistant`: the text lands
+// in the composer, after any draft the writer already had, and the assistant panel opens.
 import { registerSignOutCleanup } from "../core/session/signOutCleanup.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
-import type { RunMode } from "./runClient.ts";
+import { cowriterStore, type DraftMode } from "./cowriterStore.ts";
 
-interface CowriterDraftState {
-  draftText: string;
-  draftModeOverride: RunMode | null;
-  /** A blank text also drops the mode chosen for it. */
-  setDraftText(text: string): void;
-  setDraftModeOverride(mode: RunMode | null): void;
+/** The draft's store; the same record as the assistant preferences. */
+export const cowriterDraftStore = cowriterStore;
+
+// Drafts written before the draft joined the preferences were kept under their own key.
+const EARLIER_DRAFT_KEY = "kestro-cowriter-draft";
+try {
+  const earlier = localStorage.getItem(EARLIER_DRAFT_KEY);
+  if (earlier !== null) {
+    localStorage.removeItem(EARLIER_DRAFT_KEY);
+    const text = (JSON.parse(earlier) as { state?: { draftText?: unknown } })?.state?.draftText;
+    if (typeof text === "string" && text.trim() !== "" && cowriterStore.getState().draftText.trim() === "") cowriterStore.getState().setDraftText(text);
+  }
+} catch {
+  // Unreadable storage or a damaged record: nothing to carry over.
 }
 
-const MODES: readonly string[] = ["ask", "edit", "plan"];
-
-export const cowriterDraftStore = create<CowriterDraftState>()(
-  persist(
-    (set) => ({
-      draftText: "",
-      draftModeOverride: null,
-      setDraftText: (text) => set(text.trim() === "" ? { draftText: text, draftModeOverride: null } : { draftText: text }),
-      setDraftModeOverride: (mode) => set({ draftModeOverride: mode }),
-    }),
-    {
-      name: "kestro-cowriter-draft",
-      version: 1,
-      storage: localJsonStorage(),
-      partialize: (s) => ({ draftText: s.draftText, draftModeOverride: s.draftModeOverride }),
-      merge: (persisted, current) => {
-        const p = (persisted ?? {}) as { draftText?: unknown; draftModeOverride?: unknown };
-        return {
-          ...current,
-          draftText: typeof p.draftText === "string" ? p.draftText : "",
-          draftModeOverride: typeof p.draftModeOverride === "string" && MODES.includes(p.draftModeOverride) ? (p.draftModeOverride as RunMode) : null,
-        };
-      },
-    },
-  ),
-);
-
-registerSignOutCleanup(() => cowriterDraftStore.getState().setDraftText(""));
+registerSignOutCleanup(() => cowriterStore.getState().setDraftText(""));
 
 /** Puts a prompt into the assistant's composer (after a blank line when a draft exists) and opens the panel. */
-export function handDraftToAssistant(prompt: string, options: { mode?: RunMode } = {}): void {
-  const store = cowriterDraftStore.getState();
+export function handDraftToAssistant(prompt: string, options: { mode?: DraftMode } = {}): void {
+  const store = cowriterStore.getState();
   const current = store.draftText;
   store.setDraftText(current.trim() === "" ? prompt : `${current}\n\n${prompt}`);
   if (options.mode) store.setDraftModeOverride(options.mode);

@@ -8,7 +8,6 @@ export const assistantFeature = defineFeature({
   routes: [
     { path: "/cowriter", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
     { path: "/cowriter/:sessionId", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
-    { path: "/assistant-lab", place: "app", page: () => import("./AssistantLabPage.tsx").then((m) => m.AssistantLabPage) },
   ],
   layout: () => import("./layout.ts"),
 });

@@ -8,6 +8,7 @@ export const assistantModule = defineModule({
   id: "cowriter",
   titleKey: "module.cowriter",
   icon: Sparkles,
+  panel: () => import("./CowriterPanel.tsx").then((m) => m.CowriterPanel),
   hotkey: { action: "openCowriter", keys: "Mod+Shift+A" },
   surfaces: ["none", "document", "pdf", "search", "graph", "certificates", "other"],
   rail: { group: "document", order: 50 },
@@ -15,5 +16,7 @@ export const assistantModule = defineModule({
 
 // Proposed edits of every tool are reviewed in the same bar on the editing surface.
 registerSurfaceItem({ id: "edit-review", Component: lazy(() => import("./review/ReviewBar.tsx").then((m) => ({ default: m.ReviewBar }))) });
+// The inline composer and its paste offer, for the editor of the document on screen.
+registerSurfaceItem({ id: "inline-composer", Component: lazy(() => import("./inline/InlineComposer.tsx").then((m) => ({ default: m.InlineComposerHost }))) });
 
 export default defineLayout({ modules: [assistantModule] });

@@ -2,7 +2,7 @@
 // it, so components come in through `lazy` and load when first shown.
 import { lazy } from "react";
 
-export { canUse, useQuota, type QuotaView } from "./useQuota.ts";
+export { canUse, useQuota, usePageIdle, type QuotaView } from "./useQuota.ts";
 export { openUpgradeModal, closeUpgradeModal, upgradeModalStore, type UpgradeContext } from "./upgradeStore.ts";
 export { reportOfferView } from "./offerView.ts";
 export {
@@ -16,6 +16,7 @@ export {
   planNameKey,
   tierNameKey,
   upgradeCtaKey,
+  type AiTier,
   type CheckoutEligibility,
   type PaidPlan,
 } from "./plans.ts";

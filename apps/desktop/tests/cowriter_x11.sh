@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The assistant in the real shell, as a writer uses it: the app opens their document,
+# Ctrl+Shift+A opens the assistant panel, Ctrl+J puts the caret in its composer, a
+# question about grammar streams an answer with the grammar card, and the thread is
+# stored with the session.
+# Runs inside scripts/desktop-session. usage: cowriter_x11.sh <kestro-desktop> [<folder for screenshots>]
+set -u
+bin=$1
+shots=${2:-}
+. "$(dirname "$0")/real_shell_session.sh"
+post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
+shot() { [ -n "$shots" ] && { mkdir -p "$shots"; import -window "$window" "$shots/$1.png" 2>/dev/null; }; return 0; }
+
+start_standin
+post /__control/billing '{"email":"demo@kestro.test","usage":{"cowriter":0}}' >/dev/null || fail "could not reset the message quota"
+seed='{"email":"demo@kestro.test","documents":[{"title":"Assistant test","content":"<p>She has a apple and i like it.</p>"}]}'
+doc=$(post /__control/documents/seed "$seed" | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
+[ -n "$doc" ] || fail "could not seed the document"
+runs() { curl -fsS "$api/__control/assistant/runs"; }
+
+start_app
+sign_in demo@kestro.test
+poll 300 logged "\"/v1/documents/$doc\"" || fail "the document was not opened"
+sleep 2
+xdotool key --clearmodifiers ctrl+shift+a
+poll 100 logged '"/v1/cowriter/sessions"' || fail "Ctrl+Shift+A did not open the assistant panel"
+sleep 1
+xdotool key --clearmodifiers ctrl+j
+sleep 0.5
+xdotool type --delay 20 "Check the grammar please"
+xdotool key Return
+completed() { runs | grep -q '"status":"completed"'; }
+poll 150 completed || fail "the message did not run to its end"
+stored_thread() { logged '"/v1/cowriter/sessions/ses_'; }
+poll 100 stored_thread || fail "the panel did not read the stored thread"
+sleep 1.5
+shot cowriter-grammar-answer
+runs | grep -q '"prompt":"Check the grammar please"' || fail "the composer did not send the typed prompt"
+echo "assistant panel: streamed and stored"
+
+quit_app
+echo "assistant in the shell: ok"
