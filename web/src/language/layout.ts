@@ -6,6 +6,7 @@ import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
 import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
+import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
 
@@ -53,6 +54,7 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker, readability and inline translation follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost],
+  // The grammar checker, readability, inline translation and inline suggestions follow the
+  // open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost, AutocompleteHost],
 });
