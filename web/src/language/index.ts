@@ -3,6 +3,7 @@
 // the grammar results and the document's scorecard.
 
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
+export { treatAsMyLanguage } from "./nativeLanguage/treatAsMyLanguage.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
   NATIVE_OTHER,
