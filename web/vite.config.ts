@@ -14,6 +14,11 @@ export default defineConfig(({ mode }) => {
     emptyOutDir: true,
     sourcemap: false,
     target: "es2022",
+    // The desktop app draws with WebKitGTK, which still wants some properties prefixed
+    // (user-select): naming a Safari target makes the CSS minifier add them.
+    cssTarget: ["chrome111", "firefox114", "safari16.4"],
+    // Fonts stay files: the content security policy loads fonts only from the app itself.
+    assetsInlineLimit: (file: string) => (/\.(woff2?|ttf|otf)$/i.test(file) ? false : undefined),
     rollupOptions: {
       output: {
         // One chunk per interface language instead of one per area file.

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { caller, signedIn } from "./calls.ts";
 
 let app: StandIn;
 beforeAll(async () => {
@@ -8,20 +9,9 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(() => app.reset());
 
-const call = (method: string, path: string, body?: unknown, token?: string) =>
-  fetch(app.origin + path, {
-    method,
-    headers: { "content-type": "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+const call = caller(() => app);
 
-async function signIn(email: string) {
-  await call("POST", "/__control/identity/users", { email, password: "pw-123456" });
-  const login = (await (await call("POST", "/v1/auth/login", { email, password: "pw-123456" })).json()) as {
-    data: { tokens: { accessToken: string } };
-  };
-  return login.data.tokens.accessToken;
-}
+const signIn = (email: string) => signedIn(() => app, email);
 
 describe("get-started checklist", () => {
   it("ticks the step of each reported action, per user, and answers the whole progress", async () => {

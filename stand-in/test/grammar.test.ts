@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { caller } from "./support.ts";
 import { checkText } from "../src/areas/grammar.ts";
 
 let app: StandIn;
@@ -9,20 +10,7 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(() => app.reset());
 
-const call = (method: string, path: string, body?: unknown, token?: string) =>
-  fetch(app.origin + path, {
-    method,
-    headers: { "content-type": "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-
-async function signIn(email: string, over: Record<string, unknown> = {}) {
-  await call("POST", "/__control/identity/users", { email, password: "pw-123456", ...over });
-  const login = (await (await call("POST", "/v1/auth/login", { email, password: "pw-123456" })).json()) as {
-    data: { tokens: { accessToken: string } };
-  };
-  return login.data.tokens.accessToken;
-}
+const { call, signIn } = caller(() => app);
 
 const fixes = (text: string) => checkText(text).map((m) => [text.slice(m.offset, m.offset + m.length), m.replacements[0], m.severity]);
 

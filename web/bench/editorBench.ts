@@ -2,6 +2,7 @@
 // it, over generated documents. Driven by run-editor-bench.mjs in Chromium; the
 // desktop writer bench loads it with "?open=<words>" in a bare WebKitGTK window and
 // types into it through XTest, timed by the app's benchmark probe.
+import { nextPaint } from "./nextPaint.ts";
 import { Editor } from "@tiptap/core";
 import { QueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS, parseDocumentHtml, serializeDocumentHtml } from "../src/editor/schema/index.ts";
@@ -13,10 +14,15 @@ import { AutosaveController, type AutosaveDeps } from "../src/editor/autosave/au
 import type { DocumentRecord } from "../src/core/documents/documentTypes.ts";
 import { createUnsavedJournal } from "../src/editor/autosave/unsavedJournal.ts";
 import "../src/editor/editor.css";
-import { generateDocument } from "./generatedDocument.ts";
+import { generateDocument, withCitations } from "./generatedDocument.ts";
+import { CitationClusters } from "../src/editor/citations/citationClusters.ts";
+import { BibliographyView } from "../src/editor/citations/bibliographyView.ts";
+import { syncBibliography } from "../src/citations/documentSync.ts";
+import "../src/citations/citations.css";
 import "../src/app/bench/writerBenchProbe.ts";
 import { GrammarController, type GrammarDeps } from "../src/language/grammar/grammarController.ts";
 import { readabilityStore, followReadability } from "../src/language/readability/readabilityStore.ts";
+import { InlineTranslator } from "../src/language/translate/inlineTranslator.ts";
 
 /** Words of the generated text that make about `bytes` bytes of stored HTML. */
 function wordsForBytes(bytes: number): number {
@@ -27,6 +33,23 @@ function wordsForBytes(bytes: number): number {
 let editor: Editor | null = null;
 let controller: DocumentEditorController | null = null;
 let stopLanguageTools: (() => void) | null = null;
+let stopTranslation: (() => void) | null = null;
+
+/**
+ * Inline translation as the workspace runs it for a Spanish writer of English: the
+ * native-run scan after every change and the typed-word and sentence checks, with
+ * answers given in the page after 30 ms.
+ */
+function startInlineTranslation(target: Editor): () => void {
+  const translator = new InlineTranslator(target, {
+    translate: (request) =>
+      new Promise((resolve) => setTimeout(() => resolve({ detected_language: "es", request_type: request.request_type, variants: [{ text: "house", synonyms: [], register: "neutral" }] }), 30)),
+    settings: () => ({ native: "es", target: "en", tooltips: true, typing: true, sentences: true, shiftHover: true, doubleClick: true, autoReplace: false, layerOn: true }),
+    grammarActive: () => false,
+    openInPanel: () => {},
+  });
+  return () => translator.dispose();
+}
 
 /**
  * The grammar checker and the readability analysis as the workspace runs them while the
@@ -104,15 +127,6 @@ function benchAutosaveDeps(queryClient: QueryClient, initial: DocumentRecord): A
   };
 }
 
-function nextPaint(): Promise<number> {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now());
-      channel.port2.postMessage(null);
-    });
-  });
-}
 
 const latencies: number[] = [];
 
@@ -131,9 +145,13 @@ async function open(
   bare: boolean | "plain" = false,
   paste = false,
   languageTools = false,
+  inlineTranslation = false,
+  citations = 0,
 ): Promise<{ openMs: number; words: number }> {
   stopLanguageTools?.();
   stopLanguageTools = null;
+  stopTranslation?.();
+  stopTranslation = null;
   autosave?.dispose();
   autosave = null;
   controller?.dispose();
@@ -144,11 +162,13 @@ async function open(
   const element = document.createElement("div");
   element.className = "kestro-editor-surface";
   root.appendChild(element);
-  const html = generateDocument(words);
+  const cited = citations > 0 ? withCitations(generateDocument(words), citations) : null;
+  const html = cited ? cited.html : generateDocument(words);
   const start = performance.now();
   editor = new Editor({
     element,
-    extensions: createEditorExtensions({ extra: [SelectionTracker] }),
+    // With citations, the citation views of the workspace: clusters and the bibliography.
+    extensions: createEditorExtensions({ extra: cited ? [SelectionTracker, CitationClusters, BibliographyView] : [SelectionTracker] }),
     content: "<p></p>",
     parseOptions: PARSE_OPTIONS,
     editable: false,
@@ -196,6 +216,12 @@ async function open(
       await new Promise((r) => setTimeout(r, 2600));
     }
   }
+  if (cited && editor) {
+    // The bibliography sync compares the list after every change, as the citations area does.
+    const list = { format: "APA7", references: cited.references, redacted: false };
+    const target = editor;
+    target.on("update", () => syncBibliography(target, list));
+  }
   await Promise.resolve();
   const end = await nextPaint();
   if (languageTools && !bare) {
@@ -203,6 +229,7 @@ async function open(
     // The first check and analysis of the whole text land before typing starts.
     await new Promise((r) => setTimeout(r, 2500));
   }
+  if (inlineTranslation && !bare) stopTranslation = startInlineTranslation(editor);
   editor.commands.focus("end");
   editor.view.dom.addEventListener("keydown", onKeyDown, true);
   latencies.length = 0;

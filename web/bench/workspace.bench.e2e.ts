@@ -8,6 +8,7 @@ import { afterAll, beforeAll, it } from "vitest";
 import { control, distDir, installSession, seedUserSession, startE2E, type E2E } from "../e2e/harness.ts";
 import { closure, entryFiles, findChunk, kb } from "./chunks.ts";
 import { generateDocument } from "./generatedDocument.ts";
+import { keyToPaint, latencyLine } from "./keyToPaint.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -18,10 +19,6 @@ afterAll(() => e2e?.close());
 const KEYS = Number(process.env.KESTRO_BENCH_KEYS ?? 150);
 const GAP_MS = Number(process.env.KESTRO_BENCH_GAP_MS ?? 25);
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-};
 
 it("workspace chunk size", () => {
   const entry = closure(distDir, entryFiles(distDir));
@@ -59,32 +56,9 @@ it("key to paint with the chrome and three tabs", async () => {
     // The caret at the end of the third paragraph: typing lands inside the document, not at its very end.
     await prose.locator("p").nth(2).click();
     await page.keyboard.press("End");
-    await page.evaluate(() => {
-      const w = window as unknown as { benchLatencies: number[] };
-      w.benchLatencies = [];
-      window.addEventListener(
-        "keydown",
-        (event) => {
-          const start = event.timeStamp;
-          requestAnimationFrame(() => {
-            // After the frame's paint: the next task once the frame is done.
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => w.benchLatencies.push(performance.now() - start);
-            channel.port2.postMessage(0);
-          });
-        },
-        true,
-      );
-    });
-    const text = "typing in a long document ";
-    for (let i = 0; i < KEYS; i++) {
-      await page.keyboard.type(text[i % text.length]!);
-      await page.waitForTimeout(GAP_MS);
-    }
-    await page.waitForTimeout(500);
-    const latencies = await page.evaluate(() => (window as unknown as { benchLatencies: number[] }).benchLatencies);
+    const latencies = await keyToPaint(page, KEYS, GAP_MS);
     console.log(
-      `${words} words, ${tabs} tabs, chrome mounted: key to paint p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms, max ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys; open ${openMs} ms`,
+      `${words} words, ${tabs} tabs, chrome mounted: ${latencyLine(latencies)}; open ${openMs} ms`,
     );
     await page.context().close();
   }

@@ -2,7 +2,7 @@
 // into a real heading and list, and saved as such.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { control, installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { openSeededDocument, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -12,18 +12,7 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 
 /** A signed-in writer with one document, and a page opened on it. */
-async function openDocument(content: string) {
-  const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await e2e.newPage();
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
-  return { id, page };
-}
+const openDocument = (content: string) => openSeededDocument(e2e, content);
 
 async function storedContent(id: string): Promise<string> {
   const body = (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as { document: { content: string } };

@@ -78,26 +78,6 @@ describe("opening documents", () => {
   });
 });
 
-describe("controls whose dialog is not built", () => {
-  it("leave no open flag behind: after Ctrl+K, ? then b, the next document opened still gets its caret", async () => {
-    // A writer past the native-language prompt, whose dialog would hold the caret by right.
-    const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru" });
-    await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>First words.</p>" }] });
-    const page = await e2e.newPage();
-    await installSession(page, e2e.baseUrl, session);
-    await page.goto(`${e2e.baseUrl}/documents`);
-    const title = page.getByRole("link", { name: "Essay" });
-    await title.waitFor();
-    await page.locator("body").click({ position: { x: 5, y: 5 } });
-    await page.keyboard.press("Control+k");
-    await page.keyboard.press("Shift+Slash");
-    await page.keyboard.press("b");
-    await title.click();
-    await prose(page).locator("text=First words.").waitFor();
-    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
-  });
-});
-
 describe("server copies", () => {
   it("does not apply a server copy while the writer types, and applies one while unfocused and clean, with its counts", async () => {
     const { id, page } = await openDocument("<p>Original text here.</p>");

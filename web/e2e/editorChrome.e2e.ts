@@ -3,7 +3,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
+import { control, installSession, POLL, seedUserSession, startE2E, storedDocument, type E2E, selectProseText } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -34,25 +34,7 @@ async function openEssay(width = 1280, content = ESSAY) {
 
 const prose = (page: Page) => page.locator(".kestro-prose");
 
-async function selectText(page: Page, text: string) {
-  await page.evaluate((wanted) => {
-    const root = document.querySelector(".kestro-prose")!;
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const at = node.textContent!.indexOf(wanted);
-      if (at < 0) continue;
-      const range = document.createRange();
-      range.setStart(node, at);
-      range.setEnd(node, at + wanted.length);
-      const sel = window.getSelection()!;
-      sel.removeAllRanges();
-      sel.addRange(range);
-      return;
-    }
-    throw new Error(`no text ${wanted}`);
-  }, text);
-  await page.waitForTimeout(50);
-}
+const selectText = selectProseText;
 
 describe("editor chrome", () => {
   it("formats, links safely, jumps by the outline and finds in the document's own text", async () => {

@@ -170,3 +170,36 @@ export interface StoredDocument {
 export async function storedDocument(e2e: E2E, id: string): Promise<StoredDocument> {
   return (await (await fetch(`${e2e.baseUrl}/__control/documents/${id}`)).json()) as StoredDocument;
 }
+
+/** Selects the first occurrence of `text` in the editor, as a writer dragging over it would. */
+export async function selectProseText(page: Page, text: string): Promise<void> {
+  await page.evaluate((wanted) => {
+    const root = document.querySelector(".kestro-prose")!;
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.textContent!.indexOf(wanted);
+      if (at < 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + wanted.length);
+      const sel = window.getSelection()!;
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return;
+    }
+    throw new Error(`no text ${wanted}`);
+  }, text);
+  await page.waitForTimeout(50);
+/** A fresh signed-in writer with one document of `content`, and a page open on it, ready to type. */
+export async function openSeededDocument(e2e: E2E, content: string, title = "Essay"): Promise<{ id: string; email: string; page: Page }> {
+  const { email, session } = await seedUserSession(e2e.baseUrl);
+  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title, content }] })).json()) as {
+    documents: Array<{ id: string }>;
+  };
+  const id = seeded.documents[0]!.id;
+  const page = await e2e.newPage();
+  await installSession(page, e2e.baseUrl, session);
+  await page.goto(`${e2e.baseUrl}/documents/${id}`);
+  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  return { id, email, page };
+}

@@ -10,35 +10,8 @@
 set -u
 bin=$1
 shots=$2
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-api=http://127.0.0.1:8787
-T=$(mktemp -d /tmp/kestro-checkout.XXXXXX)
 mkdir -p "$shots"
-# shellcheck source=../../../scripts/lib/stand-in.sh
-. "$root/scripts/lib/stand-in.sh"
-app=
-cleanup() {
-  [ -n "${KESTRO_CHECKOUT_TEST_VERBOSE:-}" ] && { echo "--- app output:"; cat "$T/out"; } >&2
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  stop_stand_in
-  secret-tool clear service ai.kestro.shared account kestro.jwt 2>/dev/null
-  secret-tool clear service ai.kestro.shared account kestro.refresh 2>/dev/null
-  rm -rf "$T"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM HUP
-trap 'exit 130' INT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- app output:" >&2; tail -20 "$T/out" >&2 2>/dev/null
-  echo "--- screenshots in $shots" >&2
-  exit 1
-}
-poll() {  # poll <tries of 0.1 s> <command...>
-  local tries=$1; shift
-  for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+. "$(dirname "$0")/real_shell_session.sh"
 calls() { curl -fsS "$api/__control/log" | grep -o "\"method\":\"$1\",\"path\":\"$2" | wc -l; }
 more_than() { [ "$(calls "$1" "$2")" -gt "$3" ]; }  # more_than METHOD PATH-PREFIX N
 shot() { sleep "${2:-1.5}"; import -window "$window" "$shots/$1.png" 2>/dev/null || fail "no screenshot $1"; }
@@ -60,28 +33,14 @@ points() {  # points WIDTH HEIGHT: measures the controls at that page size into 
 at() { awk -v n="$1" '$1 == n { print $2, $3 }' "$T/points"; }
 page_size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }'; }
 
-curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
-start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"
-wait_stand_in_up "$api" || fail "the stand-in did not start"
+start_standin
 curl -fsS -X POST "$api/__control/flags" -H 'content-type: application/json' \
   -d '{"modules":{"cowriter":"off"},"runtime":{"checkoutEnabled":true}}' >/dev/null || fail "could not set the flags"
 export KESTRO_CHECKOUT_LOCAL_ORIGIN=http://localhost:8787
 
-# shellcheck source=app_window.sh
-. "$(dirname "$0")/app_window.sh"
-
 # --- Sign in the demo writer (free plan)
 start_app
-poll 300 more_than GET /auth/v1/settings 0 || fail "the sign-in page did not load"
-sleep 1.5
-xdotool type --delay 20 "demo@kestro.test"
-xdotool key Return
-mail() { curl -fsS "$api/__control/mailbox?email=demo@kestro.test" >"$T/mail" 2>/dev/null && grep -q '"code"' "$T/mail"; }
-poll 200 mail || fail "no sign-in e-mail was sent"
-code=$(grep -o '"code":"[0-9]*"' "$T/mail" | tail -1 | grep -o '[0-9]\+')
-sleep 0.5
-xdotool type --delay 20 "$code"
-xdotool key Return
+sign_in demo@kestro.test
 poll 300 more_than GET /v1/documents 0 || fail "the documents list did not load after sign-in"
 sleep 2
 

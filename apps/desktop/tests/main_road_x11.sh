@@ -10,36 +10,8 @@
 set -u
 bin=$1
 shots=$2
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-api=http://127.0.0.1:8787
-T=$(mktemp -d /tmp/kestro-main-road.XXXXXX)
 mkdir -p "$shots"
-# shellcheck source=../../../scripts/lib/stand-in.sh
-. "$root/scripts/lib/stand-in.sh"
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  stop_stand_in
-  # The sign-in mirrored the session into the keyring, which later tests of the same
-  # desktop session share: leave it as it was.
-  secret-tool clear service ai.kestro.shared account kestro.jwt 2>/dev/null
-  secret-tool clear service ai.kestro.shared account kestro.refresh 2>/dev/null
-  rm -rf "$T"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM HUP
-trap 'exit 130' INT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- app output:" >&2; tail -20 "$T/out" >&2 2>/dev/null
-  echo "--- screenshots in $shots" >&2
-  exit 1
-}
-poll() {  # poll <tries of 0.1 s> <command...>
-  local tries=$1; shift
-  for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+. "$(dirname "$0")/real_shell_session.sh"
 requests() { curl -fsS "$api/__control/log" | grep -o "\"method\":\"GET\",\"path\":\"$1\"" | wc -l; }
 more_than() { [ "$(requests "$1")" -gt "$2" ]; }  # more_than PATH N: more than N GETs of PATH so far
 # Pixels that differ between two screenshots (a little fuzz for anti-aliasing).
@@ -57,9 +29,7 @@ drawn_shot() {
   shot "$@"
 }
 
-curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
-start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"
-wait_stand_in_up "$api" || fail "the stand-in did not start"
+start_standin
 anon=$(grep -o '"eyJ[^"]*"' "$root/stand-in/src/areas/identity.ts" | head -1 | tr -d '"')
 token=$(curl -fsS "$api/auth/v1/token?grant_type=password" -H "apikey: $anon" -H 'content-type: application/json' \
   -d '{"email":"demo@kestro.test","password":"kestro-demo-2026"}' | grep -o '"access_token":"[^"]*"' | cut -d'"' -f4)
@@ -69,9 +39,6 @@ doc=$(curl -fsS -X POST "$api/v1/documents" -H "authorization: Bearer $token" -H
 # With the assistant's page switched off, "/" lands on the documents list after sign-in.
 curl -fsS -X POST "$api/__control/flags" -H 'content-type: application/json' -d '{"modules":{"cowriter":"off"}}' >/dev/null ||
   fail "could not set the module flags"
-
-# shellcheck source=app_window.sh
-. "$(dirname "$0")/app_window.sh"
 
 # --- 1. Sign up, then back and forward with the history keys
 start_app
@@ -93,14 +60,7 @@ shot back-again
 
 # --- 2. Sign in; the list shows "Ubung", then (after a rename and a new start) "Übung"
 xdotool key ctrl+a
-xdotool type --delay 20 "demo@kestro.test"
-xdotool key Return
-mail() { curl -fsS "$api/__control/mailbox?email=demo@kestro.test" >"$T/mail" 2>/dev/null && grep -q '"code"' "$T/mail"; }
-poll 200 mail || fail "no sign-in e-mail was sent"
-code=$(grep -o '"code":"[0-9]*"' "$T/mail" | tail -1 | grep -o '[0-9]\+')
-sleep 0.5
-xdotool type --delay 20 "$code"
-xdotool key Return
+sign_in demo@kestro.test
 poll 300 more_than /v1/documents 0 || fail "the documents list did not load after sign-in"
 drawn_shot list-ubung 2.5
 quit_app

@@ -250,6 +250,60 @@ function answerOf(run: Run): StoredMessage {
   return { id: "msg_" + randomUUID().slice(0, 12), role: "assistant", content, createdAt: new Date().toISOString(), toolEvents: [...tools.values()] };
 }
 
+/**
+ * The stand-in's only edit: for a message starting "/edit", up to three sentences of the
+ * sent document snapshot are rewritten, one proposed edit each, in one batch.
+ */
+export function editScript(prompt: string, documentId: string | null, snapshot: string): Script {
+  const steps: ScriptStep[] = [];
+  let count = 0;
+  for (const match of snapshot.matchAll(/[^\n.!?]+[.!?]/g)) {
+    if (count === 3) break;
+    const lead = match[0].length - match[0].trimStart().length;
+    const sentence = match[0].trim();
+    // Headings, list and quote markers are Markdown syntax, not sentences to rewrite.
+    if (sentence.length < 8 || /^[#*>|\d]/.test(sentence)) continue;
+    const from = match.index + lead;
+    count += 1;
+    steps.push({
+      event: {
+        type: "edit",
+        edit: {
+          id: `s${count}`,
+          kind: "replace",
+          from,
+          to: from + sentence.length,
+          anchorHint: sentence.slice(0, 40),
+          text: `In short, ${sentence.charAt(0).toLowerCase()}${sentence.slice(1)}`,
+          reason: `Sentence ${count}: a clearer lead-in`,
+          offsetBasis: "markdown",
+        },
+      },
+    });
+  }
+  const summary = count === 0 ? "Nothing to rewrite" : `Rewrote ${count} ${count === 1 ? "sentence" : "sentences"}`;
+  steps.push({ event: { type: "text_delta", text: summary + "." } });
+  if (count > 0) {
+    steps.push({
+      event: { type: "edit_batch_done", batchId: "edit_" + randomUUID().replace(/-/g, "").slice(0, 12), documentRevision: 0, summary, ...(documentId ? { documentId } : {}) },
+    });
+  }
+  steps.push({ event: { type: "context_report", report: contextReport(prompt, documentId) } });
+  steps.push({ event: { type: "message_end" } });
+  return { steps };
+}
+
+function contextReport(prompt: string, documentId: string | null) {
+  return {
+    ceilingTokens: 128_000,
+    usedTokens: 400 + Math.ceil(prompt.length / 4),
+    systemChars: 1600,
+    refsChars: 0,
+    document: documentId ? { totalChars: 0, includedChars: 0 } : null,
+    history: { includedMessages: 1, droppedMessages: 0 },
+  };
+}
+
 function startRun(
   app: StandIn,
   ctx: Ctx,
@@ -413,7 +467,9 @@ function registerRoutes(app: StandIn): void {
         : ctx.send(402, { error: { code: "quota_exceeded", message: "Quota exceeded for AI messages" } });
     }
     const request = ctx.body as { prompt: string; skillId?: unknown; documentSnapshot?: unknown; anchor?: unknown; context?: unknown };
-    const script: Script = queued ?? {
+    const snapshot = typeof request.documentSnapshot === "string" ? request.documentSnapshot : "";
+    // "/edit" rewrites up to three sentences of the snapshot as one batch (the review bar's tests).
+    const script: Script = queued ?? (request.prompt.trimStart().startsWith("/edit") ? editScript(request.prompt, session.documentId, snapshot) : {
       steps: demoScript({
         prompt: request.prompt,
         ...(typeof request.skillId === "string" ? { skillId: request.skillId } : {}),
@@ -424,7 +480,7 @@ function registerRoutes(app: StandIn): void {
         plan: user.profile.plan,
         historyMessages: session.messages.length,
       }),
-    };
+    });
     s.messages.push({ sessionId: session.id, body: ctx.body });
     const now = new Date().toISOString();
     session.updatedAt = now;

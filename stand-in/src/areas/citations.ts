@@ -579,7 +579,9 @@ export function registerCitations(app: StandIn): void {
     const b = body(ctx);
     const user = typeof b.email === "string" ? findUserByEmail(app, b.email) : null;
     if (!user) return ctx.send(404, { error: "no such user" });
-    const doc = addDocument(app, user.profile.id, { title: DEMO_DOCUMENT.title, content: DEMO_DOCUMENT.content });
+    // Without its "Works Cited" section the document offers to insert a bibliography.
+    const content = b.worksCited === false ? DEMO_DOCUMENT.content.replace(/<h2>Works Cited<\/h2>.*$/, "") : DEMO_DOCUMENT.content;
+    const doc = addDocument(app, user.profile.id, { title: DEMO_DOCUMENT.title, content });
     const records = DEMO_DOCUMENT.records.map((r) => addRecord(app, user.profile.id, doc.id, { ...r, importedFrom: null }));
     ctx.send(200, { documentId: doc.id, citationIds: records.map((r) => r.id) });
   });

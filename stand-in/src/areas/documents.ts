@@ -7,7 +7,7 @@ import { convertDocx, ImportRefused } from "./docxImport.ts";
 import { ownFolder, registerFolders } from "./folders.ts";
 import { registerOrganize } from "./organize.ts";
 import { registerWritingMap } from "./writingMap.ts";
-import { authenticate, findUserByEmail, onUserCreated } from "./identity.ts";
+import { authenticate, findUserByEmail, findUserById, onUserCreated } from "./identity.ts";
 
 export interface StoredDocument {
   id: string;
@@ -52,7 +52,7 @@ const MAX_LABEL = 120;
 const TRASH_RETENTION_DAYS = 30;
 const DAY_MS = 24 * 60 * 60 * 1000;
 
-const WELCOME_DOCUMENT =
+export const WELCOME_DOCUMENT =
   "<h1>Welcome to Kestro</h1>" +
   "<p>This is your first document. Write here; it saves itself as you go.</p>" +
   "<ul><li><p>Select a sentence to see the language tools.</p></li>" +
@@ -94,6 +94,12 @@ export function documentCount(app: StandIn, ownerId: string): number {
   return count;
 }
 
+/** The user's document (not in the trash), or null. */
+export function ownedDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 /** Strictly increasing times, so "updatedAt" orders stored changes even within a millisecond. */
 function documentTime(app: StandIn): string {
   const s = documentsState(app);
@@ -107,6 +113,12 @@ export function findDocument(app: StandIn, id: string): StoredDocument | null {
 }
 
 /** Makes a document of `ownerId` (other areas make documents too: onboarding's landing document). */
+/** The signed-in owner's document (not in the trash), or null. */
+export function ownDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
+}
+
 export function addDocument(app: StandIn, ownerId: string, fields: Partial<StoredDocument>): StoredDocument {
   const at = documentTime(app);
   const d: StoredDocument = {
@@ -127,6 +139,12 @@ export function addDocument(app: StandIn, ownerId: string, fields: Partial<Store
   };
   documentsState(app).documents.set(d.id, d);
   return d;
+}
+
+/** A document of `ownerId` that is not in the trash, or null. */
+export function findOwnDocument(app: StandIn, ownerId: string, id: string): StoredDocument | null {
+  const d = documentsState(app).documents.get(id);
+  return d && d.ownerId === ownerId && !d.deletedAt ? d : null;
 }
 
 export function registerDocuments(app: StandIn): void {
@@ -266,7 +284,9 @@ export function registerDocuments(app: StandIn): void {
       return;
     }
     const b = body(ctx);
+    // New documents record from the start when the writer's account default says so.
     const d = create(user, {
+      authorshipEnabled: findUserById(app, user)?.profile.authorshipProtectionEnabled === true,
       ...(typeof b.title === "string" ? { title: b.title } : {}),
       ...(typeof b.content === "string" ? { content: b.content } : {}),
       ...(typeof b.folderId === "string" ? { folderId: b.folderId } : {}),
@@ -386,14 +406,6 @@ export function registerDocuments(app: StandIn): void {
     const user = signedIn(ctx);
     const d = user && own(ctx, user);
     if (d) ctx.ok(wire(d));
-  });
-
-  // What the authorship recorder holds for a document, as the status popover reads it.
-  // The stand-in records no keystrokes: each stored revision while recording counts as one edit.
-  app.route("GET", "/v1/authorship/documents/:id/metrics", (ctx) => {
-    const user = signedIn(ctx);
-    const d = user && own(ctx, user);
-    if (d) ctx.ok({ documentId: d.id, recording: d.authorshipEnabled, eventCount: d.authorshipEnabled ? Math.max(0, d.revision - 1) : 0 });
   });
 
   const save = (ctx: Ctx) => {

@@ -720,15 +720,6 @@ function registerSessionApi(app: StandIn): void {
     });
   });
 
-  app.route("POST", "/v1/beta/redeem-assigned", (ctx) => {
-    if (authenticate(ctx)) ctx.ok({ activated: false });
-  });
-
-  app.route("POST", "/v1/beta/redeem-invite", (ctx) => {
-    if (!authenticate(ctx)) return;
-    ctx.fail(400, "INVITE_INVALID", "Invalid or already used code");
-  });
-
   // Desktop and overlay hand-off: a signed-in browser mints a one-time code that the
   // app exchanges for its own session.
   app.route("POST", "/v1/auth/overlay/mint", (ctx) => {

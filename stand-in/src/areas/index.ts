@@ -12,12 +12,20 @@ import { registerAccount } from "./account.ts";
 import { registerRegistration } from "./registration.ts";
 import { registerCheckout } from "./checkout.ts";
 import { registerGrammar } from "./grammar.ts";
+import { registerTranslate } from "./translate.ts";
 import { registerOnboarding } from "./onboarding.ts";
 import { registerUsers } from "./users.ts";
+import { registerNotifications } from "./notifications.ts";
+import { registerBeta } from "./beta.ts";
+import { registerFeedback } from "./feedback.ts";
 import { registerChecklist } from "./checklist.ts";
+import { registerComments } from "./comments.ts";
 import { registerCitations } from "./citations.ts";
 import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
+import { registerAutocomplete } from "./autocomplete.ts";
+import { registerDocumentContent } from "./documentContent.ts";
+import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -32,10 +40,18 @@ export function registerAreas(app: StandIn): void {
   registerRegistration(app);
   registerCheckout(app);
   registerGrammar(app);
+  registerTranslate(app);
   registerUsers(app);
   registerOnboarding(app);
+  registerNotifications(app);
+  registerBeta(app);
+  registerFeedback(app);
   registerChecklist(app);
+  registerComments(app);
   registerCitations(app);
   registerResearch(app);
   registerReferenceManagers(app);
+  registerAutocomplete(app);
+  registerDocumentContent(app);
+  registerAuthorship(app);
 }

@@ -4,7 +4,7 @@
 // the landing document when asked), the reporting calls, and the "set up my editor"
 // offer (off unless a control turns it on).
 import type { Ctx, StandIn } from "../standin.ts";
-import { addDocument } from "./documents.ts";
+import { addDocument, WELCOME_DOCUMENT } from "./documents.ts";
 import { authenticate, type IdentityUser } from "./identity.ts";
 
 const PERSONAS = ["student", "academic", "teacher", "professional", "creator", "founder", "personal"];
@@ -172,8 +172,13 @@ export function registerOnboarding(app: StandIn): void {
   app.route("GET", "/v1/onboarding/sample-content/status", (ctx) => {
     if (authenticate(ctx)) ctx.ok({ seeded: false, documentIds: [] });
   });
+  // A fresh copy of the welcome document, for "Reopen the Welcome tour".
   app.route("POST", "/v1/onboarding/sample-content/reseed", (ctx) => {
-    if (authenticate(ctx)) ctx.ok({ seeded: false, documentIds: [] });
+    const user = authenticate(ctx);
+    if (!user) return;
+    const d = addDocument(app, user.profile.id, { title: "Welcome to Kestro", content: WELCOME_DOCUMENT, isSample: true });
+    user.profile.welcomeDocumentId = d.id;
+    ctx.ok({ seeded: true, documentIds: [d.id], welcomeDocumentId: d.id });
   });
 
   app.route("PUT", "/v1/onboarding/persona", (ctx) => {

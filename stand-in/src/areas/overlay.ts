@@ -1,14 +1,15 @@
 // The overlay app's endpoints beyond the shared session (sign-in codes, "/v1/auth/me"
 // and the exchange live in the identity area, the quota in the billing area): its
 // refresh, the billing portal link it shows (its checkout is the checkout area's), and
-// the writing services it calls (the grammar check is the grammar area's). The overlay
+// the writing services it calls (the grammar check is the grammar area's, translation
+// the translate area's). The overlay
 // reads the success envelope `{data}` and an error body with top-level `code` and
 // `message`; errors here also carry the nested `{error: {code, message}}` form the web
 // front end reads.
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
-import { PARAPHRASES, TRANSLATIONS } from "./overlayPhrases.ts";
+import { PARAPHRASES } from "./overlayPhrases.ts";
 
 interface OverlayState {
   vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
@@ -53,22 +54,6 @@ export function registerOverlay(app: StandIn): void {
     if (!user) return;
     if (user.plan === "free") return ctx.ok({ message: "No subscription to manage." });
     ctx.ok({ url: `${app.origin}/__fake-portal/${user.id}` });
-  });
-
-  app.route("POST", "/v1/translate", (ctx) => {
-    if (!authed(ctx)) return;
-    const body = record(ctx.body) ?? {};
-    const source = text(body, "text");
-    const target = text(body, "target_language");
-    if (!source || !target || !text(body, "request_type")) {
-      return failOverlay(ctx, 400, "VALIDATION_ERROR", "text, target_language and request_type are required.");
-    }
-    const translated = TRANSLATIONS[source.trim().toLowerCase()]?.[target] ?? `[${target}] ${source}`;
-    ctx.ok({
-      variants: [{ text: translated, confidence: 0.9 }],
-      detected_language: text(body, "source_language") ?? "auto",
-      source_text: source,
-    });
   });
 
   app.route("POST", "/v1/paraphrase", (ctx) => {

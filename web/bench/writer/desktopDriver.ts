@@ -540,11 +540,16 @@ export async function drive(settings: DriverSettings): Promise<DesktopFigures> {
     figures.screenshots.push(file);
   };
   try {
+    // KESTRO_BENCH_GRAMMAR=1: the grammar check live while typing, with issues to
+    // underline all through the text (the demo writer's grammar words given back).
+    const grammarLive = process.env.KESTRO_BENCH_GRAMMAR === "1";
+    if (grammarLive) await http("POST", "/__control/billing", { email: DEMO_EMAIL, usage: { grammar: 0 }, limits: { grammar: 10_000_000 } });
+    const misspellEvery = grammarLive ? 40 : 0;
     const seeded = await http<{ documents: Array<{ id: string; wordCount: number }> }>("POST", "/__control/documents/seed", {
       email: DEMO_EMAIL,
       documents: [
-        { title: LARGE_TITLE, content: generateDocument(LARGE_WORDS, LARGE_TITLE) },
-        { title: SMALL_TITLE, content: generateDocument(SMALL_WORDS, SMALL_TITLE) },
+        { title: LARGE_TITLE, content: generateDocument(LARGE_WORDS, LARGE_TITLE, misspellEvery) },
+        { title: SMALL_TITLE, content: generateDocument(SMALL_WORDS, SMALL_TITLE, misspellEvery) },
       ],
     });
     const [large, small] = seeded.documents as [{ id: string; wordCount: number }, { id: string; wordCount: number }];

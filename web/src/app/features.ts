@@ -7,10 +7,12 @@ import { billingFeature } from "../billing/feature.ts";
 import { citationsFeature } from "../citations/feature.ts";
 import type { FeatureDefinition } from "../core/features/defineFeature.ts";
 import { documentsFeature } from "../documents/feature.ts";
+import { feedbackFeature } from "../feedback/feature.ts";
 import { integrityFeature } from "../integrity/feature.ts";
 import { languageFeature } from "../language/feature.ts";
 import { onboardingFeature } from "../onboarding/feature.ts";
 import { researchFeature } from "../research/feature.ts";
+import { widgetsFeature } from "../widgets/feature.ts";
 
 export const features: readonly FeatureDefinition[] = [
   authFeature,
@@ -23,4 +25,6 @@ export const features: readonly FeatureDefinition[] = [
   accountFeature,
   billingFeature,
   onboardingFeature,
+  widgetsFeature,
+  feedbackFeature,
 ];

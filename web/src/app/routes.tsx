@@ -7,6 +7,7 @@ import { createBrowserRouter, Outlet, type RouteObject } from "react-router";
 import type { PageFlag } from "../core/flags/moduleFlags.ts";
 import type { RouteDefinition, RoutePlace } from "../core/features/defineFeature.ts";
 import { PageSkeleton } from "../ui/PageSkeleton.tsx";
+import { roadmapPages } from "../feedback/feature.ts";
 import { features } from "./features.ts";
 import { AliasRedirect, AppAccessGuard, ModuleGate } from "./guards/Guards.tsx";
 import { IndexRedirect } from "./guards/IndexRedirect.tsx";
@@ -99,8 +100,8 @@ export function isRoadmapHost(hostname: string): boolean {
 // constant, so a production build drops the route and the page's code.
 const KitPage = import.meta.env.DEV ? lazyWithRetry(() => import("./dev/KitPage.tsx"), (m) => m.KitPage) : null;
 
-const RoadmapPage = notBuiltYet("roadmap");
-const RoadmapPostPage = notBuiltYet("roadmap-post");
+const RoadmapPage = lazyWithRetry(roadmapPages.RoadmapPage, (c) => c);
+const RoadmapPostPage = lazyWithRetry(roadmapPages.PostDetailPage, (c) => c);
 
 export function createRoutes(hostname: string = window.location.hostname): RouteObject[] {
   const appChildren: RouteObject[] = [

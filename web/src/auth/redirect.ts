@@ -1,19 +1,9 @@
-// Where sign-in may send the user afterwards. Only an in-app path is followed: one
-// leading "/", not "//" (another host), no backslash (browsers read it as "/"), no
-// control characters.
+// Where sign-in may send the user afterwards: only an in-app path (the shared rule
+// of core/links/safePath.ts).
 import { isDesktop, webAppBase } from "../core/desktop/nativeBridge.ts";
+import { safeRedirectPath } from "../core/links/safePath.ts";
 
-export function safeRedirectPath(value: unknown): string | null {
-  if (typeof value !== "string") return null;
-  const text = value.trim();
-  if (!text || !text.startsWith("/") || text.startsWith("//")) return null;
-  if (text.includes("\\")) return null;
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code < 32 || code === 127) return null;
-  }
-  return text;
-}
+export { safeRedirectPath };
 
 /** The origin that identity e-mails and providers return to. */
 export function callbackOrigin(): string {

@@ -4,3 +4,7 @@ export { WorkspaceRoutePage } from "./workspace/WorkspaceSlot.tsx";
 // "Move to folder" for any document menu: the entries inside a menu, or a button of its own.
 export { MoveToFolderButton, MoveToFolderItems, type MoveTargetsProps } from "../core/documents/MoveToFolderMenu.tsx";
 export { moveDocuments, useMoveDocuments } from "../core/documents/listCache.ts";
+// The documents home's sort menu, view toggle and project chips, for other lists of the dashboard.
+export { SortDropdown, ViewToggle, type HomeView } from "./home/HomeToolbar.tsx";
+export { readHomeState, type HomeState } from "./home/homeState.ts";
+export { DocumentChips, useDocumentChips } from "./home/homeChips.tsx";

@@ -11,6 +11,7 @@ const commentsModule = defineModule({
   id: "comments",
   titleKey: "module.comments",
   icon: MessageSquareText,
+  panel: () => import("./comments/CommentsPanel.tsx").then((m) => m.CommentsPanel),
   surfaces: ["document"],
   rail: { group: "tools", order: 50 },
   // Notes take the comments' place on the rail while they are on.

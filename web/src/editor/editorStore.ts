@@ -30,6 +30,8 @@ export interface EditorStoreState {
   // view
   fontStyle: FontStyle;
   viewMode: ViewMode;
+  /** Pages of the paged view; 1 in continuous view. */
+  pageCount: number;
   // counts
   wordCount: number;
   charCount: number;
@@ -41,6 +43,10 @@ export interface EditorStoreState {
   grammarLanguage: string;
   /** The grammar match the popover and the panel show, by match id. */
   activeGrammarErrorId: string | null;
+  /** The writer's edits are kept as suggestions; stays on across documents until switched off. */
+  suggestingMode: boolean;
+  /** Suggestions in the open document. */
+  pendingSuggestionsCount: number;
 }
 
 export interface EditorStoreActions {
@@ -58,9 +64,12 @@ export interface EditorStoreActions {
   setSelection(text: string, from: number, to: number, empty?: boolean): void;
   setFontStyle(style: FontStyle): void;
   setViewMode(mode: ViewMode): void;
+  setPageCount(count: number): void;
   setTargetTranslationLanguage(language: string): void;
   setGrammarLanguage(language: string): void;
   setActiveGrammarErrorId(id: string | null): void;
+  setSuggestingMode(on: boolean): void;
+  setPendingSuggestionsCount(count: number): void;
 }
 
 export type EditorStore = EditorStoreState & EditorStoreActions;
@@ -101,11 +110,13 @@ function documentFields(documentId: string | null) {
     selectionEmpty: true,
     fontStyle: "default" as FontStyle,
     viewMode: readViewMode(documentId),
+    pageCount: 1,
     wordCount: 0,
     charCount: 0,
     readingTimeMin: 0,
     readabilityGrade: 0,
     activeGrammarErrorId: null,
+    pendingSuggestionsCount: 0,
   } satisfies Partial<EditorStoreState>;
 }
 
@@ -113,6 +124,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
   ...documentFields(null),
   targetTranslationLanguage: "en",
   grammarLanguage: "auto",
+  suggestingMode: false,
 
   setEditorInstance: (editorInstance) => set({ editorInstance }),
   setDocumentContext: (documentId) => set(documentFields(documentId)),
@@ -147,9 +159,12 @@ export const useEditorStore = create<EditorStore>()((set, get) => ({
     }
     set({ viewMode: mode });
   },
+  setPageCount: (count) => set({ pageCount: Math.max(1, Math.floor(count) || 1) }),
   setTargetTranslationLanguage: (targetTranslationLanguage) => set({ targetTranslationLanguage }),
   setGrammarLanguage: (grammarLanguage) => set({ grammarLanguage }),
   setActiveGrammarErrorId: (activeGrammarErrorId) => set({ activeGrammarErrorId }),
+  setSuggestingMode: (suggestingMode) => set({ suggestingMode }),
+  setPendingSuggestionsCount: (pendingSuggestionsCount) => set({ pendingSuggestionsCount }),
 }));
 
 /** The store outside React: `editorStore.getState()`, `editorStore.subscribe(...)`. */

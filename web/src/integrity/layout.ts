@@ -33,6 +33,7 @@ const authorshipModule = defineModule({
   id: "authorship",
   titleKey: "module.authorship",
   icon: BadgeCheck,
+  panel: () => import("./authorship/ProcessTimelinePanel.tsx").then((m) => m.ProcessTimelinePanel),
   hotkey: { action: "openAuthorship", keys: "Mod+Shift+H" },
   surfaces: ["document", "certificates"],
   rail: { group: "document", order: 20 },

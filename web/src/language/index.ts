@@ -3,6 +3,8 @@
 // the grammar results and the document's scorecard.
 
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
+export { useInlineSuggestions } from "./autocomplete/useAutocomplete.ts";
+export { citeFromLibraryAvailable } from "./autocomplete/citeCall.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
   NATIVE_OTHER,

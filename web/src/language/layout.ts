@@ -4,7 +4,9 @@ import { defineModule } from "../core/features/defineModule.ts";
 import { GrammarHost } from "./grammar/GrammarHost.tsx";
 import { GrammarPopoverHost } from "./grammar/GrammarPopover.tsx";
 import { ReadabilityHost } from "./readability/readabilityStore.ts";
-import { registerInspectorView } from "../editor/chrome/chromeSlots.ts";
+import { registerInspectorView, registerStatusBarItem } from "../editor/chrome/chromeSlots.ts";
+import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
+import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
 
 // The inspector's Readability tab; its code loads when the tab first shows.
@@ -14,10 +16,14 @@ registerInspectorView({
   Component: () => createElement(Suspense, { fallback: null }, createElement(ReadabilityTab)),
 });
 
+// The inline-suggestions switch, after the counts.
+registerStatusBarItem({ id: "suggestions", order: 90, Component: SuggestionsStatus });
+
 const translateModule = defineModule({
   id: "translate",
   titleKey: "module.translate",
   icon: Languages,
+  panel: () => import("./translate/TranslatePanel.tsx").then((m) => m.default),
   highlightLayer: "translate",
   hotkey: { action: "openTranslator", keys: "Mod+Shift+E" },
   surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
@@ -47,6 +53,6 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker and readability follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost],
+  // The grammar checker, readability and inline translation follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost],
 });

@@ -130,6 +130,7 @@ export function PopoverContent({
   align = "start",
   label,
   focusSelf,
+  keepFocus,
   onPointerEnter,
   onPointerLeave,
 }: {
@@ -139,6 +140,8 @@ export function PopoverContent({
   label?: string;
   /** Opening focuses the popover itself rather than its first control (one with a hint would pop it). */
   focusSelf?: boolean;
+  /** Opening leaves focus where it is (a popover that opens by itself must not take the caret). */
+  keepFocus?: boolean;
   onPointerEnter?: () => void;
   onPointerLeave?: () => void;
 }) {
@@ -152,7 +155,9 @@ export function PopoverContent({
         collisionPadding={8}
         aria-label={label}
         onOpenAutoFocus={
-          focusSelf
+          keepFocus
+            ? (event) => event.preventDefault()
+            : focusSelf
             ? (event) => {
                 event.preventDefault();
                 (event.currentTarget as HTMLElement | null)?.focus();

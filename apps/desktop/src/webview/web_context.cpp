@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "../downloads.h"
+
 namespace kestro::desktop::webview {
 
 std::string defaultContentSecurityPolicy() {
@@ -124,6 +126,27 @@ WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOpt
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, config.appScheme.c_str());
     webkit_web_context_register_uri_scheme(context_.get(), config.appScheme.c_str(),
                                            &SchemeHandler::onRequest, scheme_.get(), nullptr);
+    g_signal_connect(context_.get(), "download-started", G_CALLBACK(&WebContext::onDownloadStarted), nullptr);
+}
+
+// A download (an export of the page) goes to the writer's download folder under a name
+// no earlier file has: WebKit never overwrites, and a second "references.bib" would
+// otherwise fail without a word.
+void WebContext::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&WebContext::onDecideDestination), nullptr);
+}
+
+gboolean WebContext::onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::string dir = folder ? folder : g_get_home_dir();
+    (void)g_mkdir_with_parents(dir.c_str(), 0700);
+    const std::string path =
+        uniqueDownloadPath(dir, safeDownloadName(suggested ? suggested : ""),
+                           [](const std::string& p) { return g_file_test(p.c_str(), G_FILE_TEST_EXISTS); });
+    native::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) return FALSE;
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
 }
 
 WebContext::~WebContext() = default;

@@ -45,6 +45,9 @@ class WebContext {
     const std::optional<StorageProblem>& storageProblem() const { return storageProblem_; }
 
   private:
+    static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);
+    static gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer);
+
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
     native::GObjectPtr<WebKitWebsiteDataManager> dataManager_;

@@ -13,6 +13,7 @@ import { DangerZone } from "./DangerZone.tsx";
 import { fetchSearchHistoryEnabled, setSearchHistoryEnabled } from "./settingsApi.ts";
 import { toastFailure } from "./failure.ts";
 import { updateProfile } from "../../core/session/updateProfile.ts";
+import { AuthorshipDisclosureDialog } from "../../integrity/index.ts";
 
 function ConsentSwitch({ field, titleKey, subtitleOn, subtitleOff, absentMeans }: {
   field: "translationMemoryConsent" | "vocabCaptureConsent";
@@ -86,6 +87,53 @@ function SearchHistorySwitch() {
   );
 }
 
+/** The account default that makes new documents start recording their authorship. */
+function AuthorshipCard() {
+  const t = useT();
+  const queryClient = useQueryClient();
+  const on = authStore((s) => s.user?.authorshipProtectionEnabled === true);
+  const [busy, setBusy] = useState(false);
+  const [disclosing, setDisclosing] = useState(false);
+  const change = async (next: boolean) => {
+    setBusy(true);
+    try {
+      await updateProfile({ authorshipProtectionEnabled: next });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.user.profile });
+      addNotification({
+        type: "success",
+        title: t(next ? "settings.authorship.toast_enabled_title" : "settings.authorship.toast_disabled_title"),
+        message: t(next ? "settings.authorship.toast_enabled_message" : "settings.authorship.toast_disabled_message"),
+      });
+    } catch (error) {
+      toastFailure(t("settings.authorship.toast_error_title"), error, t("settings.common.try_again"));
+    } finally {
+      setBusy(false);
+      setDisclosing(false);
+    }
+  };
+  return (
+    <SettingsGroup title={t("settings.privacy.authorship_title")}>
+      <SettingsRow
+        title={t("settings.authorship.title")}
+        subtitle={t(on ? "settings.authorship.subtitle_on" : "settings.authorship.subtitle_off")}
+        control={
+          <Switch
+            label={t("settings.authorship.title")}
+            checked={on}
+            disabled={busy}
+            onChange={(next) => {
+              if (!next) return void change(false);
+              if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+              setDisclosing(true);
+            }}
+          />
+        }
+      />
+      <AuthorshipDisclosureDialog open={disclosing} loading={busy} onOpenChange={setDisclosing} onConfirm={() => void change(true)} />
+    </SettingsGroup>
+  );
+}
+
 export function PrivacySection() {
   const t = useT();
   const translate = useToolFlags(["translate"]).flags.translate;
@@ -113,12 +161,7 @@ export function PrivacySection() {
         ) : null}
         <SearchHistorySwitch />
       </SettingsGroup>
-      {pages.authorship !== "off" ? (
-        <section className="ks-group">
-          <h3 className="ks-group__title">{t("settings.privacy.authorship_title")}</h3>
-          <p className="ks-not-built">{t("settings.not_built", { section: t("settings.privacy.authorship_title") })}</p>
-        </section>
-      ) : null}
+      {pages.authorship !== "off" ? <AuthorshipCard /> : null}
       <DangerZone />
     </div>
   );

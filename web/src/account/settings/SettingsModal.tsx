@@ -14,6 +14,7 @@ import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { BillingSettingsSection, UsageSettingsSection } from "../../billing/index.ts";
 import { IntegrationsSettingsSection } from "../../citations/index.ts";
 import { closeSettingsModal, setSettingsModalTab, settingsDialog, type SettingsSection } from "../dialogs.ts";
+import { InviteSection } from "../beta/InviteSection.tsx";
 import { NotBuiltSection } from "./controls.tsx";
 import { GeneralSection } from "./GeneralSection.tsx";
 import { HotkeysSection } from "./HotkeysSection.tsx";
@@ -38,7 +39,7 @@ const SECTIONS: Record<SettingsSection, ComponentType> = {
   billing: BillingSettingsSection,
   usage: UsageSettingsSection,
   notifications: NotificationsSection,
-  invite: notBuilt("settings.tab.invite"),
+  invite: InviteSection,
   interface: InterfaceSection,
   formatting: notBuilt("settings.tab.formatting"),
   skills: notBuilt("settings.tab.skills"),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildCsp, originOf } from "./csp.ts";
-import { serverOriginsFor } from "./hostingPlugin.ts";
+import { keyBundleOriginsFor, serverOriginsFor } from "./hostingPlugin.ts";
 
 function directive(csp: string, name: string): string[] {
   const found = csp.split("; ").find((part) => part.startsWith(name + " "));
@@ -35,5 +35,14 @@ describe("servers a build talks to", () => {
 
   it("falls back to the loopback server only in a local build without a configured API", () => {
     expect(serverOriginsFor({})).toEqual(["http://127.0.0.1:8787"]);
+  });
+});
+
+describe("where certificate key bundles may be fetched from", () => {
+  it("the marketing sites and the product's own domains, over https only", () => {
+    expect(keyBundleOriginsFor({})).toEqual(["https://kestro.ai", "https://vellumo.ai", "https://*.kestro.ai", "https://*.vellumo.ai"]);
+    expect(keyBundleOriginsFor({ VITE_MARKETING_ORIGIN: "http://marketing.example" })).not.toContain("http://marketing.example");
+    const csp = buildCsp({ serverOrigins: [], keyBundleOrigins: keyBundleOriginsFor({}) });
+    expect(directive(csp, "connect-src")).toEqual(expect.arrayContaining(["https://kestro.ai", "https://*.vellumo.ai"]));
   });
 });

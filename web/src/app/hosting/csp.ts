@@ -7,6 +7,8 @@
 export interface CspInput {
   /** Origins of the API and identity service this build calls (empty: the page's own origin). */
   serverOrigins: string[];
+  /** Where certificate verifiers may fetch the signing-key bundle: the marketing sites and the product's domains. */
+  keyBundleOrigins?: string[];
 }
 
 const IDENTITY_SIGN_IN = ["https://accounts.google.com"];
@@ -39,7 +41,7 @@ export function originOf(url: string | undefined): string | null {
 
 const unique = (values: string[]) => [...new Set(values)];
 
-export function buildCsp({ serverOrigins }: CspInput): string {
+export function buildCsp({ serverOrigins, keyBundleOrigins = [] }: CspInput): string {
   const directives: Array<[string, string[]]> = [
     ["default-src", ["'self'"]],
     ["script-src", ["'self'", ...IDENTITY_SIGN_IN, ...BOT_CHALLENGE, ...ANALYTICS_SCRIPTS, ...ADVERTISING_SCRIPTS, ...PAYMENT_SCRIPTS]],
@@ -50,7 +52,7 @@ export function buildCsp({ serverOrigins }: CspInput): string {
     ["frame-src", ["'self'", ...IDENTITY_SIGN_IN, ...BOT_CHALLENGE, ...PAYMENT_FRAMES, "https:"]],
     [
       "connect-src",
-      ["'self'", ...serverOrigins, ...ANALYTICS_COLLECTORS, ...ERROR_REPORTING, ...ADVERTISING_COLLECTORS, ...PAYMENT_API],
+      ["'self'", ...serverOrigins, ...keyBundleOrigins, ...ANALYTICS_COLLECTORS, ...ERROR_REPORTING, ...ADVERTISING_COLLECTORS, ...PAYMENT_API],
     ],
     ["base-uri", ["'self'"]],
     ["form-action", ["'self'"]],

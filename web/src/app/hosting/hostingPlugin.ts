@@ -17,6 +17,19 @@ export function serverOriginsFor(env: Record<string, string | undefined>): strin
   return [...new Set(origins)];
 }
 
+/** The marketing origins and the product's domains (https only), where key bundles are published. */
+export function keyBundleOriginsFor(env: Record<string, string | undefined>): string[] {
+  const marketing = [env.VITE_MARKETING_ORIGIN, env.VITE_KESTRO_MARKETING_URL ?? "https://kestro.ai", env.VITE_VELLUMO_MARKETING_URL ?? "https://vellumo.ai"]
+    .map((url) => originOf(url))
+    .filter((o): o is string => o !== null && o.startsWith("https://"));
+  const domains = (env.VITE_PRODUCT_DOMAINS ?? "kestro.ai,vellumo.ai")
+    .split(",")
+    .map((d) => d.trim().toLowerCase())
+    .filter((d) => /^[a-z0-9.-]+$/.test(d))
+    .map((d) => `https://*.${d}`);
+  return [...new Set([...marketing, ...domains])];
+}
+
 export function hostingFiles(env: Record<string, string | undefined>): Plugin {
   let outDir = "dist";
   return {
@@ -28,7 +41,7 @@ export function hostingFiles(env: Record<string, string | undefined>): Plugin {
     transformIndexHtml: {
       order: "post",
       handler(html) {
-        const csp = buildCsp({ serverOrigins: serverOriginsFor(env) });
+        const csp = buildCsp({ serverOrigins: serverOriginsFor(env), keyBundleOrigins: keyBundleOriginsFor(env) });
         const configured = [originOf(env.VITE_KESTRO_API_BASE), originOf(env.VITE_KESTRO_IDENTITY_BASE)];
         const hints = [...new Set([...configured.filter((o): o is string => o !== null), "https://us.i.posthog.com"])]
           .map((origin) => `<link rel="preconnect" href="${origin}" crossorigin />`)

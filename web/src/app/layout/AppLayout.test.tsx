@@ -10,7 +10,7 @@ import { useDialogMounted } from "../../core/ui/dialogs.ts";
 import { interfaceStore } from "../../core/ui/interfaceStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { closeSettingsModal, feedbackDialog, settingsDialog } from "../../account/index.ts";
-import { commandPalette } from "./commandPalette.ts";
+import { commandPalette } from "../../core/ui/commandPalette.ts";
 import type { LayoutFlags } from "./layoutFlags.ts";
 
 const flags: LayoutFlags = {
@@ -26,13 +26,19 @@ vi.mock("../../core/flags/hooks.ts", () => ({
   useRuntimeConfig: () => ({ referralEnabled: false, betaInviteEnabled: false }),
   // The grammar checker mounted with the layout waits for the flags, which never come here.
   useModuleFlagsLoaded: () => false,
+  useModuleFlags: () => ({}),
+  useRuntimeConfigLoaded: () => false,
   useToolState: () => "on",
   useToolFlags: () => ({ flags: {}, settled: true }),
 }));
 vi.mock("../../core/flags/sessionLink.ts", () => ({ signOutCompletely: vi.fn() }));
 
 const { AppLayout } = await import("./AppLayout.tsx");
-const parts = await (await import("./featureLayouts.ts")).loadFeatureLayouts();
+const layouts = await import("./featureLayouts.ts");
+const parts = await layouts.loadFeatureLayouts();
+// The layout as it stood before the palette and the feedback panel were built.
+const { features } = await import("../features.ts");
+const partsWithoutPaletteAndFeedback = await layouts.gatherLayoutParts(features.filter((f) => f.id !== "widgets" && f.id !== "feedback"));
 
 class NoResizeObserver {
   observe() {}
@@ -45,13 +51,13 @@ function setWidth(px: number) {
   window.dispatchEvent(new Event("resize"));
 }
 
-function renderLayout(path = "/documents") {
+function renderLayout(path = "/documents", layoutParts = parts) {
   // The features' layout parts read the query cache, as under the app's root.
   return render(
     <QueryClientProvider client={new QueryClient()}>
       <MemoryRouter initialEntries={[path]}>
         <Routes>
-          <Route element={<AppLayout parts={parts} />}>
+          <Route element={<AppLayout parts={layoutParts} />}>
             <Route path="*" element={<p>page body</p>} />
           </Route>
         </Routes>
@@ -190,7 +196,7 @@ describe("global shortcuts", () => {
 
 describe("controls whose dialog is not built", () => {
   it("leave their flags alone, and are shown disabled with what is missing", async () => {
-    renderLayout();
+    renderLayout("/documents", partsWithoutPaletteAndFeedback);
     pressPaletteAndBugChord();
     expect([commandPalette.store.getState().open, feedbackDialog.store.getState().open]).toEqual([false, false]);
 

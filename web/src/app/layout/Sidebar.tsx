@@ -12,7 +12,7 @@ import { Menu, MenuContent, MenuItem, MenuTrigger, Tooltip } from "../../ui/over
 import { Unavailable } from "../../ui/Unavailable.tsx";
 import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
-import { commandPalette } from "./commandPalette.ts";
+import { commandPalette } from "../../core/ui/commandPalette.ts";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
 import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
@@ -87,6 +87,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
                   className="kl-sidebar__row"
                   title={tokens.length ? `${hint} (${tokens.join("+")})` : hint}
                   onClick={() => navigate(newItemTarget(item))}
+                  data-tour-id={item.id === "document" ? "new-document-btn" : undefined}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span>{t(item.labelKey)}</span>
@@ -151,7 +152,7 @@ export function NewMenu() {
   return (
     <Menu>
       <MenuTrigger asChild>
-        <Button variant="soft_primary" size="sm" leadingIcon={<Plus size={15} />} data-tour="new-document-btn">
+        <Button variant="soft_primary" size="sm" leadingIcon={<Plus size={15} />} data-tour="new-document-btn" data-tour-id="new-document-btn">
           {t("sidebar.new")}
         </Button>
       </MenuTrigger>

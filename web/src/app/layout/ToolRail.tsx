@@ -17,7 +17,7 @@ export function ToolRail({ modules, shownId }: { modules: readonly (ModuleDefini
   const toggleLabel = open ? t("editor.rail.close_panel") : t("editor.rail.open_panel");
   const ToggleIcon = open === (side === "right") ? PanelRightClose : PanelRightOpen;
   return (
-    <nav className="kl-rail" aria-label={t("layout.tools_rail")} data-tour="module-rail">
+    <nav className="kl-rail" aria-label={t("layout.tools_rail")} data-tour="module-rail" data-tour-id="module-rail">
       <Tooltip label={toggleLabel} side={tooltipSide}>
         <button
           type="button"

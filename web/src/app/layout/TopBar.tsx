@@ -10,7 +10,7 @@ import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Tooltip } from "../../ui/overlays.tsx";
 import { Unavailable } from "../../ui/Unavailable.tsx";
-import { commandPalette } from "./commandPalette.ts";
+import { commandPalette } from "../../core/ui/commandPalette.ts";
 import { LayoutPopover } from "./LayoutPopover.tsx";
 import { NewMenu } from "./Sidebar.tsx";
 import { Slot } from "./Slot.tsx";

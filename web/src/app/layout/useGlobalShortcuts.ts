@@ -5,7 +5,7 @@ import { feedbackDialog, openSettingsModal, settingsDialog } from "../../account
 import { isDialogAvailable } from "../../core/ui/dialogs.ts";
 import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
 import { isTypingTarget } from "../../core/ui/typingTarget.ts";
-import { commandPalette } from "./commandPalette.ts";
+import { commandPalette } from "../../core/ui/commandPalette.ts";
 
 const FEEDBACK_CHORD_MS = 1500;
 

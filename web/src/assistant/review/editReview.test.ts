@@ -6,6 +6,8 @@ import { toastStore } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { acceptAllEdits, acceptEdit, defaultReviewEffects, usageReports, type ReviewEffects } from "./editReview.ts";
 import { nextStepStore } from "./nextStepStore.ts";
+import { citationMarkersStore } from "../../editor/citations/citationMarkers.ts";
+import { editorStore } from "../../editor/editorStore.ts";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -34,7 +36,7 @@ describe("usage reports of an accepted set", () => {
 function spies(): ReviewEffects & { reports: unknown[]; offers: string[] } {
   const reports: unknown[] = [];
   const offers: string[] = [];
-  return { reports, offers, report: (r) => reports.push(r), offerNextStep: (id) => offers.push(id) };
+  return { reports, offers, report: (r) => reports.push(r), offerNextStep: (id) => offers.push(id), materializeCitations: () => {} };
 }
 
 function withBatch(source: string | undefined, count: number): Editor {
@@ -72,8 +74,26 @@ describe("accepting", () => {
   });
 });
 
+describe("citations after an accept", () => {
+  it("text the accepted edits brought that matches a citation of the document becomes a citation node", () => {
+    editorStore.getState().setDocumentContext("doc-c");
+    citationMarkersStore.setState({ documentId: "doc-c", markers: [{ citationId: "c1", format: "APA7", rendered: "(Smith, 2020)", narrative: null }] });
+    editor = createTestEditor("<p>Rivers carry water.</p>");
+    const from = "Rivers carry water".length;
+    editor.commands.addCowriterEditBatch({ batchId: "b", source: "cowriter", edits: [{ id: "1", kind: "insert", at: from, anchorHint: "water", text: " (Smith, 2020)" }] });
+    acceptAllEdits(editor, { documentId: "doc-c" }, { ...defaultReviewEffects, report: () => {}, offerNextStep: () => {} });
+    const citations: unknown[] = [];
+    editor.state.doc.descendants((node) => {
+      if (node.type.name === "citation") citations.push(node.attrs.citationId);
+    });
+    expect(citations).toEqual(["c1"]);
+    citationMarkersStore.setState({ documentId: null, markers: [] });
+    editorStore.getState().setDocumentContext(null);
+  });
+});
+
 describe("the grammar next step", () => {
-  const effects: ReviewEffects = { report: () => {}, offerNextStep: defaultReviewEffects.offerNextStep };
+  const effects: ReviewEffects = { report: () => {}, offerNextStep: defaultReviewEffects.offerNextStep, materializeCitations: () => {} };
   const grammarToasts = () => toastStore.getState().notifications.filter((n) => n.title === "Edits applied. Check your grammar next?");
 
   it("shows once per document after assistant edits, and its action opens the grammar panel", () => {

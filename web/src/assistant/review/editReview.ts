@@ -1,6 +1,6 @@
 // What accepting proposed edits does beyond the editor command: report the use to the
 // get-started checklist, offer a grammar check as the next step once per document,
-// and (once the citations area provides it) turn matching plain text into citations.
+// and turn plain text that matches the document's citations back into citation nodes.
 // Rejecting only runs the editor command.
 import type { Editor } from "@tiptap/core";
 import { trackEvent } from "../../core/analytics/analytics.ts";
@@ -10,6 +10,7 @@ import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { getCowriterBatchSources, getShownCowriterEdits, type ShownEditView } from "../../editor/proposedEdits/cowriterDiffPlugin.ts";
+import { materializeTextCitations } from "../../editor/citations/citationMarkers.ts";
 import { nextStepStore } from "./nextStepStore.ts";
 
 const LOG_PREFIX = "[cowriter]";
@@ -28,6 +29,7 @@ export interface ReviewContext {
 export interface ReviewEffects {
   report: (report: ChecklistReport) => void;
   offerNextStep: (documentId: string, accepted: readonly AcceptedEdit[]) => void;
+  materializeCitations: (editor: Editor) => void;
 }
 
 /** The checklist reports for one accepted set: one per kind of use present. */
@@ -68,14 +70,30 @@ function offerGrammarCheck(documentId: string, acceptedEdits: readonly AcceptedE
   }
 }
 
+function materializeCitations(editor: Editor): void {
+  try {
+    materializeTextCitations(editor);
+  } catch (error) {
+    console.error(`${LOG_PREFIX} materializeTextCitations failed`, error);
+  }
+}
+
 export const defaultReviewEffects: ReviewEffects = {
   report: (report) => void reportChecklistAction(report),
   offerNextStep: offerGrammarCheck,
+  materializeCitations,
 };
 
-function afterAccept(effects: ReviewEffects, context: ReviewContext, acceptedEdits: readonly AcceptedEdit[], offer: boolean): void {
+function afterAccept(
+  editor: Editor,
+  effects: ReviewEffects,
+  context: ReviewContext,
+  acceptedEdits: readonly AcceptedEdit[],
+  offer: boolean,
+): void {
   for (const report of usageReports(acceptedEdits)) effects.report(report);
   if (offer && context.documentId && acceptedEdits.length > 0) effects.offerNextStep(context.documentId, acceptedEdits);
+  effects.materializeCitations(editor);
 }
 
 /** Accepts one pending edit; answers whether it applied. */
@@ -90,7 +108,7 @@ export function acceptEdit(editor: Editor, id: string, context: ReviewContext, e
   }
   if (applied && view) {
     const stillPending = getShownCowriterEdits(editor.state).some((e) => e.status === "pending");
-    afterAccept(effects, context, acceptedEdits, !stillPending);
+    afterAccept(editor, effects, context, acceptedEdits, !stillPending);
   }
   return applied;
 }
@@ -108,7 +126,7 @@ export function acceptAllEdits(editor: Editor, context: ReviewContext, effects: 
   } catch (error) {
     console.error(`${LOG_PREFIX} acceptAllCowriterEdits failed`, error);
   }
-  if (applied) afterAccept(effects, context, pending, true);
+  if (applied) afterAccept(editor, effects, context, pending, true);
   return applied;
 }
 

@@ -6,7 +6,6 @@ import { createPortal } from "react-dom";
 import { useQuery } from "@tanstack/react-query";
 import { Dialog } from "radix-ui";
 import type { Editor } from "@tiptap/core";
-import type { Transaction } from "@tiptap/pm/state";
 import { useT } from "../../core/i18n/useT.ts";
 import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { useAuthStore } from "../../core/session/authStore.ts";
@@ -15,7 +14,7 @@ import { Button } from "../../ui/Button.tsx";
 import { Tooltip } from "../../ui/overlays.tsx";
 import { SafeExternalLink } from "../../ui/SafeExternalLink.tsx";
 import { useEditorStore } from "../../editor/editorStore.ts";
-import { nodeLocator, openCitationPickerForEdit } from "../../editor/citations/index.ts";
+import { openCitationPickerForEdit } from "../../editor/citations/index.ts";
 import { Link } from "react-router";
 import { findPassages, retrySource, type PassagesAnswer } from "../../research/index.ts";
 import { deleteCitation, fetchOccurrence, invalidateCitations, journalInDoaj, type Citation } from "../citationsApi.ts";
@@ -23,6 +22,7 @@ import { FORMAT_LABELS } from "../formats.ts";
 import { useCitationList, toastFailure } from "../queries.ts";
 import { LockedNotice } from "../panel/LockedNotice.tsx";
 import { authorLine, compactCount, sourceLink, withoutScheme } from "./hoverRules.ts";
+import { switchForm } from "./switchForm.ts";
 
 const OPEN_DELAY_MS = 220;
 const CLOSE_DELAY_MS = 380;
@@ -248,35 +248,9 @@ function FormSwitch({ editor, documentId, citation, pos }: { editor: Editor; doc
   const t = useT();
   const node = editor.state.doc.nodeAt(pos)!;
   const form = node.attrs.form === "narrative" ? "narrative" : "parenthetical";
-  const locator = nodeLocator(node);
   const choose = (next: "parenthetical" | "narrative") => {
     if (next === form) return;
-    if (!locator) {
-      const text = next === "narrative" ? citation.inTextNarrative : citation.inTextCitation;
-      if (text) editor.commands.setCitationFormAt(pos, next, text);
-      return;
-    }
-    // The page's own forms come from the server; the node is followed through edits
-    // made meanwhile and is left alone if it changed or went away.
-    let tracked: number | null = pos;
-    const before = node;
-    const follow = ({ transaction }: { transaction: Transaction }) => {
-      if (tracked === null) return;
-      const r = transaction.mapping.mapResult(tracked, 1);
-      tracked = r.deleted ? null : r.pos;
-    };
-    editor.on("transaction", follow);
-    fetchOccurrence({ documentId, citationId: citation.id, page: locator })
-      .then((answer) => {
-        if (editor.isDestroyed || tracked === null) return;
-        const now = editor.state.doc.nodeAt(tracked);
-        const same = now && now.type.name === "citation" && now.attrs.citationId === before.attrs.citationId && now.attrs.rendered === before.attrs.rendered;
-        if (!same || answer.citationId !== citation.id || answer.page !== locator || answer.format !== now.attrs.format) return;
-        const text = next === "narrative" ? answer.narrative : answer.rendered;
-        if (text) editor.commands.setCitationFormAt(tracked, next, text);
-      })
-      .catch(() => addNotification({ type: "error", title: t("common.unknown_error") }))
-      .finally(() => editor.off("transaction", follow));
+    switchForm(editor, { documentId, citation, pos, next }, fetchOccurrence).catch(() => addNotification({ type: "error", title: t("common.unknown_error") }));
   };
   return (
     <div className="kch__form" data-hover-form={form}>

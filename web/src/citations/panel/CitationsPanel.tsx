@@ -4,7 +4,7 @@
 import { useRef, useState } from "react";
 import { useStore } from "zustand";
 import { useQueryClient } from "@tanstack/react-query";
-import { ChevronDown, Copy, Download } from "lucide-react";
+import { Check, ChevronDown, Copy, Download } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
@@ -142,7 +142,7 @@ export default function CitationsPanel() {
         tool="citations"
         heading={heroHeading(t, total, words, documentId !== null)}
         description={t("citation.hero_description")}
-        gauge={{ value: Math.min(total, CITATION_GUIDE_TARGET), max: CITATION_GUIDE_TARGET, label: `${total} / ${CITATION_GUIDE_TARGET}` }}
+        gauge={{ value: Math.min(total, CITATION_GUIDE_TARGET), max: CITATION_GUIDE_TARGET, label: `${t("citation.hero_score_label")}: ${total} / ${CITATION_GUIDE_TARGET}` }}
         actions={
           <Menu>
             <MenuTrigger asChild>
@@ -152,8 +152,7 @@ export default function CitationsPanel() {
             </MenuTrigger>
             <MenuContent align="end">
               {FORMAT_MENU.map((f) => (
-                <MenuItem key={f} onSelect={() => changeFormat(f)} data-format={f}>
-                  {f === format && !styleId ? "✓ " : ""}
+                <MenuItem key={f} onSelect={() => changeFormat(f)} icon={f === format && !styleId ? <Check size={14} /> : <span />}>
                   {FORMAT_LABELS[f]}
                 </MenuItem>
               ))}
@@ -163,7 +162,6 @@ export default function CitationsPanel() {
           </Menu>
         }
       />
-      <span className="kcpanel__metric">{t("citation.hero_score_label")}</span>
       <label className="kcpanel__locale">
         <span>{t("citation.locale_label")}</span>
         <select className="k-input" value={settings.data?.citationLocale ?? "en-US"} onChange={(e) => chooseLocale(e.target.value)} disabled={!documentId}>

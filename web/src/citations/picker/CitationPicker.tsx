@@ -19,6 +19,7 @@ import { useEditorStore } from "../../editor/editorStore.ts";
 import { citationPickerStore, closeCitationPicker, type CitationEditTarget } from "../../editor/citations/index.ts";
 import { citeSource, listSources, sourcesKey } from "../../research/index.ts";
 import { openSettingsModal } from "../../account/index.ts";
+import { freshCandidates, researchCandidatesStore, type ResearchCandidate } from "../../assistant/index.ts";
 import {
   citationSchema,
   citeManagerItem,
@@ -83,6 +84,39 @@ function authorsOf(list: ReadonlyArray<string | { first?: string; last?: string 
   return parsed.length > 0 ? parsed : [{ last: "Unknown", first: "•" }];
 }
 
+function toResearchCandidate(c: PaperCandidate): ResearchCandidate {
+  return {
+    id: c.id,
+    title: c.title,
+    authors: c.authors,
+    year: c.year ?? null,
+    container: c.container ?? null,
+    doi: c.doi ?? null,
+    url: c.url ?? null,
+    score: 0,
+    source: c.source ?? "",
+    ...(c.citationCount != null ? { citationCount: c.citationCount } : {}),
+    ...(c.isOpenAccess != null ? { isOpenAccess: c.isOpenAccess } : {}),
+  };
+}
+
+function fromResearchCandidate(c: ResearchCandidate): PaperCandidate {
+  return {
+    id: c.id,
+    title: c.title,
+    authors: c.authors,
+    year: c.year,
+    container: c.container,
+    abstract: null,
+    source: c.source,
+    doi: c.doi,
+    url: c.url,
+    citationCount: c.citationCount ?? null,
+    isOpenAccess: c.isOpenAccess ?? null,
+    articleType: null,
+  };
+}
+
 const firstAuthors = (names: readonly string[], n: number) => names.slice(0, n).join(", ") + (names.length > n ? " et al." : "");
 
 function useMounted() {
@@ -132,6 +166,7 @@ export function CitationPicker() {
       .then((found) => {
         if (mine !== searchSeq.current || !s || !isCurrent(s, mounted.current)) return;
         setCandidates(found);
+        researchCandidatesStore.getState().setCandidates(q, found.map(toResearchCandidate));
       })
       .catch((error: unknown) => {
         if (mine === searchSeq.current && s && isCurrent(s, mounted.current)) toastFailure("citation.topic_search_error_title", error);
@@ -167,8 +202,16 @@ export function CitationPicker() {
       setTab("topic");
       setTopic(prefill.topicQuery);
       runTopicSearch(prefill.topicQuery);
-    } else if (prefill?.url || prefill?.doi) {
-      setIdentifier(prefill.url && (isWebAddress(prefill.url) || !prefill.doi) ? prefill.url : (prefill.doi ?? ""));
+    } else {
+      // The assistant's latest paper search, while fresh, is the topic tab's starting list.
+      const found = freshCandidates();
+      if (found) {
+        setTopic(found.query);
+        setCandidates(found.candidates.map(fromResearchCandidate));
+      }
+      if (prefill?.url || prefill?.doi) {
+        setIdentifier(prefill.url && (isWebAddress(prefill.url) || !prefill.doi) ? prefill.url : (prefill.doi ?? ""));
+      }
     }
     // Only an opening (a new count) resets the picker.
   }, [open, picker.openCount]); // eslint-disable-line react-hooks/exhaustive-deps

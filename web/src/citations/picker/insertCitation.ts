@@ -2,7 +2,7 @@
 // writer asked for, before a sentence's closing punctuation, with a space when needed.
 import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
-import { trackEvent } from "../../core/analytics/analytics.ts";
+import { reportChecklistAction } from "../../core/onboarding/checklistReport.ts";
 import { citationPickerStore, citationPlacement, closeCitationPicker } from "../../editor/citations/index.ts";
 import { invalidateCitations, type Citation } from "../citationsApi.ts";
 import { sameContext, type PickerSession } from "./pickerSession.ts";
@@ -28,6 +28,6 @@ export function insertChosenCitation(session: PickerSession, citation: Citation,
       .run();
     invalidateCitations(session.documentId);
     addNotification({ type: "success", title: t("citation.inserted_title") });
-    trackEvent("citation_inserted", { documentId: session.documentId, verified });
+    void reportChecklistAction({ action: "citation_inserted", documentId: session.documentId, verified });
   }, 0);
 }

@@ -28,7 +28,7 @@ describe("API base", () => {
 });
 
 describe("endpoint registry", () => {
-  it("has 41 entries with 220 leaves, every fixed path under /v1", () => {
+  it("has 45 entries with 233 leaves, every fixed path under /v1", () => {
     let leaves = 0;
     const visit = (node: unknown) => {
       if (typeof node === "string") {
@@ -41,12 +41,15 @@ describe("endpoint registry", () => {
       }
     };
     visit(apiEndpoints);
-    expect(Object.keys(apiEndpoints)).toHaveLength(41);
-    expect(leaves).toBe(220);
+    expect(Object.keys(apiEndpoints)).toHaveLength(45);
+    expect(leaves).toBe(233);
   });
 
   it("encodes identifiers except where the server takes them raw", () => {
     expect(apiEndpoints.auth.sessionRevoke("a/b")).toBe("/v1/auth/sessions/a%2Fb/revoke");
+    // A glossary id holding "/", "?" or ".." must not send the delete elsewhere.
+    expect(apiEndpoints.translate.glossaryItem("g/1?x=..")).toBe("/v1/translate/glossary/g%2F1%3Fx%3D..");
+    expect(apiEndpoints.translate.glossaryItem("plain-id_1")).toBe("/v1/translate/glossary/plain-id_1");
     expect(apiEndpoints.drafts.confirm("a/b")).toBe("/v1/drafts/a/b/confirm");
     expect(apiEndpoints.cowriter.activeRun("s 1")).toBe("/v1/cowriter/runs/active?sessionId=s+1");
   });

@@ -1,7 +1,6 @@
 // Every server path of the front end, in one table. Leaves are fixed paths or
 // functions of identifiers; identifiers are URL-encoded except where a server route
-// takes them as they are (glossary items, API keys, drafts, templates, template
-// instances).
+// takes them as they are (API keys, drafts, templates, template instances).
 const e = encodeURIComponent;
 
 export const apiEndpoints = {
@@ -56,7 +55,7 @@ export const apiEndpoints = {
     run: "/v1/translate",
     detect: "/v1/translate/detect",
     glossary: "/v1/translate/glossary",
-    glossaryItem: (id: string) => `/v1/translate/glossary/${id}`,
+    glossaryItem: (id: string) => `/v1/translate/glossary/${e(id)}`,
   },
   paraphrase: "/v1/paraphrase",
   rewriteHistory: "/v1/paraphrase/history",
@@ -161,6 +160,11 @@ export const apiEndpoints = {
     checklist: "/v1/onboarding/checklist",
     checklistReport: "/v1/onboarding/checklist/report",
   },
+  comments: {
+    threads: (documentId: string) => `/v1/documents/${e(documentId)}/comment-threads`,
+    thread: (threadId: string) => `/v1/comment-threads/${e(threadId)}`,
+    replies: (threadId: string) => `/v1/comment-threads/${e(threadId)}/comments`,
+  },
   setup: "/v1/setup",
   authorship: {
     eventsBatch: "/v1/authorship/events/batch",
@@ -221,12 +225,25 @@ export const apiEndpoints = {
   feedback: {
     root: "/v1/feedback",
   },
+  roadmap: {
+    columns: "/v1/roadmap",
+    boards: "/v1/roadmap/boards",
+    posts: "/v1/roadmap/posts",
+    post: (slug: string) => `/v1/roadmap/posts/${e(slug)}`,
+    vote: (id: string) => `/v1/roadmap/posts/${e(id)}/vote`,
+    comments: (id: string) => `/v1/roadmap/posts/${e(id)}/comments`,
+    subscribe: (id: string) => `/v1/roadmap/posts/${e(id)}/subscribe`,
+    myVotes: "/v1/roadmap/my/votes",
+  },
   research: {
     sources: "/v1/research/sources",
     source: (id: string) => `/v1/research/sources/${e(id)}`,
     cite: (id: string) => `/v1/research/sources/${e(id)}/cite`,
     retry: (id: string) => `/v1/research/sources/${e(id)}/retry`,
     passages: (citationId: string) => `/v1/research/citations/${e(citationId)}/passages`,
+  },
+  autocomplete: {
+    suggest: "/v1/autocomplete",
   },
   referenceManagers: {
     connections: "/v1/reference-managers/connections",
@@ -288,9 +305,12 @@ export const apiEndpoints = {
     recall: (id: string) => `/v1/me/vocab/${e(id)}/recall`,
     byId: (id: string) => `/v1/me/vocab/${e(id)}`,
   },
+  analytics: {
+    paste: "/v1/analytics/paste",
+  },
   documentImages: {
     list: (documentId: string) => `/v1/documents/${e(documentId)}/images`,
-    upload: (documentId: string) => `/v1/documents/${e(documentId)}/images/upload`,
+    upload: (documentId: string) => `/v1/documents/${e(documentId)}/images`,
     fromUrl: (documentId: string) => `/v1/documents/${e(documentId)}/images/from-url`,
     signed: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}/signed`,
     meta: (documentId: string, imageId: string) => `/v1/documents/${e(documentId)}/images/${e(imageId)}`,

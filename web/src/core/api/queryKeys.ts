@@ -142,7 +142,10 @@ export const queryKeys = {
     metrics: (id: string) => ["authorship", "metrics", id] as const,
     checklist: (id: string) => ["authorship", "checklist", id] as const,
     certificates: ["authorship", "certificates"] as const,
-    documentCertificates: (id: string) => ["authorship", "document-certificates", id] as const,
+    /** Under the list's key, so invalidating the list reaches every document's certificates. */
+    documentCertificates: (id: string) => ["authorship", "certificates", "document", id] as const,
+    publicCertificate: (id: string) => ["publicCertificate", id] as const,
+    signatureCheck: (id: string) => ["certSignatureVerify", id] as const,
   },
   vocabulary: {
     all: ["vocabulary"] as const,

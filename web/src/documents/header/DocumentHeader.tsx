@@ -1,5 +1,6 @@
 // The document's own controls at the right end of the top bar: the PDF preview toggle,
 // the save-and-authorship status button and the document menu.
+import { EnableAuthorshipButton } from "../../integrity/index.ts";
 import { useLayoutEffect, useState } from "react";
 import { createPortal } from "react-dom";
 import { useNavigate } from "react-router";
@@ -77,15 +78,20 @@ const STATE_ICON: Record<SaveState, typeof Circle> = {
   not_saved: Circle,
 };
 
+/** The authorship metrics record, of which the popover reads the number of events. */
 interface Metrics {
-  eventCount: number;
-  recording?: boolean;
+  totalEvents?: unknown;
+}
+
+function eventCountOf(metrics: Metrics | undefined): number {
+  const count = Number(metrics?.totalEvents);
+  return Number.isFinite(count) && count > 0 ? Math.floor(count) : 0;
 }
 
 async function fetchMetrics(documentId: string): Promise<Metrics> {
+  // The same query as the authorship panel's: the whole record stays in the cache.
   const { data } = await apiClient.get<Envelope<Metrics>>(apiEndpoints.authorship.documentMetrics(documentId));
-  const count = Number(data.data?.eventCount);
-  return { eventCount: Number.isFinite(count) && count > 0 ? Math.floor(count) : 0 };
+  return data.data ?? {};
 }
 
 function StatusButton({ documentId, createdAt }: { documentId: string; createdAt: string | null }) {
@@ -145,8 +151,8 @@ function StatusButton({ documentId, createdAt }: { documentId: string; createdAt
                 <p className="kd-status__line" aria-live="polite">
                   {metrics.isPending
                     ? t("authorship.status.loading")
-                    : (metrics.data?.eventCount ?? 0) > 0
-                      ? `${(metrics.data?.eventCount ?? 0).toLocaleString(language)} ${t("authorship.status.recording_body_suffix")}`
+                    : eventCountOf(metrics.data) > 0
+                      ? `${eventCountOf(metrics.data).toLocaleString(language)} ${t("authorship.status.recording_body_suffix")}`
                       : t("authorship.status.idle_body")}
                 </p>
                 <button
@@ -165,11 +171,7 @@ function StatusButton({ documentId, createdAt }: { documentId: string; createdAt
               <>
                 <p className="kd-status__headline">{t("authorship.status.off_headline")}</p>
                 <p className="kd-status__line">{t("authorship.status.off_body")}</p>
-                <Tooltip label={notBuilt(t, t("authorship.status.enable"))}>
-                  <button type="button" className="kd-status__action" aria-disabled="true" data-unavailable="">
-                    {t("authorship.status.enable")}
-                  </button>
-                </Tooltip>
+                <EnableAuthorshipButton label={t("authorship.status.enable")} onEnabled={() => setOpen(false)} />
               </>
             )}
           </div>

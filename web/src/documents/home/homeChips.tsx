@@ -10,7 +10,7 @@ export interface HomeChips {
   tags: Map<string, Tag[]> | null;
 }
 
-export function useDocumentChips(docs: readonly DocumentListItem[]): HomeChips {
+export function useDocumentChips(docs: readonly Pick<DocumentListItem, "id">[]): HomeChips {
   const refs = useMemo<ArtifactRef[]>(() => docs.map((d) => ({ artifactType: "document", artifactId: d.id })), [docs]);
   const projectsOn = useOrganizeFlag("projects");
   const tagsOn = useOrganizeFlag("tags");

@@ -42,6 +42,8 @@ import { Button } from "../../ui/Button.tsx";
 import { clearFormatting, normalizeLinkUrl } from "./chromeRules.ts";
 import { notBuilt } from "./missing.ts";
 import { openCitationPicker } from "../citations/citationPickerStore.ts";
+import { pickImageFile } from "../images/pickImage.ts";
+import { insertEquation } from "../math/insertEquation.ts";
 import "./chrome.css";
 
 type Level = 1 | 2 | 3 | 4 | 5;
@@ -253,7 +255,7 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
   return (
     <Popover open={linkOpen} onOpenChange={setLinkOpen}>
       <PopoverAnchor asChild>
-        <div className="kc-toolbar" role="toolbar" aria-label={t("editor.toolbar.bar_label")}>
+        <div className="kc-toolbar" role="toolbar" aria-label={t("editor.toolbar.bar_label")} data-tour-id="toolbar">
           <ToolMenu editor={editor} label={t("editor.toolbar.headings_menu")} icon={<HeadingIcon size={16} aria-hidden="true" />}>
             <Item icon={<Pilcrow size={14} />} checked={state.level === null} onSelect={() => run((c) => c.setParagraph())}>
               {t("editor.toolbar.paragraph")}
@@ -334,13 +336,13 @@ export function FormattingToolbar({ editor }: { editor: Editor }) {
             >
               {t("editor.toolbar.link")}
             </Item>
-            <Item icon={<ImagePlus size={14} />} unavailable={notBuilt(t, t("editor.toolbar.image"))}>
+            <Item icon={<ImagePlus size={14} />} onSelect={() => pickImageFile(editor)}>
               {t("editor.toolbar.image")}
             </Item>
-            <Item icon={<Table size={14} />} unavailable={notBuilt(t, t("editor.toolbar.table"))}>
+            <Item icon={<Table size={14} />} onSelect={() => run((c) => c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }))}>
               {t("editor.toolbar.table")}
             </Item>
-            <Item icon={<Sigma size={14} />} unavailable={notBuilt(t, t("editor.toolbar.equation"))}>
+            <Item icon={<Sigma size={14} />} onSelect={() => insertEquation(editor)}>
               {t("editor.toolbar.equation")}
             </Item>
             <Item icon={<Code size={14} />} checked={state.code} onSelect={() => run((c) => c.toggleCode())}>

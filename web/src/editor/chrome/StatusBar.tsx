@@ -3,10 +3,10 @@
 // switches on the right. Counts come from the editor store, which follows typing
 // after pauses, so the bar never works per key.
 import { useMemo } from "react";
-import { FileStack, Layers, PenLine, Sparkle, Tags } from "lucide-react";
+import { FileStack, Layers, Tags } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../../core/i18n/useT.ts";
-import { useRuntimeConfig, useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
+import { useToolFlags, useModuleFlags } from "../../core/flags/hooks.ts";
 import type { HighlightLayer } from "../../core/features/defineModule.ts";
 import { highlightLayerStore, setHighlightLayer } from "../../core/ui/highlightLayerStore.ts";
 import { Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
@@ -14,6 +14,7 @@ import { useEditorStore } from "../editorStore.ts";
 import { chromeSlots, citationRecordsStore } from "./chromeSlots.ts";
 import { citedIdsOf, pagesFor, sourcesSummary } from "./chromeRules.ts";
 import { notBuilt } from "./missing.ts";
+import { readPageLayout } from "../paged/pageLayout.ts";
 import type { Editor } from "@tiptap/core";
 
 interface OfferedLayer {
@@ -47,6 +48,28 @@ function NotBuiltSwitch({ label, icon: Icon }: { label: string; icon: typeof Tag
     <Tooltip label={notBuilt(t, label)}>
       <button type="button" className="kc-status__button" aria-disabled="true" data-unavailable="" aria-label={label}>
         <Icon size={14} aria-hidden="true" />
+      </button>
+    </Tooltip>
+  );
+}
+
+/** Paged or continuous view; the paged view itself applies only on windows wide enough for a page. */
+function ViewModeSwitch() {
+  const t = useT();
+  const mode = useEditorStore((s) => s.viewMode);
+  const paged = mode === "paged";
+  const label = paged ? t("editor.viewmode.continuous") : t("editor.viewmode.paged");
+  return (
+    <Tooltip label={label}>
+      <button
+        type="button"
+        className="kc-status__button"
+        aria-label={t("editor.viewmode.paged")}
+        aria-pressed={paged}
+        data-active={paged ? "true" : undefined}
+        onClick={() => useEditorStore.getState().setViewMode(paged ? "continuous" : "paged")}
+      >
+        <FileStack size={14} aria-hidden="true" />
       </button>
     </Tooltip>
   );
@@ -98,9 +121,11 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
   const words = useEditorStore((s) => s.wordCount);
   const chars = useEditorStore((s) => s.charCount);
   const minutes = useEditorStore((s) => s.readingTimeMin);
+  const pageCount = useEditorStore((s) => (s.viewMode === "paged" ? s.pageCount : null));
+  // The stored choice may be paged while the window is too narrow for pages.
+  const pagedCount = pageCount !== null && editor && !editor.isDestroyed && readPageLayout(editor.state).mode === "paged" ? pageCount : null;
   const grade = useEditorStore((s) => s.readabilityGrade);
   const pageFlags = useModuleFlags();
-  const runtime = useRuntimeConfig();
   const items = useStore(chromeSlots, (s) => s.statusItems);
   const sources = useSources(editor);
   const format = (n: number) => n.toLocaleString();
@@ -110,7 +135,7 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
       <div className="kc-status__counts">
         <Count label={t("status.words")} value={format(words)} narrowKeep />
         <Count label={t("status.chars")} value={format(chars)} />
-        <Count label={t("status.pages")} value={pagesFor(words)} />
+        <Count label={t("status.pages")} value={pagesFor(words, pagedCount)} />
         {minutes > 0 ? (
           <span className="kc-status__item">
             ~{minutes} {t("status.read_time")}
@@ -131,10 +156,8 @@ export function StatusBar({ editor }: { editor: Editor | null }) {
         ))}
       </div>
       <div className="kc-status__switches">
-        {runtime.autocompleteEnabled ? <NotBuiltSwitch label={t("settings.general.autocomplete_title")} icon={Sparkle} /> : null}
         <LayersPopover />
-        {pageFlags.suggestions !== "off" ? <NotBuiltSwitch label={t("editor.suggesting.toggle")} icon={PenLine} /> : null}
-        {pageFlags.page_view === "on" ? <NotBuiltSwitch label={t("editor.viewmode.paged")} icon={FileStack} /> : null}
+        {pageFlags.page_view === "on" ? <ViewModeSwitch /> : null}
         <NotBuiltSwitch label={t("editor.chrome.projects_tags")} icon={Tags} />
       </div>
     </footer>

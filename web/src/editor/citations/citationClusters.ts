@@ -4,7 +4,7 @@
 // so the cluster's inner brackets can be hidden by the stylesheet.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type NodeView } from "@tiptap/pm/view";
 import { citationHtmlAttributes, type CitationAttrs } from "../schema/nodes/citation.ts";
 
@@ -24,41 +24,75 @@ interface Run {
   gaps: Array<{ from: number; to: number }>;
 }
 
-function clusterDecorations(doc: PMNode): DecorationSet {
-  const decorations: Decoration[] = [];
+/** The cluster decorations of one text block starting at `blockPos`. */
+function blockDecorations(block: PMNode, blockPos: number, out: Decoration[]): void {
   const close = (run: Run) => {
     if (run.citations.length < 2) return;
     run.citations.forEach(({ pos, size }, i) => {
       const role = i === 0 ? "head" : i === run.citations.length - 1 ? "tail" : "mid";
-      decorations.push(Decoration.node(pos, pos + size, { "data-cite-cluster": role }));
+      out.push(Decoration.node(pos, pos + size, { "data-cite-cluster": role }));
     });
-    for (const gap of run.gaps) if (gap.to > gap.from) decorations.push(Decoration.inline(gap.from, gap.to, { class: "kestro-cite-gap" }));
+    for (const gap of run.gaps) if (gap.to > gap.from) out.push(Decoration.inline(gap.from, gap.to, { class: "kestro-cite-gap" }));
   };
-  doc.descendants((block, blockPos) => {
-    if (!block.isTextblock) return true;
-    let run: Run = { citations: [], gaps: [] };
-    let pendingGap: { from: number; to: number } | null = null;
-    block.forEach((child, offset) => {
-      const pos = blockPos + 1 + offset;
-      const inLink = child.marks.some((m) => m.type.name === "link");
-      if (child.type.name === "citation" && !inLink && isClusterable(child.attrs as CitationAttrs)) {
-        if (run.citations.length > 0 && pendingGap) run.gaps.push(pendingGap);
-        run.citations.push({ pos, size: child.nodeSize });
-        pendingGap = { from: pos + child.nodeSize, to: pos + child.nodeSize };
-        return;
-      }
-      if (child.isText && SPACES.test(child.text ?? "") && run.citations.length > 0 && pendingGap && pendingGap.to === pos) {
-        pendingGap = { from: pendingGap.from, to: pos + child.nodeSize };
-        return;
-      }
-      close(run);
-      run = { citations: [], gaps: [] };
-      pendingGap = null;
-    });
+  let run: Run = { citations: [], gaps: [] };
+  let pendingGap: { from: number; to: number } | null = null;
+  block.forEach((child, offset) => {
+    const pos = blockPos + 1 + offset;
+    const inLink = child.marks.some((m) => m.type.name === "link");
+    if (child.type.name === "citation" && !inLink && isClusterable(child.attrs as CitationAttrs)) {
+      if (run.citations.length > 0 && pendingGap) run.gaps.push(pendingGap);
+      run.citations.push({ pos, size: child.nodeSize });
+      pendingGap = { from: pos + child.nodeSize, to: pos + child.nodeSize };
+      return;
+    }
+    if (child.isText && SPACES.test(child.text ?? "") && run.citations.length > 0 && pendingGap && pendingGap.to === pos) {
+      pendingGap = { from: pendingGap.from, to: pos + child.nodeSize };
+      return;
+    }
     close(run);
-    return false;
+    run = { citations: [], gaps: [] };
+    pendingGap = null;
   });
+  close(run);
+}
+
+function textblocksIn(doc: PMNode, from: number, to: number, visit: (block: PMNode, pos: number) => void): void {
+  doc.nodesBetween(Math.max(0, from), Math.min(doc.content.size, to), (node, pos) => {
+    if (node.isTextblock) {
+      visit(node, pos);
+      return false;
+    }
+    return true;
+  });
+}
+
+function clusterDecorations(doc: PMNode): DecorationSet {
+  const decorations: Decoration[] = [];
+  textblocksIn(doc, 0, doc.content.size, (block, pos) => blockDecorations(block, pos, decorations));
   return DecorationSet.create(doc, decorations);
+}
+
+/**
+ * After an edit only the text blocks it touched are looked at again; the rest of the
+ * decorations move with the text. Typing in a long document stays cheap.
+ */
+function updatedDecorations(tr: Transaction, old: DecorationSet): DecorationSet {
+  const ranges: Array<[number, number]> = [];
+  tr.mapping.maps.forEach((map, i) => {
+    const rest = tr.mapping.slice(i + 1);
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => ranges.push([rest.map(newStart, -1), rest.map(newEnd, 1)]));
+  });
+  let set = old.map(tr.mapping, tr.doc);
+  for (const [from, to] of ranges) {
+    textblocksIn(tr.doc, from, to, (block, pos) => {
+      const end = pos + block.nodeSize;
+      set = set.remove(set.find(pos, end));
+      const fresh: Decoration[] = [];
+      blockDecorations(block, pos, fresh);
+      if (fresh.length > 0) set = set.add(tr.doc, fresh);
+    });
+  }
+  return set;
 }
 
 /** A citation drawn with its brackets in spans of their own. */
@@ -105,7 +139,7 @@ export const CitationClusters = Extension.create({
         key: citationClustersKey,
         state: {
           init: (_, state) => clusterDecorations(state.doc),
-          apply: (tr, old) => (tr.docChanged ? clusterDecorations(tr.doc) : old),
+          apply: (tr, old) => (tr.docChanged ? updatedDecorations(tr, old) : old),
         },
         props: {
           decorations: (state) => citationClustersKey.getState(state),

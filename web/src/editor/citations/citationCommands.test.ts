@@ -143,6 +143,22 @@ describe("citation clusters", () => {
     expect(dom.querySelector('[data-kestro-citation="a"] .kestro-cite-open')?.textContent).toBe("(");
     expect(dom.querySelector('[data-kestro-citation="d"] .kestro-cite-open')).toBeNull();
   });
+
+  it("follows edits: a word typed between two citations splits them, edits elsewhere keep them", () => {
+    const editor = editorOf(
+      '<p>First <span data-kestro-citation="a">(Lee, 2020)</span> <span data-kestro-citation="b">(Kim, 2019)</span></p><p>Second <span data-kestro-citation="c">(A, 1)</span> <span data-kestro-citation="d">(B, 2)</span></p>',
+    );
+    const roles = () => [...editor.view.dom.querySelectorAll("[data-cite-cluster]")].map((el) => el.getAttribute("data-kestro-citation"));
+    expect(roles()).toEqual(["a", "b", "c", "d"]);
+    editor.commands.insertContentAt(2, "Very ");
+    expect(roles()).toEqual(["a", "b", "c", "d"]);
+    let gap = -1;
+    editor.state.doc.descendants((n, pos) => {
+      if (n.type.name === "citation" && n.attrs.citationId === "c") gap = pos + n.nodeSize;
+    });
+    editor.commands.insertContentAt(gap, " and ");
+    expect(roles()).toEqual(["a", "b"]);
+  });
 });
 
 describe("where a picked citation goes", async () => {

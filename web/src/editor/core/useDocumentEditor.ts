@@ -1,6 +1,6 @@
 // The editor of one mounted document view: built once, published in the editor
 // store while it shows the open document, and kept in step with the stored HTML.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useEditor, type Editor } from "@tiptap/react";
 import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
@@ -16,8 +16,18 @@ import { browserAutosaveDeps } from "../autosave/autosaveDeps.ts";
 import { documentDetailKey } from "../../core/documents/documentTypes.ts";
 import { onBeforeQuit } from "../../core/desktop/nativeBridge.ts";
 import { kestroCowriterDiff } from "../proposedEdits/cowriterDiff.ts";
+import { authorshipEventCapture, sessionEvent, type CapturedEvent } from "../authorship/eventCapture.ts";
+import { newSessionId, useAuthorshipRecorder } from "../authorship/useAuthorshipRecorder.ts";
+import { useModuleFlags } from "../../core/flags/hooks.ts";
 import { CitationClusters } from "../citations/citationClusters.ts";
 import { BibliographyView } from "../citations/bibliographyView.ts";
+import { contentExtensions } from "../contentExtensions.ts";
+import { documentImageUploader } from "../images/imageUpload.ts";
+import { TrackChanges } from "../trackChanges/trackChanges.ts";
+import { CommentAnchors } from "../comments/commentAnchors.ts";
+import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+
+registerTrackChangesChrome();
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -36,15 +46,30 @@ export function mayPlaceCaret(): boolean {
 
 export function useDocumentEditor(documentId: string, html: string | null): Editor | null {
   const queryClient = useQueryClient();
-  const extensions = useMemo(() => createEditorExtensions({
-        extra: [
-          SelectionTracker,
-          InternalClipboard,
-          kestroCowriterDiff,
-          CitationClusters,
-          BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
-        ],
-      }), []);
+  // The document this editor shows when an upload starts or ends (a tab keeps its editor).
+  const shownDocument = useRef<string | null>(documentId);
+  shownDocument.current = documentId;
+  // The capture is built once with the editor; it reaches the recorder and the session
+  // of the document shown now through these references.
+  const recordEvent = useRef<(event: CapturedEvent) => void>(() => {});
+  const currentSession = useRef<string | null>(null);
+  const extensions = useMemo(() => {
+    const current = () => shownDocument.current;
+    const images = { upload: documentImageUploader(current, queryClient), documentId: current };
+    return createEditorExtensions({
+      extra: [
+        SelectionTracker,
+        InternalClipboard,
+        kestroCowriterDiff,
+        CitationClusters,
+        BibliographyView.configure({ documentId: () => editorStore.getState().documentId }),
+        TrackChanges,
+        CommentAnchors,
+        ...contentExtensions(images),
+        authorshipEventCapture.configure({ onEvent: (event) => recordEvent.current(event), sessionId: () => currentSession.current }),
+      ],
+    });
+  }, [queryClient]);
   const editor = useEditor(
     {
       extensions,
@@ -91,6 +116,23 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
       if (editorStore.getState().editorInstance === editor) editorStore.getState().setEditorInstance(null);
     };
   }, [editor, documentId, openDocumentId]);
+
+  // Authorship: a session per opening of the document, recorded while the document records.
+  const sessionId = useMemo(() => (documentId ? newSessionId() : null), [documentId]);
+  const authorshipFlag = useModuleFlags().authorship;
+  const documentRecords = useEditorStore((s) => s.authorshipEnabled);
+  const recordingOn = documentRecords && authorshipFlag !== "off";
+  const ready = !!editor && html !== null && openDocumentId === documentId;
+  const recorder = useAuthorshipRecorder({ enabled: ready && recordingOn, documentId, sessionId });
+  useEffect(() => {
+    recordEvent.current = (event) => recorder.onEvent(event);
+    currentSession.current = sessionId;
+  }, [recorder, sessionId]);
+  useEffect(() => {
+    if (!ready || !recordingOn || !sessionId) return;
+    recorder.onEvent(sessionEvent("open", sessionId), documentId);
+    return () => recorder.onEvent(sessionEvent("close", sessionId), documentId);
+  }, [ready, recordingOn, sessionId, documentId, recorder]);
 
   const isDirty = useEditorStore((s) => s.isDirty);
   useEffect(() => {

@@ -1,0 +1,106 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { TextSelection } from "@tiptap/pm/state";
+import type { Editor } from "@tiptap/core";
+import { createContentEditor } from "../testContentEditor.ts";
+import { findSlashTrigger } from "./slashTrigger.ts";
+import { slashCatalogue } from "./builtinCommands.ts";
+import { slashSections } from "./slashCommands.ts";
+import { labelOf, slashMenuStore, visibleCommands } from "./slashMenu.ts";
+import { citationPickerStore } from "../citations/citationPickerStore.ts";
+
+let editor: Editor | null = null;
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+});
+
+function typed(html: string): Editor {
+  editor = createContentEditor(html);
+  const end = editor.state.doc.firstChild!.nodeSize - 1;
+  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, end)));
+  return editor;
+}
+
+describe("slash trigger", () => {
+  it.each([
+    ["at the start of a line", "<p>/tab</p>", "tab"],
+    ["after a space", "<p>a figure /ref</p>", "ref"],
+    ["just the slash", "<p>see /</p>", ""],
+    ["inside a word", "<p>and/or</p>", null],
+    ["a URL", "<p>http://example</p>", null],
+    ["in a code block", "<pre><code>x /tab</code></pre>", null],
+    ["a query over 60 characters", `<p>/${"a".repeat(61)}</p>`, null],
+  ])("%s", (_name, html, query) => {
+    const trigger = findSlashTrigger(typed(html).state);
+    expect(trigger?.query ?? null).toBe(query);
+    if (trigger) expect(editor!.state.doc.textBetween(trigger.from, trigger.to)).toBe(`/${query}`);
+  });
+});
+
+describe("slash ranking", () => {
+  const rank = (query: string, off: string[] = []) =>
+    slashSections(slashCatalogue(off, [{ id: "t1", name: "Literature review", category: "Academic", subcategory: "Review" }]), query, "suggested", labelOf, () => true)
+      .flatMap((s) => s.commands)
+      .map((c) => c.key);
+
+  it.each([
+    ["tab", "table"],
+    ["gen", "draft"],
+    ["h2", "h2"],
+    ["math", "equation"],
+    ["lit", "template:t1"],
+  ])('"/%s" ranks %s first', (query, key) => {
+    expect(rank(query)[0]).toBe(key);
+  });
+
+  it("drops Translate selection when the translate module is off", () => {
+    expect(rank("trans")).toContain("translate");
+    expect(rank("trans", ["translate"])).not.toContain("translate");
+  });
+
+  it("lists blocks before tools without a query, and nothing for a query that matches none", () => {
+    const sections = slashSections(slashCatalogue([], []), "", "suggested", labelOf, () => true);
+    expect(sections.map((s) => s.group)).toEqual(["blocks", "modules"]);
+    expect(rank("zzzz")).toEqual([]);
+  });
+});
+
+describe("running a slash command", () => {
+  it("replaces the typed /table with a 3 × 3 table with a header row", async () => {
+    const e = typed("<p>/tab</p>");
+    slashMenuStore.setState({ commands: slashCatalogue([], []) });
+    e.commands.openSlashMenu();
+    expect(visibleCommands()[0]?.key).toBe("table");
+    expect(e.commands.runSlashCommand("table")).toBe(true);
+    await Promise.resolve();
+    // The emptied line takes the table.
+    const table = e.state.doc.firstChild!;
+    expect(e.state.doc.textContent).toBe("");
+    expect([table.type.name, table.childCount, table.firstChild!.childCount, table.firstChild!.firstChild!.type.name]).toEqual(["table", 3, 3, "tableHeader"]);
+  });
+
+  it("refuses a command that says why it cannot run, and leaves the typed text", () => {
+    const e = typed("<p>/gen</p>");
+    slashMenuStore.setState({ commands: slashCatalogue([], []) });
+    e.commands.openSlashMenu();
+    expect(e.commands.runSlashCommand("draft")).toBe(false);
+    expect(e.state.doc.textContent).toBe("/gen");
+  });
+});
+
+describe('"/cite" and Enter', () => {
+  const enter = (e: Editor) => e.view.someProp("handleKeyDown", (f) => f(e.view, new KeyboardEvent("keydown", { key: "Enter" })));
+
+  it.each([
+    ["after a space", "<p>As shown /cite</p>", true, "As shown "],
+    ["at the line start", "<p>/cite</p>", true, ""],
+    ["glued to a word", "<p>see/cite</p>", false, "see/cite"],
+  ])("%s", (_name, html, opens, text) => {
+    const e = typed(html);
+    citationPickerStore.setState({ citationPickerOpen: false });
+    enter(e);
+    expect(citationPickerStore.getState().citationPickerOpen).toBe(opens);
+    if (opens) expect(e.state.doc.firstChild!.textContent).toBe(text);
+    else expect(e.state.doc.childCount).toBe(2);
+  });
+});
