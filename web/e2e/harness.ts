@@ -190,6 +190,8 @@ export async function selectProseText(page: Page, text: string): Promise<void> {
     throw new Error(`no text ${wanted}`);
   }, text);
   await page.waitForTimeout(50);
+}
+
 /** A fresh signed-in writer with one document of `content`, and a page open on it, ready to type. */
 export async function openSeededDocument(e2e: E2E, content: string, title = "Essay"): Promise<{ id: string; email: string; page: Page }> {
   const { email, session } = await seedUserSession(e2e.baseUrl);
