@@ -1,5 +1,5 @@
 // Reviewing assistant edits in the bar, in Chromium: a writer sends "/edit" from the
-// assistant lab, reviews the batch one edit at a time and then all at once, switches
+// assistant panel, reviews the batch one edit at a time and then all at once, switches
 // auto-accept on so the next batch lands after the countdown, and pauses a third one.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -22,16 +22,22 @@ async function openLab() {
   };
   const id = seeded.documents[0]!.id;
   const page = await e2e.newPage();
+  // Wide enough for the assistant panel beside the document and its review bar.
+  await page.setViewportSize({ width: 1680, height: 900 });
   await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/assistant-lab?documentId=${id}`);
-  await page.getByRole("button", { name: "Open the document" }).click();
+  await page.goto(`${e2e.baseUrl}/documents/${id}`);
   await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  await page.keyboard.press("Control+Shift+A");
+  await page.getByTestId("cowriter-panel").waitFor();
   return { id, page };
 }
 
 async function sendEdit(page: Page) {
-  await page.getByLabel("Message").fill("/edit");
-  await page.getByRole("button", { name: "Send" }).click();
+  // Another tool may have taken the right panel meanwhile: its keys bring the assistant back.
+  if (!(await page.getByTestId("cowriter-panel").isVisible())) await page.keyboard.press("Control+Shift+A");
+  const field = page.getByTestId("cowriter-panel").getByRole("textbox", { name: "Message" });
+  await field.fill("/edit");
+  await field.press("Enter");
 }
 
 const prose = (page: Page) => page.locator(".kestro-prose");
@@ -75,7 +81,6 @@ describe("the edit review bar", () => {
     await page.getByRole("button", { name: "Check grammar" }).click();
     await page.locator("[data-grammar-panel]").waitFor();
     if (shots) await page.screenshot({ path: path.join(shots, "review-bar-grammar-next.png") });
-    await page.locator(".kl-panel-backdrop").click({ position: { x: 5, y: 200 } });
 
     // Another batch is reported as well (the offer itself comes once per document).
     await sendEdit(page);
@@ -94,7 +99,7 @@ describe("the edit review bar", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "review-bar-countdown.png") });
     await expect.poll(() => bar(page).count(), { timeout: 10_000 }).toBe(0);
     await expect(prose(page).textContent()).resolves.toContain("In short, the results were good.");
-    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kestro-cowriter")!))).toEqual({ state: { autoAccept: "on" }, version: 1 });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kestro-cowriter")!))).toEqual({ state: { autoAccept: "on", draftText: "", draftModeOverride: null }, version: 1 });
 
     // The next batch counts down by itself; pausing stops it and switches auto-accept off.
     await sendEdit(page);
