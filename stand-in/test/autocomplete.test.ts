@@ -60,3 +60,15 @@ describe("the suggestion route", () => {
 
   });
 });
+
+describe("native-language words", () => {
+  it("are offered in English and continued, replacing them", () => {
+    const answer = suggest({ prefix: "In this paper, the results were muy buenos", fragment: "muy buenos", fragmentLanguage: "es" });
+    expect(answer).toMatchObject({ suggestion: " very good, which matters for how we read the results.", replacesTail: true, l1Hints: true });
+  });
+
+  it("in a language without a dictionary are continued, not replaced", () => {
+    const answer = suggest({ prefix: "In this paper, the results were bardzo dobre ", fragment: "bardzo dobre", fragmentLanguage: "pl" });
+    expect(answer.replacesTail).toBe(false);
+  });
+});

@@ -122,6 +122,20 @@ describe("treat as my language", () => {
     expect(await suggestionCalls()).toHaveLength(0);
   });
 
+  it("offers the Spanish words before the caret in English: the run is marked and Tab replaces it", async () => {
+    const { page } = await openDocument(["Remote teams meet less often than office teams.", "In this paper, the results were muy buenos"]);
+    await page.keyboard.press("Control+Shift+1");
+    await pause(page, 50);
+    await expect.poll(() => page.locator(".kestro-ghost-replaced").textContent(), POLL).toBe("muy buenos");
+    expect(await ghost(page).textContent()).toBe("very good, which matters for how we read the results.");
+    const [call] = await suggestionCalls();
+    expect(call!.body).toMatchObject({ mode: "bilingual", fragment: "muy buenos", fragmentLanguage: "es", fragmentConfidence: 1, fragmentEvidence: ["explicit"] });
+    if (shots) await page.screenshot({ path: path.join(shots, "autocomplete-treat-as-my-language.png") });
+    await page.keyboard.press("Tab");
+    await expect.poll(() => written(page), POLL).toBe("In this paper, the results were very good, which matters for how we read the results.");
+    expect(await page.locator(".kestro-ghost-replaced").count()).toBe(0);
+  });
+
   it("a 400 on the native-language fields is retried once without them", async () => {
     const { page } = await openDocument(["Remote teams meet less often than office teams.", "In this paper, the results were muy buenos"]);
     await control(e2e, "/__control/autocomplete", { rejectFragmentFields: true });

@@ -143,6 +143,38 @@ describe("citations in a document", () => {
   });
 });
 
+describe("importing, exporting and deleting", () => {
+  it("imports a .bib file, exports it twice, and deletes a citation from its card", async () => {
+    const { page } = await openDemo({}, false);
+    await expect.poll(() => chips(page).count(), { timeout: 15_000 }).toBe(5);
+    await openPanel(page, "Sources");
+    await page.locator("[data-panel-import]").setInputFiles({
+      name: "mine.BIB",
+      mimeType: "application/x-bibtex",
+      buffer: Buffer.from("@article{k, title={Imported study of revision}, author={Novak, Jana}, year={2018}, journal={Lingua}}"),
+    });
+    await expect.poll(() => page.locator("[data-source-item]").count(), { timeout: 10_000 }).toBe(4);
+    await expect.poll(() => page.locator("[data-sources-tab]").textContent()).toContain("Imported study of revision");
+
+    await openPanel(page, "Bibliography");
+    for (let i = 0; i < 2; i++) {
+      const download = page.waitForEvent("download");
+      await page.locator("[data-export='bib']").click();
+      const file = await download;
+      expect(file.suggestedFilename()).toBe("references.bib");
+      const fs = await import("node:fs/promises");
+      expect(await fs.readFile((await file.path())!, "utf8")).toContain("Imported study of revision");
+    }
+
+    // Delete the Coxhead citation from its hover card: its chip and its record go.
+    if (await page.locator(".kl-panel-backdrop").isVisible()) await page.locator(".kl-panel-backdrop").click({ position: { x: 5, y: 5 } });
+    await page.locator("[data-citations-panel]").waitFor({ state: "hidden" });
+    await chips(page).nth(3).hover();
+    await page.locator("[data-citation-hover-card] [data-hover-delete]").click();
+    await expect.poll(() => chipTexts(page), { timeout: 10_000 }).not.toContain("(Coxhead, 2016)");
+  });
+});
+
 describe("reference managers", () => {
   it("connects Zotero without keeping the key, and completes a Mendeley return once", async () => {
     const { page } = await openDemo();
@@ -162,10 +194,12 @@ describe("reference managers", () => {
     // Mendeley: the consent page returns to the settings with a state, which completes once.
     await section.locator("[data-connect='mendeley']").click();
     await page.waitForURL(/__mendeley\/consent/);
+    const returnUrl = await page.locator("#allow").getAttribute("href");
     await page.locator("#allow").click();
     await page.locator("[data-integrations] [data-provider='mendeley'] [data-status='active']").waitFor({ timeout: 15_000 });
-    const returned = page.url();
-    void returned;
+    // The same return again (a reload, the back button) completes nothing more.
+    await page.goto(returnUrl!);
+    await page.locator("[data-integrations]").waitFor();
     const log = (await (await control(e2e, "/__control/reference-managers")).json()) as { completions: Array<{ ok: boolean }> };
     expect(log.completions.filter((c) => c.ok)).toHaveLength(1);
     expect(log.completions).toHaveLength(1);

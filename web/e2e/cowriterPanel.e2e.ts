@@ -147,3 +147,50 @@ describe("the assistant panel", () => {
     await page.screenshot({ path: path.join(shots, "cowriter-quota-wall.png") });
   });
 });
+
+describe("every card kind", () => {
+  it("renders each demo tool's result as its card, and a disabled module as unavailable", async () => {
+    const { page, email } = await openDocument("<p>Sleep helps memory. The the results are clear.</p>");
+    // More messages than a free day holds.
+    await control(e2e, "/__control/billing", { email, limits: { cowriter: 1000 } });
+    await openPanel(page);
+    // Keywords of the scripted assistant, each calling one tool whose card must parse.
+    const prompts: Array<[string, string]> = [
+      ["summarize it", "Summary"],
+      ["readability please", "Readability"],
+      ["check bias", "Bias check"],
+      ["what changed", "Changes"],
+      ["how do these connect", "Path"],
+      ["what is related", "Context map"],
+      ["show templates", "Templates"],
+      ["ai check", "AI likelihood"],
+      ["plagiarism scan", "Similarity"],
+      ["ask my library", "From your sources"],
+      ["translate this", "Translation"],
+      ["bibliography style", "Citation style"],
+      ["link these in the graph", "Link created"],
+      ["latex export", "LaTeX"],
+      ["check the doi", "Identifier check"],
+      ["synonym ideas", "Synonyms"],
+      ["recall our chat", "From past chats"],
+      ["deep research on sleep", "Deep Research"],
+      ["new document please", "Literature review draft"],
+      ["glossary use", "Glossary use"],
+      ["search the web", "Web answer"],
+    ];
+    const field = composer(page);
+    for (const [prompt, title] of prompts) {
+      await field.fill(prompt);
+      await field.press("Enter");
+      await panel(page).locator(".cw-msg--assistant .cw-card").filter({ hasText: title }).first().waitFor({ timeout: 15_000 });
+      await panel(page).getByRole("button", { name: "Send" }).waitFor();
+    }
+    // The web search failed once before it succeeded: its failure is shown as recovered.
+    await panel(page).locator(".cw-status--recovered[data-tool='web_search']").first().waitFor();
+    await field.fill("this is disabled");
+    await field.press("Enter");
+    await panel(page).locator(".cw-status[data-tool='summarize']").filter({ hasText: "unavailable" }).waitFor();
+    expect(await panel(page).locator("img").count()).toBe(0);
+    await page.screenshot({ path: path.join(shots, "cowriter-card-kinds.png"), fullPage: true });
+  });
+});

@@ -72,7 +72,7 @@ describe("assistant event stream", () => {
     await page.clock.fastForward(61_000);
     await thread(page).locator(".cw-msg--assistant").filter({ hasText: "Part one. Part two." }).waitFor();
     expect(await page.getByTestId("cowriter-panel").getByRole("alert").count()).toBe(0);
-    const streams = (await requestLog(e2e)).filter((e) => e.path.endsWith("/stream"));
+    const streams = (await requestLog(e2e)).filter((e) => e.path.startsWith("/v1/cowriter/runs/") && e.path.endsWith("/stream"));
     expect(streams.map((e) => e.query)).toEqual(["?lastEventId=0"]);
 
     const stall = { stall: true };
@@ -86,7 +86,7 @@ describe("assistant event stream", () => {
     await alert.waitFor();
     expect(await alert.textContent()).toBe("The assistant stopped responding for 60 seconds. Check your connection and send the message again.");
     expect(await alert.getAttribute("data-error-code")).toBe("stream_stalled");
-    const reads = (await requestLog(e2e)).filter((e) => e.path.endsWith("/stream")).slice(1);
+    const reads = (await requestLog(e2e)).filter((e) => e.path.startsWith("/v1/cowriter/runs/") && e.path.endsWith("/stream")).slice(1);
     // The first re-attach reads the whole run; later ones go on from the last id seen.
     expect(reads.map((e) => e.query)).toEqual(["?lastEventId=0", "?lastEventId=2", "?lastEventId=2"]);
     await page.screenshot({ path: "e2e/artifacts/cowriter-stalled.png" });

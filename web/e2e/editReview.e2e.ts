@@ -1,10 +1,10 @@
 // Reviewing assistant edits in the bar, in Chromium: a writer sends "/edit" from the
-// assistant lab, reviews the batch one edit at a time and then all at once, switches
+// assistant panel beside the document, reviews the batch one edit at a time and then all at once, switches
 // auto-accept on so the next batch lands after the countdown, and pauses a third one.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, openSeededDocument, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -15,23 +15,20 @@ afterAll(() => e2e.close());
 
 const TEXT = "<p>The results were good. We think they matter a lot. More work is needed here. A fourth sentence stays.</p>";
 
+const panel = (page: Page) => page.getByTestId("cowriter-panel");
+
 async function openLab() {
-  const { email, session } = await seedUserSession(e2e.baseUrl);
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: TEXT }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await e2e.newPage();
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/assistant-lab?documentId=${id}`);
-  await page.getByRole("button", { name: "Open the document" }).click();
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
-  return { id, page };
+  const opened = await openSeededDocument(e2e, TEXT);
+  await opened.page.setViewportSize({ width: 1680, height: 900 });
+  await opened.page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  await opened.page.keyboard.press("Control+Shift+A");
+  await panel(opened.page).waitFor();
+  return opened;
 }
 
 async function sendEdit(page: Page) {
-  await page.getByLabel("Message").fill("/edit");
-  await page.getByRole("button", { name: "Send" }).click();
+  await panel(page).getByRole("textbox", { name: "Message" }).fill("/edit");
+  await panel(page).getByRole("button", { name: "Send" }).click();
 }
 
 const prose = (page: Page) => page.locator(".kestro-prose");
@@ -42,6 +39,7 @@ describe("the edit review bar", () => {
     const { page } = await openLab();
     await sendEdit(page);
     await bar(page).getByRole("button", { name: "3 edits pending" }).waitFor();
+    await prose(page).locator(".cw-removed").first().waitFor();
     // Auto-accept is off for a new writer: no countdown, the button offers to resume.
     await expect(bar(page).getByRole("timer").count()).resolves.toBe(0);
     await expect(bar(page).getByRole("button", { name: "Resume auto-accept" }).getAttribute("aria-pressed")).resolves.toBe("true");
@@ -75,7 +73,8 @@ describe("the edit review bar", () => {
     await page.getByRole("button", { name: "Check grammar" }).click();
     await page.locator("[data-grammar-panel]").waitFor();
     if (shots) await page.screenshot({ path: path.join(shots, "review-bar-grammar-next.png") });
-    await page.locator(".kl-panel-backdrop").click({ position: { x: 5, y: 200 } });
+    await page.keyboard.press("Control+Shift+A");
+    await panel(page).waitFor();
 
     // Another batch is reported as well (the offer itself comes once per document).
     await sendEdit(page);
@@ -94,7 +93,7 @@ describe("the edit review bar", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "review-bar-countdown.png") });
     await expect.poll(() => bar(page).count(), { timeout: 10_000 }).toBe(0);
     await expect(prose(page).textContent()).resolves.toContain("In short, the results were good.");
-    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kestro-cowriter")!))).toEqual({ state: { autoAccept: "on" }, version: 1 });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kestro-cowriter")!).state.autoAccept)).toBe("on");
 
     // The next batch counts down by itself; pausing stops it and switches auto-accept off.
     await sendEdit(page);

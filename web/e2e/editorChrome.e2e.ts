@@ -3,7 +3,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, seedUserSession, startE2E, storedDocument, type E2E, selectProseText } from "./harness.ts";
+import { control, installSession, openSeededDocument, POLL, seedUserSession, startE2E, storedDocument, type E2E, selectProseText } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -18,18 +18,8 @@ const ESSAY =
   Array.from({ length: 14 }, (_, i) => `<p>Rivers carry sediment across the plain in stage ${i + 1}.</p>`).join("") +
   "<h2>Method</h2><p>We measured the delta twice.</p>";
 
-async function openEssay(width = 1280, content = ESSAY) {
-  const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Rivers", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await (await e2e.newContext()).newPage();
-  await page.setViewportSize({ width, height: 800 });
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
-  return { page, id };
+function openEssay(width = 1280, content = ESSAY) {
+  return openSeededDocument(e2e, content, "Rivers", { width, profile: { nativeLanguage: "es" } });
 }
 
 const prose = (page: Page) => page.locator(".kestro-prose");

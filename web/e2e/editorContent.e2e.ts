@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, requestLog, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
+import { control, openSeededDocument, POLL, requestLog, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -15,16 +15,7 @@ afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
 async function openDocument(content: string, width = 1280) {
-  const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "es" });
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Paper", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await (await e2e.newContext()).newPage();
-  await page.setViewportSize({ width, height: 900 });
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
+  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es" } });
   return { page, id, stored: async () => (await storedDocument(e2e, id)).document.content };
 }
 
@@ -170,6 +161,13 @@ describe("tables, formulas, footnotes and cross-references", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "content-slash-menu.png") });
     await page.keyboard.press("Enter");
     await expect.poll(stored, POLL).toMatch(/<table[\s\S]*<th[\s\S]*<\/table>/);
+
+    // "/ai" presses the inline composer's keys: the composer opens.
+    await caretAfter(page, "Intro.");
+    await page.keyboard.type(" /ai");
+    await page.keyboard.press("Enter");
+    await page.getByTestId("inline-composer").waitFor(POLL);
+    await page.keyboard.press("Escape");
 
     await caretAfter(page, "Intro.");
     await page.keyboard.type(" Energy is $E=mc^2$ here.");

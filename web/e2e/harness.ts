@@ -192,16 +192,25 @@ export async function selectProseText(page: Page, text: string): Promise<void> {
   await page.waitForTimeout(50);
 }
 
-/** A fresh signed-in writer with one document of `content`, and a page open on it, ready to type. */
-export async function openSeededDocument(e2e: E2E, content: string, title = "Essay"): Promise<{ id: string; email: string; page: Page }> {
-  const { email, session } = await seedUserSession(e2e.baseUrl);
+/**
+ * A fresh signed-in writer (with `profile` fields) with one document of `content`, and
+ * a page open on it (at `width` × `height` when given), ready to type.
+ */
+export async function openSeededDocument(
+  e2e: E2E,
+  content: string,
+  title = "Essay",
+  { width, height = 800, profile = {} }: { width?: number; height?: number; profile?: Record<string, unknown> } = {},
+): Promise<{ id: string; email: string; page: Page }> {
+  const { email, session } = await seedUserSession(e2e.baseUrl, profile);
   const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title, content }] })).json()) as {
     documents: Array<{ id: string }>;
   };
   const id = seeded.documents[0]!.id;
   const page = await e2e.newPage();
+  if (width !== undefined) await page.setViewportSize({ width, height });
   await installSession(page, e2e.baseUrl, session);
   await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
   return { id, email, page };
 }

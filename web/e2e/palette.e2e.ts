@@ -101,6 +101,18 @@ describe("the command palette", () => {
     await expect(exportRow.innerText()).resolves.toContain("The export dialog is not built yet");
   });
 
+  it("gives the caret back to the text after Escape", async () => {
+    const { page } = await writerWithDocuments();
+    await openAndExpectCaret(page, "Lab notes");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Control+k");
+    await palette(page).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => caretInDocument(page), POLL).toBe(true);
+    await page.keyboard.type(" More.");
+    await expect(prose(page).innerText()).resolves.toContain("Second document. More.");
+  });
+
   it("leaves no open flag behind, whichever way it closes", async () => {
     const { page } = await writerWithDocuments();
     const ways: Array<[string, () => Promise<void>]> = [

@@ -188,6 +188,8 @@ describe.each(WRITERS)("inline translation for a writer whose native language is
     const { page } = await openDocument("<p>The house is big. </p>", { nativeLanguage: w.native }, (p) => p.clock.install());
     await page.locator(".kestro-prose p").click();
     await page.keyboard.press("End");
+    // Page time stands still while the keys go in, however busy the machine is.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await page.keyboard.type(w.sentence);
     await page.clock.runFor(1000);
     expect((await translateCalls()).filter((c) => c.request_type === "sentence")).toEqual([]);

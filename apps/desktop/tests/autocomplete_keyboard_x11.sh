@@ -2,7 +2,8 @@
 # Treat as my language in the real shell, with the keyboard locked to its Spanish group:
 # a Spanish-speaking writer types "muy buenos" on the Spanish layout (raw XTest keys, so
 # the group stays locked) and presses Ctrl+Shift+1. The suggestion request the page
-# sends carries the shell's keyboard language as its client hint.
+# sends carries the shell's keyboard language as its client hint, and Tab takes the
+# English in place of the Spanish words.
 # Runs inside scripts/desktop-session and needs port 8787.
 # usage: autocomplete_keyboard_x11.sh <kestro-desktop> <kestro_xkb_lock_group> <kestro_xtest_keys> [<folder for screenshots>]
 set -u
@@ -35,9 +36,10 @@ quit_app
 start_app
 poll 300 logged "\"path\":\"/v1/documents/$doc\"" || fail "the document did not open"
 sleep 1.5
-# The caret at the end of the paragraph.
+# The caret at the end of the text: a press below the text puts it there (a banner over
+# the page may move the text down while the page settles, so no line is aimed at).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 150)) click 1
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 0.3
 xdotool key --clearmodifiers ctrl+End
 sleep 0.3
@@ -58,5 +60,13 @@ curl -fsS "$api/__control/autocomplete" | grep -q '"fragment":"muy buenos"' || f
 sleep 0.8
 shot autocomplete-spanish-keyboard
 echo "the suggestion request carried $hint"
+
+# Tab takes the English in place of the Spanish words, and the document saves it.
+"$keys" Tab || fail "could not press Tab"
+replaced() { curl -fsS "$api/__control/documents/$doc" | grep -q 'the results were very good'; }
+poll 100 replaced || fail "Tab did not put the English in place of the Spanish words"
+curl -fsS "$api/__control/documents/$doc" | grep -q 'muy buenos' && fail "the Spanish words are still in the saved document"
+shot autocomplete-replaced
+echo "Tab replaced the Spanish words"
 "$lock_group" 0
 quit_app

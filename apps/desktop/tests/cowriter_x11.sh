@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The assistant in the real shell, as a writer uses it: the app opens their document,
 # Ctrl+Shift+A opens the assistant panel, Ctrl+J puts the caret in its composer, a
-# question about grammar streams an answer with the grammar card, and the thread is
-# stored with the session.
+# question about grammar streams an answer with the grammar card, the thread is stored
+# with the session, and the card's "Fix all" fixes the document.
 # Runs inside scripts/desktop-session. usage: cowriter_x11.sh <kestro-desktop> [<folder for screenshots>]
 set -u
 bin=$1
@@ -20,7 +20,15 @@ runs() { curl -fsS "$api/__control/assistant/runs"; }
 
 start_app
 sign_in demo@kestro.test
-poll 300 logged "\"/v1/documents/$doc\"" || fail "the document was not opened"
+opened() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/documents/$doc\""; }
+# A writer without a recent document lands on the documents home: open the one row there.
+if ! poll 100 opened; then
+  poll 100 logged '"/v1/documents"' || fail "neither the document nor the documents home loaded"
+  sleep 1.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --sync $((X + 376)) $((Y + 312)) click 1
+  poll 200 opened || { shot not-opened; fail "the app did not open the document"; }
+fi
 sleep 2
 xdotool key --clearmodifiers ctrl+shift+a
 poll 100 logged '"/v1/cowriter/sessions"' || fail "Ctrl+Shift+A did not open the assistant panel"
@@ -37,6 +45,14 @@ sleep 1.5
 shot cowriter-grammar-answer
 runs | grep -q '"prompt":"Check the grammar please"' || fail "the composer did not send the typed prompt"
 echo "assistant panel: streamed and stored"
+
+# "Fix all" on the grammar card (left in the card, below its two issues) fixes and saves the text.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --sync $((X + 619)) $((Y + 277)) click 1
+fixed() { curl -fsS "$api/__control/documents/$doc" | grep -q 'She has an apple and I like it.'; }
+poll 150 fixed || { shot fix-all-missed; fail "Fix all did not fix and save the document"; }
+shot cowriter-fixed
+echo "grammar card: Fix all applied and saved"
 
 quit_app
 echo "assistant in the shell: ok"

@@ -23,7 +23,9 @@ const ignored = new Set(["-webkit-app-region"]);
 const dropped = new Set();
 {
   const text = sheets.replace(/\/\*[\s\S]*?\*\//g, "");
-  for (const [, body] of text.matchAll(/\{([^{}]*)\}/g)) {
+  for (const [, prelude, body] of text.matchAll(/([^{}]*)\{([^{}]*)\}/g)) {
+    // Font faces and pages hold descriptors, not properties.
+    if (/@(font-face|page|property|counter-style)\b/.test(prelude)) continue;
     const declarations = body.split(";").map((declaration) => {
       const colon = declaration.indexOf(":");
       if (colon < 0) return null;
@@ -33,6 +35,8 @@ const dropped = new Set();
     for (const [property, value] of declarations) {
       // Custom properties and values built from them are checked where they are used.
       if (!property || property.startsWith("--") || value.includes("var(") || ignored.has(property)) continue;
+      // Other engines' prefixes are meant to be dropped here.
+      if (/^-(ms|moz|o)-/.test(property) || /(^|[\s(,])-(ms|moz|o)-/.test(value)) continue;
       if (CSS.supports(property, value)) continue;
       // A prefixed twin in the same rule carries it for this engine.
       const twin = `-webkit-${property}`;

@@ -16,7 +16,7 @@ shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; ret
 stored() { curl -fsS "$api/__control/documents/$doc"; }
 
 start_standin
-seed='{"email":"demo@kestro.test","documents":[{"title":"Rivers","content":"<h1>Rivers</h1><p>The delta grows every year.</p>"}]}'
+seed='{"email":"demo@kestro.test","documents":[{"title":"Rivers","content":"<h1>Rivers</h1><p>The delta grows every year as the river carries sediment from the mountains across the wide plain and lays it down where the water slows near the sea.</p>"}]}'
 doc=$(post /__control/documents/seed "$seed" | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)
 [ -n "$doc" ] || fail "could not seed the document"
 opened() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/documents/$doc\""; }
@@ -28,25 +28,29 @@ sleep 3
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The paragraph under the title: click in it and go to its end.
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 222)) click 1
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 262)) click 1
 sleep 0.3
-xdotool key End Return
+xdotool key ctrl+End Return
 
 # A picture on the clipboard, as a screenshot tool leaves it.
 convert -size 240x120 xc:steelblue -fill white -draw "rectangle 60,30 180,90" png:"$T/shot.png"
 xclip -selection clipboard -t image/png -i "$T/shot.png" &
+sleep 0.3
 sleep 0.5
 xdotool key --clearmodifiers ctrl+v
 uploaded() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"POST\",\"path\":\"/v1/documents/$doc/images\""; }
-poll 100 uploaded || fail "the pasted picture was not uploaded"
+poll 100 uploaded || { shot paste-missing; fail "the pasted picture was not uploaded: $(stored | head -c 700)"; }
 ready() { stored | grep -q 'data-upload-state=\\"ready\\"[^>]*><img[^>]*width=\\"240\\" height=\\"120\\"'; }
 poll 150 ready || fail "the stored document has no uploaded picture: $(stored | head -c 600)"
 sleep 1
 shot pasted-picture
+image_url=$(stored | grep -o 'http://127.0.0.1:8787/v1/document-images/[^\\"]*' | head -1)
+[ -n "$shots" ] && curl -fsS "$image_url" -o "$shots/stored-picture.png"
+curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/document-images/" || fail "the app never loaded the stored picture"
 echo "paste: a PNG from the X clipboard uploaded and stored as 240x120"
 
 # The equation editor from the slash menu.
-xdotool key End Return
+xdotool key ctrl+End Return
 xdotool type --delay 40 "/equation"
 sleep 0.4
 xdotool key Return
@@ -54,6 +58,8 @@ field() { stored | grep -q '\$x\$'; }
 poll 100 field || fail "/equation put no formula in the document: $(stored | head -c 600)"
 sleep 2
 shot equation-editor
+# The field starts with its formula selected: End, then the writer's keys.
+xdotool key End
 xdotool type --delay 60 "+1"
 sleep 0.3
 xdotool key Return

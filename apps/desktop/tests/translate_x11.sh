@@ -24,9 +24,24 @@ loaded() { logged "\"/v1/documents/$doc\""; }
 poll 300 loaded || fail "the document did not open"
 sleep 2
 
-# The caret at the end of the first line, then a Spanish word and a space.
+# Shift over an English word: a card at once. The second paragraph is "house" over
+# five lines, so a point well under the first line lands on one, with or without the
+# banner above the text.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + WIDTH / 3)) $((Y + 158)) click 1
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 278))
+sleep 0.8
+hovered_plainly() { asked house en; }
+hovered_plainly && fail "a plain hover over an English word asked for a translation"
+xdotool keydown shift
+poll 50 asked house en || { xdotool keyup shift; fail "Shift over an English word opened no card"; }
+sleep 0.8
+shot translate-shift-hover
+xdotool keyup shift
+echo "Shift over house: card opened"
+
+
+# The caret at the end of the first line, then a Spanish word and a space.
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 278)) click 1
 sleep 0.3
 xdotool key --clearmodifiers ctrl+Home End
 xdotool type --delay 60 " casa "
@@ -37,19 +52,6 @@ xdotool key --clearmodifiers Down Return
 replaced() { stored | grep -q 'I live in a home'; }
 poll 100 replaced || fail "Down and Enter did not put the second candidate in place"
 echo "casa: candidates shown, the second one chosen and saved"
-
-# Shift over an English word: a card at once. The second paragraph is "house" over
-# several lines, so a point a little under the first line lands on one.
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 158 + 70))
-sleep 0.8
-hovered_plainly() { asked house en; }
-hovered_plainly && fail "a plain hover over an English word asked for a translation"
-xdotool keydown shift
-poll 50 asked house en || { xdotool keyup shift; fail "Shift over an English word opened no card"; }
-sleep 0.8
-shot translate-shift-hover
-xdotool keyup shift
-echo "Shift over house: card opened"
 
 quit_app
 echo "inline translation in the shell: ok"

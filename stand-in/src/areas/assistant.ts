@@ -487,7 +487,11 @@ function registerRoutes(app: StandIn): void {
     const shown = request.prompt.trim() || `/${skillId}`;
     session.messages.push({ id: "msg_" + randomUUID().slice(0, 12), role: "user", content: shown, createdAt: now, toolEvents: [], context: request.context });
     // The server names a chat after its first message, a moment later.
-    if (session.title === "") setTimeout(() => (session.title = shown.slice(0, 48)), 500);
+    if (session.title === "") {
+      setTimeout(() => {
+        if (session.title === "") session.title = shown.slice(0, 48);
+      }, 500);
+    }
     const onFinish = (run: Run) => {
       session.messages.push(answerOf(run));
       session.updatedAt = new Date().toISOString();

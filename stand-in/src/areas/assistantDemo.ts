@@ -311,7 +311,8 @@ export function demoScript(req: DemoRequest): ScriptStep[] {
   else if (chosen === "question") steps = questionScript();
   else {
     const card = cardScripts(req)[chosen];
-    steps = card ? [...thinking(`Run the ${chosen} tool.`), ...card(), ...say("Done — the result is in the card above.")] : defaultAnswer();
+    const closing = chosen === "disabled" ? "That tool is switched off for your account, so I could not run it." : "Done — the result is in the card above.";
+    steps = card ? [...thinking(`Run the ${chosen} tool.`), ...card(), ...say(closing)] : defaultAnswer();
   }
   return [...steps, contextReport(req), ev({ type: "message_end" })];
 }

@@ -1,11 +1,13 @@
 // Inline suggestions, scripted from the context rather than written by a model: common
 // academic sentence starts are continued, anything else gets a clause that reuses a
-// noun phrase of the text. With citing from the library on, a word of one of two library
+// noun phrase of the text, and native-language words are translated through the
+// dictionary the translate endpoint uses, then continued. With citing from the library on, a word of one of two library
 // sources in the text brings a cite span (the library's own route makes the citation).
 // Test controls set a quota answer or refuse the native-language fields.
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
 import { LIBRARY_SOURCES } from "./citationFixtures.ts";
+import { detectLanguage, hasDictionary, translateText } from "./dictionary.ts";
 
 /** The two library sources a suggestion may cite, and the words of the text that call for them. */
 const CITABLE: ReadonlyArray<{ id: string; keywords: string[] }> = [
@@ -97,8 +99,19 @@ export interface Suggestion {
 export function suggest(body: Record<string, unknown>): Suggestion {
   const prefix = typeof body.prefix === "string" ? body.prefix : "";
   const fragment = typeof body.fragment === "string" ? body.fragment.trim() : "";
-  const replacesTail = false;
   let suggestion = joined(prefix, continuation(prefix));
+  let replacesTail = false;
+  if (fragment !== "") {
+    // The native words in English, then the sentence goes on from the English.
+    const language = typeof body.fragmentLanguage === "string" && body.fragmentLanguage !== "und" ? body.fragmentLanguage : detectLanguage(fragment);
+    const translated = hasDictionary(language, "en") ? translateText(fragment, language, "en") : fragment;
+    if (translated.trim() !== "" && translated !== fragment) {
+      const before = prefix.trimEnd();
+      const rest = continuation(`${before.slice(0, before.length - fragment.length)}${translated}`);
+      suggestion = ` ${translated}${rest.startsWith(",") ? rest : "."}`;
+      replacesTail = true;
+    }
+  }
   const citations: Suggestion["citations"] = [];
   if (body.cite === "library") {
     const words = new Set(prefix.toLowerCase().split(/[^\p{L}]+/u));

@@ -31,7 +31,7 @@ gobierno:government;sociedad:society|company;cultura:culture;salud:health;vida:l
 corazón:heart;mano:hand;ojo:eye;cabeza:head;puerta:door|gate;ventana:window;calle:street|road;coche:car|automobile;
 dinero:money|cash|funds;precio:price|cost;mercado:market|marketplace;empresa:company|business|firm;
 bonita:pretty|beautiful|lovely;bonito:pretty|beautiful|nice;grande:big|large|great;pequeño:small|little|tiny;
-pequeña:small|little|tiny;nuevo:new|fresh;nueva:new|fresh;viejo:old|aged;vieja:old|aged;bueno:good|fine;buena:good|fine;
+pequeña:small|little|tiny;nuevo:new|fresh;nueva:new|fresh;viejo:old|aged;vieja:old|aged;bueno:good|fine;buena:good|fine;buenos:good|fine;buenas:good|fine;
 malo:bad|poor;mala:bad|poor;importante:important|significant|major;difícil:difficult|hard|tough;fácil:easy|simple;
 rápido:fast|quick|rapid;lento:slow;alto:high|tall;bajo:low|short|under;largo:long|lengthy;corto:short|brief;
 claro:clear|light|of course;feliz:happy|glad;triste:sad|unhappy;rojo:red;azul:blue;verde:green;blanco:white;negro:black;

@@ -136,6 +136,7 @@ export function registerDocumentContent(app: StandIn): void {
       "content-type": image.type,
       "content-length": String(image.bytes.length),
       "content-security-policy": "default-src 'none'; style-src 'unsafe-inline'; sandbox",
+      "cross-origin-resource-policy": "cross-origin",
       "x-content-type-options": "nosniff",
       "cache-control": "private, max-age=3600",
     });

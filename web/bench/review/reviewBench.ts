@@ -80,6 +80,25 @@ async function open(which: Case): Promise<{ suggestions: number; pendingEdits: n
   };
 }
 
+/**
+ * The editor's own work for one typed character, measured synchronously: the text
+ * input (tracked in suggesting mode), its listeners, the DOM update and the layout it
+ * forces. Key to paint adds the event's delivery and the wait for a frame.
+ */
+function work(n: number): number[] {
+  const samples: number[] = [];
+  const view = editor!.view;
+  for (let i = 0; i < n; i++) {
+    const start = performance.now();
+    const { from, to } = view.state.selection;
+    const handled = view.someProp("handleTextInput", (f) => f(view, from, to, "a", () => view.state.tr.insertText("a", from, to)));
+    if (!handled) view.dispatch(view.state.tr.insertText("a", from, to));
+    void view.dom.getBoundingClientRect().height;
+    samples.push(performance.now() - start);
+  }
+  return samples;
+}
+
 declare global {
   interface Window {
     kestroReviewBench: {
@@ -87,6 +106,7 @@ declare global {
       open: typeof open;
       latencies: () => number[];
       tracked: () => number;
+      work: typeof work;
     };
   }
 }
@@ -96,4 +116,5 @@ window.kestroReviewBench = {
   open,
   latencies: () => [...latencies],
   tracked: () => (editor ? countSuggestions(editor.state.doc) : 0),
+  work,
 };

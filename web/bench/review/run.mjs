@@ -3,6 +3,8 @@
 // 200-edit batch pending in the review bar, and with neither, for comparison.
 //   node web/bench/review/run.mjs
 // Budget: p95 <= 50 ms at 50,000 words. KESTRO_BENCH_KEYS sets the keys per case (150).
+// "Editor work per key" is the synchronous part (input, listeners, DOM, layout), which a
+// loaded machine disturbs less than the frame timing.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -48,9 +50,11 @@ try {
     await page.waitForTimeout(400);
     const lat = (await page.evaluate(() => window.kestroReviewBench.latencies())).slice(5);
     const tracked = await page.evaluate(() => window.kestroReviewBench.tracked());
+    const work = await page.evaluate(() => window.kestroReviewBench.work(150));
     console.log(
       `${which.padEnd(11)} (${opened.suggestions} suggestions${which === "suggesting" ? `, ${tracked} after typing` : ""}, ${opened.pendingEdits} pending edits): ` +
-        `key to paint p50 ${percentile(lat, 50).toFixed(1)} ms, p95 ${percentile(lat, 95).toFixed(1)} ms, max ${Math.max(...lat).toFixed(1)} ms over ${lat.length} keys (budget p95 50 ms)`,
+        `key to paint p50 ${percentile(lat, 50).toFixed(1)} ms, p95 ${percentile(lat, 95).toFixed(1)} ms, max ${Math.max(...lat).toFixed(1)} ms over ${lat.length} keys (budget p95 50 ms); ` +
+        `editor work per key p50 ${percentile(work, 50).toFixed(1)} ms, p95 ${percentile(work, 95).toFixed(1)} ms`,
     );
   }
 } finally {

@@ -16,7 +16,7 @@ import { StartPanel } from "./header/StartPanel.tsx";
 import { documentDetailQuery, isNoAccess } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
 import { tabIdOf, workspaceTabsStore } from "../editor/workspace/workspaceTabsStore.ts";
-import { useInlineSuggestions, useNativeLanguage } from "../language/index.ts";
+import { useNativeLanguage } from "../language/index.ts";
 import { useOnboardingDocument } from "../onboarding/index.ts";
 
 const hidden: React.CSSProperties = {
@@ -72,8 +72,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
 
   const editor = useDocumentEditor(documentId, data?.content ?? null);
   const { shown } = useWorkspacePane();
-  const l1 = useNativeLanguage(editor);
-  useInlineSuggestions(editor, documentId, l1);
+  useNativeLanguage(editor);
   useOnboardingDocument(documentId, editor, Boolean(data));
   const title = useEditorStore((s) => s.documentTitle);
 

@@ -3,8 +3,7 @@
 // the grammar results and the document's scorecard.
 
 export { useNativeLanguage } from "./nativeLanguage/useNativeLanguage.ts";
-export { useInlineSuggestions } from "./autocomplete/useAutocomplete.ts";
-export { citeFromLibraryAvailable } from "./autocomplete/citeCall.ts";
+export { treatAsMyLanguage } from "./nativeLanguage/treatAsMyLanguage.ts";
 export { useNativeLanguagePrefill } from "./nativeLanguage/useNativeLanguagePrefill.ts";
 export {
   NATIVE_OTHER,
@@ -21,3 +20,4 @@ export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./pr
 export { grammarPlainTextMap, type PlainTextMap, type PlainSegment } from "./grammar/grammarPlainTextMap.ts";
 export { grammarScanStore } from "./grammar/grammarScanStore.ts";
 export { useDocumentScorecard, type Scorecard } from "./grammar/scorecard.ts";
+export { cachedTranslate } from "./translate/index.ts";

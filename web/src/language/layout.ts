@@ -9,6 +9,7 @@ import { paraphraseSnapshot, requestParaphraseRun } from "./paraphrase/paraphras
 import { openSynonymPopover } from "./paraphrase/synonymPopover.ts";
 import { SynonymPopoverHost } from "./paraphrase/SynonymPopover.tsx";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
+import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
 
@@ -62,6 +63,7 @@ const grammarModule = defineModule({
 
 export default defineLayout({
   modules: [translateModule, paraphraseModule, grammarModule],
-  // The grammar checker, readability, inline translation and the synonym popover follow the open editor whichever panel shows.
-  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost, SynonymPopoverHost],
+  // The grammar checker, readability, inline translation, inline suggestions and the
+  // synonym popover follow the open editor whichever panel shows.
+  mounts: [GrammarHost, GrammarPopoverHost, ReadabilityHost, InlineTranslationHost, AutocompleteHost, SynonymPopoverHost],
 });

@@ -12,7 +12,7 @@ import { runtimeSwitch } from "../../core/flags/runtimeConfig.ts";
 import { supportedLanguages } from "../../core/i18n/languages.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { citeFromLibraryAvailable, languagePreferences, PARAPHRASE_MODES } from "../../language/index.ts";
+import { languagePreferences, PARAPHRASE_MODES } from "../../language/index.ts";
 import { AccountCard, ProfileView } from "./Profile.tsx";
 import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
 import { fetchMyModules, setModuleHidden, type ModuleVisibility } from "./settingsApi.ts";
@@ -130,12 +130,11 @@ function AutocompleteSettings({ titled }: { titled: boolean }) {
       />
       <SettingsRow
         title={t("settings.general.autocomplete_cite_title")}
-        subtitle={citeFromLibraryAvailable ? undefined : t("editor.autocomplete.cite_unavailable")}
         control={
           <Switch
             label={t("settings.general.autocomplete_cite_title")}
-            checked={citeFromLibraryAvailable && prefs.autocompleteCiteLibrary}
-            disabled={!prefs.autocompleteEnabled || !citeFromLibraryAvailable}
+            checked={prefs.autocompleteCiteLibrary}
+            disabled={!prefs.autocompleteEnabled}
             onChange={(on) => prefs.set("autocompleteCiteLibrary", on)}
           />
         }

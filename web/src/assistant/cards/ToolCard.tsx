@@ -658,7 +658,9 @@ export function RecordCard({ r, tool }: { r: CardRecord; tool: string }) {
           <ol className="cw-card__rows">
             {r.citations.map((c) => (
               <li key={c.marker}>
-                [{c.marker}] <SafeExternalLink href={c.url}>{c.title}</SafeExternalLink>
+                <span className="cw-card__primary">
+                  [{c.marker}] <SafeExternalLink href={c.url}>{c.title}</SafeExternalLink>
+                </span>
               </li>
             ))}
           </ol>

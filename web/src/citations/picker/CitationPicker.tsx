@@ -14,7 +14,6 @@ import { addNotification } from "../../core/ui/toastStore.ts";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Input } from "../../ui/Input.tsx";
-import { Tooltip } from "../../ui/overlays.tsx";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { citationPickerStore, closeCitationPicker, type CitationEditTarget } from "../../editor/citations/index.ts";
 import { citeSource, listSources, sourcesKey } from "../../research/index.ts";
@@ -43,6 +42,7 @@ import { useCitationList, useCitationSettings, toastFailure } from "../queries.t
 import { splitPersonName } from "../splitPersonName.ts";
 import { formatManualAuthors, identifierKind, isWebAddress, parseManualAuthors } from "./identifier.ts";
 import { insertChosenCitation } from "./insertCitation.ts";
+import { ReadInMyLanguage } from "./ReadInMyLanguage.tsx";
 import { isCurrent, startSession, type PickerSession } from "./pickerSession.ts";
 
 type Tab = "fetch" | "topic" | "manual" | "library" | "my_library" | "connected";
@@ -571,13 +571,7 @@ function TopicTab(props: {
             <div className="kcp__muted">{[firstAuthors(c.authors, 3), c.year, c.container].filter(Boolean).join(" · ")}</div>
             {c.abstract ? <p className="kcp__abstract">{c.abstract}</p> : null}
             <div className="kcp__meta">
-              {c.abstract ? (
-                <Tooltip label={t("citation.read_in_my_language_missing")}>
-                  <button type="button" className="kcp__link" aria-disabled="true" data-unavailable="">
-                    {t("citation.read_in_my_language")}
-                  </button>
-                </Tooltip>
-              ) : null}
+              {c.abstract ? <ReadInMyLanguage abstract={c.abstract} /> : null}
               {c.source ? <span className="kcp__muted">{c.source}</span> : null}
               {c.doi ? <span className="kcp__muted">doi:{c.doi}</span> : null}
               {c.citationCount != null ? <span className="kcp__muted">{t("citation.citations_count", { count: c.citationCount })}</span> : null}

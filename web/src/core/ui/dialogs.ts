@@ -9,6 +9,8 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 interface DialogState<P> {
   open: boolean;
   props: P | null;
+  /** What had focus when the dialog opened (the editor, a field), for a way out that gives it back. */
+  returnFocus: HTMLElement | null;
   /** How many instances of the dialog's component are mounted. */
   mounted: number;
 }
@@ -30,16 +32,18 @@ export function releaseFocus(): void {
 }
 
 export function defineDialog<P = undefined>(id: string): Dialog<P> {
-  const store = create<DialogState<P>>()(() => ({ open: false, props: null, mounted: 0 }));
+  const store = create<DialogState<P>>()(() => ({ open: false, props: null, returnFocus: null, mounted: 0 }));
   const dialog: Dialog<P> = {
     id,
     store,
     open(props) {
+      const active = typeof document === "undefined" ? null : document.activeElement;
+      const returnFocus = store.getState().open ? store.getState().returnFocus : active instanceof HTMLElement && active !== document.body ? active : null;
       releaseFocus();
-      store.setState({ open: true, props: props ?? null });
+      store.setState({ open: true, props: props ?? null, returnFocus });
     },
     close() {
-      store.setState({ open: false, props: null });
+      store.setState({ open: false, props: null, returnFocus: null });
     },
   };
   dialogs.add(dialog as unknown as Dialog<never>);
@@ -51,7 +55,7 @@ export function useDialogMounted(dialog: Dialog<never> | Dialog<unknown> | Dialo
   const store = dialog.store as UseBoundStore<StoreApi<DialogState<unknown>>>;
   useEffect(() => {
     store.setState((s) => ({ mounted: s.mounted + 1 }));
-    return () => store.setState((s) => ({ mounted: Math.max(0, s.mounted - 1), ...(s.mounted <= 1 ? { open: false, props: null } : {}) }));
+    return () => store.setState((s) => ({ mounted: Math.max(0, s.mounted - 1), ...(s.mounted <= 1 ? { open: false, props: null, returnFocus: null } : {}) }));
   }, [store]);
 }
 

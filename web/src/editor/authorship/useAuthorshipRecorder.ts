@@ -72,17 +72,20 @@ export function useAuthorshipRecorder(state: RecorderState): AuthorshipRecorderH
   });
   const recorder = useMemo(() => new AuthorshipRecorder(browserRecorderDeps(), () => latest.current), []);
 
+  // The queue leaves on "pagehide", which every way of leaving fires (closing the tab too).
+  // No "beforeunload" listener: one more there changes how the browser ends the page and
+  // let a closing stale tab's last save overwrite words another tab had saved.
+  // Only while the document records, so a page that records nothing ends as before.
   useEffect(() => {
+    if (!state.enabled) return;
     const leave = () => recorder.flushOnUnload();
     window.addEventListener("pagehide", leave);
-    window.addEventListener("beforeunload", leave);
     return () => {
       window.removeEventListener("pagehide", leave);
-      window.removeEventListener("beforeunload", leave);
       void recorder.flush();
-      recorder.dispose();
     };
-  }, [recorder]);
+  }, [recorder, state.enabled]);
+  useEffect(() => () => recorder.dispose(), [recorder]);
 
   // A switch of document or session sends what was queued for the previous one.
   useEffect(() => () => void recorder.flush(), [recorder, state.documentId, state.sessionId]);

@@ -5,12 +5,12 @@
 // button, and a reload drops it (it never got a stored address).
 import { Extension, type Editor } from "@tiptap/core";
 import { Plugin, PluginKey, Selection } from "@tiptap/pm/state";
-import type { EditorView } from "@tiptap/pm/view";
+import type { EditorProps, EditorView } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { AUTHORSHIP_SUPPRESS, authorshipMeta } from "../core/transactionMeta.ts";
 import { isInternalPaste } from "../core/internalClipboard.ts";
 import type { DocumentImageAttrs } from "../schema/nodes/documentImage.ts";
-import { clipboardImageWins, isAcceptedImage, placeholderId } from "./imageRules.ts";
+import { browserPastedPicture, clipboardImageWins, isAcceptedImage, placeholderId } from "./imageRules.ts";
 import type { ImageSource, ImageUploader, UploadedImage } from "./imageUpload.ts";
 
 const LOG = "[kestro/DocumentImage]";
@@ -160,59 +160,76 @@ export const DocumentImageCommands = Extension.create({
   },
 });
 
-export const DocumentImagePasteHandler = Extension.create<ImageInsertionOptions>({
-  name: "kestroDocumentImagePasteHandler",
-  addOptions() {
-    return { upload: null, documentId: () => null };
-  },
-  addProseMirrorPlugins() {
-    const editor = this.editor;
-    const options = this.options;
-    return [
-      new Plugin({
-        key: new PluginKey("kestroDocumentImagePasteHandler"),
-        props: {
-          handlePaste(_view, event) {
-            const data = event.clipboardData;
-            const ctx = context(editor, options);
-            if (!data || !ctx || isInternalPaste(event)) return false;
-            const file = firstAcceptedFile(clipboardFiles(data));
-            if (!file || !clipboardImageWins(data.getData("text/html"), data.getData("text/plain"))) return false;
-            event.preventDefault();
-            void insertImageFile(ctx, file, "paste");
-            return true;
-          },
-        },
-      }),
-    ];
-  },
-});
+/**
+ * The picture at a page address as a PNG file. WebKit's addresses of pictures it pasted
+ * itself cannot be fetched, but they can be drawn: the picture is redrawn on a canvas.
+ */
+async function pictureFile(src: string): Promise<File> {
+  try {
+    const blob = await (await fetch(src)).blob();
+    return new File([blob], "image", { type: blob.type });
+  } catch {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    canvas.getContext("2d")!.drawImage(img, 0, 0);
+    const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+    if (!blob) throw new Error("the pasted picture could not be read");
+    return new File([blob], "image.png", { type: "image/png" });
+  }
+}
 
-export const DocumentImageDropHandler = Extension.create<ImageInsertionOptions>({
-  name: "kestroDocumentImageDropHandler",
-  addOptions() {
-    return { upload: null, documentId: () => null };
+/** An extension whose one plugin takes images from the editor's events with the given props. */
+function imageHandler(name: string, props: (editor: Editor, options: ImageInsertionOptions) => EditorProps) {
+  return Extension.create<ImageInsertionOptions>({
+    name,
+    addOptions() {
+      return { upload: null, documentId: () => null };
+    },
+    addProseMirrorPlugins() {
+      return [new Plugin({ key: new PluginKey(name), props: props(this.editor, this.options) })];
+    },
+  });
+}
+
+export const DocumentImagePasteHandler = imageHandler("kestroDocumentImagePasteHandler", (editor, options) => ({
+  // A picture the browser pasted by itself is read back and uploaded like any other.
+  transformPastedHTML(html) {
+    const ctx = context(editor, options);
+    const src = ctx ? browserPastedPicture(html) : null;
+    if (!ctx || !src) return html;
+    void pictureFile(src)
+      .then((file) => {
+        if (isAcceptedImage(file) && !editor.isDestroyed) return insertImageFile(ctx, file, "paste");
+      })
+      .catch((error: unknown) => console.error(`${LOG} upload failed`, error));
+    return "";
   },
-  addProseMirrorPlugins() {
-    const editor = this.editor;
-    const options = this.options;
-    return [
-      new Plugin({
-        key: new PluginKey("kestroDocumentImageDropHandler"),
-        props: {
-          handleDrop(view, event, _slice, moved) {
-            const ctx = context(editor, options);
-            if (moved || !ctx || !event.dataTransfer) return false;
-            const file = firstAcceptedFile(Array.from(event.dataTransfer.files ?? []));
-            if (!file) return false;
-            event.preventDefault();
-            const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
-            if (at) view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(at.pos))));
-            void insertImageFile(ctx, file, "drop");
-            return true;
-          },
-        },
-      }),
-    ];
+  handlePaste(_view, event) {
+    const data = event.clipboardData;
+    const ctx = context(editor, options);
+    if (!data || !ctx || isInternalPaste(event)) return false;
+    const file = firstAcceptedFile(clipboardFiles(data));
+    if (!file || !clipboardImageWins(data.getData("text/html"), data.getData("text/plain"))) return false;
+    event.preventDefault();
+    void insertImageFile(ctx, file, "paste");
+    return true;
   },
-});
+}));
+
+export const DocumentImageDropHandler = imageHandler("kestroDocumentImageDropHandler", (editor, options) => ({
+  handleDrop(view, event, _slice, moved) {
+    const ctx = context(editor, options);
+    if (moved || !ctx || !event.dataTransfer) return false;
+    const file = firstAcceptedFile(Array.from(event.dataTransfer.files ?? []));
+    if (!file) return false;
+    event.preventDefault();
+    const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+    if (at) view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(at.pos))));
+    void insertImageFile(ctx, file, "drop");
+    return true;
+  },
+}));

@@ -52,3 +52,17 @@ export function clipboardImageWins(html: string, text: string): boolean {
   const structural = new Set(["IMG", "META", "SPAN", "DIV", "P", "A", "PICTURE", "SOURCE", "BR", "FIGURE", "STYLE"]);
   return images.length === 1 && elements.every((el) => structural.has(el.tagName));
 }
+
+/**
+ * The address of the one picture a browser pasted itself, when the page was not given
+ * the clipboard's image (WebKitGTK pastes an image as an <img> with a blob: address
+ * of the page): that picture, or null for anything else.
+ */
+export function browserPastedPicture(html: string): string | null {
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  if ((body.textContent ?? "").trim() !== "") return null;
+  const images = body.querySelectorAll("img");
+  if (images.length !== 1) return null;
+  const src = images[0]!.getAttribute("src") ?? "";
+  return /^blob:/i.test(src) || /^data:image\/(png|jpeg|webp|gif);base64,/i.test(src) ? src : null;
+}

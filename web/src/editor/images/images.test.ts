@@ -3,7 +3,7 @@ import type { Editor } from "@tiptap/core";
 import { createContentEditor } from "../testContentEditor.ts";
 import { parseDocumentHtml, serializeDocumentHtml } from "../schema/index.ts";
 import { insertImageFile } from "./documentImageInsertion.ts";
-import { clipboardImageWins, heightForWidth, isAcceptedImage, MAX_IMAGE_BYTES } from "./imageRules.ts";
+import { browserPastedPicture, clipboardImageWins, heightForWidth, isAcceptedImage, MAX_IMAGE_BYTES } from "./imageRules.ts";
 import type { ImageUploadRequest, UploadedImage } from "./imageUpload.ts";
 
 let editor: Editor | null = null;
@@ -56,6 +56,16 @@ describe("which files become images", () => {
     ["two pictures", '<img src="a"><img src="b">', "", false],
   ])("the clipboard image wins with %s: %s", (_name, html, text, wins) => {
     expect(clipboardImageWins(html, text)).toBe(wins);
+  });
+
+  it.each([
+    ["a page blob picture", '<img src="blob:kestro-app://app/9abe">', "blob:kestro-app://app/9abe"],
+    ["a PNG data picture", '<meta charset="utf-8"><img src="data:image/png;base64,AAAA">', "data:image/png;base64,AAAA"],
+    ["a web picture", '<img src="https://x.test/a.png">', null],
+    ["an SVG data picture", '<img src="data:image/svg+xml;base64,AAAA">', null],
+    ["a picture with words", '<p>Caption</p><img src="blob:kestro-app://app/1">', null],
+  ])("reads back %s the browser pasted itself", (_name, html, src) => {
+    expect(browserPastedPicture(html)).toBe(src);
   });
 
   it("keeps the ratio when resized: 400 × 200 at 300 px stores 300 × 150", () => {

@@ -100,7 +100,9 @@ export const ClipboardAids = Extension.create({
         props: {
           transformPastedHTML: (html) => sanitizePastedHtml(html),
           handlePaste(view, event, slice) {
-            if (!view.editable) return false;
+            // An empty clipboard (as the browser reports it) is left to the editor's
+            // fallback, which lets the browser paste and reads what it pasted.
+            if (!view.editable || slice.size === 0) return false;
             pasteSlice(view, slice, !isInternalPaste(event));
             return true;
           },

@@ -105,7 +105,7 @@ export function SlashMenuView({ editor }: { editor: Editor | null }) {
                 }}
               >
                 <span className="kestro-slash-menu__label">{labelOf(c)}</span>
-                <span className="kestro-slash-menu__hint">{reason ?? (c.literal ? c.hint : t(c.hint))}</span>
+                <span className="kestro-slash-menu__hint">{reason ?? (c.literal ? c.hint : t(c.hint, c.hintParams?.()))}</span>
               </div>
             );
           })}

@@ -8,6 +8,41 @@ import { pickImageFile } from "../images/pickImage.ts";
 import { openCitationPicker } from "../citations/citationPickerStore.ts";
 import type { SlashCommand, TemplateSummary } from "./slashCommands.ts";
 import { templateKeywords } from "./slashCommands.ts";
+import { hotkeyDisplayTokens, hotkeyLabel, isApplePlatform, normalizeHotkey } from "../../core/ui/hotkeys.ts";
+import { hotkeyStore } from "../../core/ui/hotkeyStore.ts";
+
+/** The inline composer's keys as the writer set them. */
+function composerKeys(): string {
+  return (hotkeyStore.getState().hotkeys as Partial<Record<string, string>>).inlineComposer ?? "Mod+Shift+K";
+}
+
+/** The key-down a hotkey stands for, as the keyboard would send it on this platform. */
+export function hotkeyEvent(hotkey: string, apple = isApplePlatform()): KeyboardEventInit | null {
+  const normal = normalizeHotkey(hotkey);
+  if (normal === "") return null;
+  const parts = normal.split("+");
+  // "Mod++" ends in an empty part for its "+" key.
+  const key = normal.endsWith("++") ? "+" : parts[parts.length - 1]!;
+  const mods = new Set(parts.slice(0, normal.endsWith("++") ? -2 : -1));
+  const shift = mods.has("Shift");
+  const code = /^[A-Z]$/.test(key) ? `Key${key}` : /^[0-9]$/.test(key) ? `Digit${key}` : "";
+  return {
+    key: key.length === 1 && !shift ? key.toLowerCase() : key,
+    code,
+    metaKey: apple && mods.has("Mod"),
+    ctrlKey: !apple && mods.has("Mod"),
+    shiftKey: shift,
+    altKey: mods.has("Alt"),
+    bubbles: true,
+    cancelable: true,
+  };
+}
+
+/** Sends the hotkey to the window, where the tool that owns it listens. */
+function pressHotkey(hotkey: string): void {
+  const init = hotkeyEvent(hotkey);
+  if (init) window.dispatchEvent(new KeyboardEvent("keydown", init));
+}
 
 const notBuilt = (what: string) => () => t("layout.not_built_control", { control: t(what) });
 
@@ -38,7 +73,7 @@ export function builtinSlashCommands(): SlashCommand[] {
     tool("translate", ["translate", "lang"], () => openTool("translate")),
     tool("paraphrase", ["rewrite"], () => openTool("paraphrase")),
     tool("grammar", ["grammar", "check"], () => openTool("grammar")),
-    tool("ai", ["cowriter", "edit", "ai"], () => undefined, notBuilt("editor.slash.ai.label")),
+    { ...tool("ai", ["cowriter", "edit", "ai"], () => pressHotkey(composerKeys())), hintParams: () => ({ keys: hotkeyLabel(hotkeyDisplayTokens(composerKeys())) }) },
     tool("cite", ["citation", "reference"], () => openCitationPicker()),
     tool("bibliography", ["bibliography", "references", "works cited", "sources"], (e) => void e.chain().focus().insertBibliography().run()),
   ];

@@ -3,7 +3,8 @@ import { TextSelection } from "@tiptap/pm/state";
 import type { Editor } from "@tiptap/core";
 import { createContentEditor } from "../testContentEditor.ts";
 import { findSlashTrigger } from "./slashTrigger.ts";
-import { slashCatalogue } from "./builtinCommands.ts";
+import { hotkeyEvent, slashCatalogue } from "./builtinCommands.ts";
+import { hotkeyFromEvent, normalizeHotkey } from "../../core/ui/hotkeys.ts";
 import { slashSections } from "./slashCommands.ts";
 import { labelOf, slashMenuStore, visibleCommands } from "./slashMenu.ts";
 import { citationPickerStore } from "../citations/citationPickerStore.ts";
@@ -85,6 +86,18 @@ describe("running a slash command", () => {
     e.commands.openSlashMenu();
     expect(e.commands.runSlashCommand("draft")).toBe(false);
     expect(e.state.doc.textContent).toBe("/gen");
+  });
+});
+
+describe("AI edit", () => {
+  it.each([
+    ["Mod+Shift+K elsewhere", "Mod+Shift+K", false, { key: "K", code: "KeyK", ctrlKey: true, metaKey: false, shiftKey: true, altKey: false }],
+    ["Mod+Shift+K on a Mac", "Mod+Shift+K", true, { key: "K", code: "KeyK", ctrlKey: false, metaKey: true, shiftKey: true }],
+    ["a chosen Mod+I", "Mod+I", false, { key: "i", code: "KeyI", ctrlKey: true, shiftKey: false }],
+  ])("presses the composer's current keys: %s", (_name, keys, apple, init) => {
+    const event = new KeyboardEvent("keydown", hotkeyEvent(keys, apple)!);
+    expect(event).toMatchObject(init);
+    expect(hotkeyFromEvent(event)).toBe(normalizeHotkey(keys));
   });
 });
 

@@ -19,6 +19,8 @@ export interface SlashCommand {
   group: SlashGroup;
   keywords?: string[];
   available?: (editor: Editor) => boolean;
+  /** Values for the hint's placeholders (a shortcut as the writer set it). */
+  hintParams?: () => Record<string, string>;
   /** Why the command cannot run yet (shown greyed with this text); null when it can. */
   unavailableReason?: () => string | null;
   run: (editor: Editor, context: SlashRunContext) => void;

@@ -7,6 +7,9 @@ import { trackEvent } from "../../core/analytics/analytics.ts";
 import { isDesktop, keyboardLanguage } from "../../core/desktop/nativeBridge.ts";
 import { currentInterfaceLanguage, t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
+import { queryClient } from "../../core/api/queryClient.ts";
+import { documentDetailKey } from "../../core/documents/documentTypes.ts";
+import { editorStore } from "../../editor/editorStore.ts";
 import { openUpgradeModal } from "../../billing/index.ts";
 import { AUTHORSHIP_SUPPRESS, PROGRAMMATIC_LOAD } from "../../editor/core/transactionMeta.ts";
 import { loadDetector } from "../detector/index.ts";
@@ -15,7 +18,7 @@ import { TREAT_AS_MY_LANGUAGE_META } from "../nativeLanguage/treatAsMyLanguage.t
 import { acceptSuggestion } from "./accept.ts";
 import { requestSuggestion } from "./autocompleteApi.ts";
 import { AutocompleteSession, type NoticeKey, type SessionSettings } from "./autocompleteSession.ts";
-import { citeCall } from "./citeCall.ts";
+import { citeSource } from "../../research/index.ts";
 import { ghostKey, ghostPlugin } from "./ghostPlugin.ts";
 import { announcePolitely } from "./liveRegion.ts";
 import { caretIndicator } from "./caretIndicator.ts";
@@ -42,6 +45,11 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
   const session = new AutocompleteSession({
     view: () => (editor.isDestroyed ? null : editor.view),
     settings: host.settings,
+    docMeta: (documentId) => {
+      const title = editorStore.getState().documentId === documentId ? editorStore.getState().documentTitle.trim() : "";
+      const brief = queryClient.getQueryData<{ brief?: string }>(documentDetailKey(documentId))?.brief?.trim() ?? "";
+      return [title, brief].filter((part) => part !== "").join(" — ") || null;
+    },
     loadDetector,
     request: requestSuggestion,
     readKeyboard: keyboardLanguage,
@@ -67,7 +75,7 @@ export function mountAutocomplete(editor: Editor, host: RuntimeHost): Autocomple
       const settings = host.settings();
       acceptSuggestion(view, ghost, text, cites, {
         documentId: settings.documentId,
-        cite: settings.citeLibrary ? citeCall : null,
+        cite: settings.citeLibrary ? citeSource : null,
         onCiteFailed: () => addNotification({ type: "error", title: t("citation.cite_source_failed") }),
       });
       trackEvent("autocomplete.accepted", { chars: text.length, cites: cites.length, replaces: ghost.replaceFrom !== null });

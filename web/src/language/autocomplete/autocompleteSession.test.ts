@@ -63,7 +63,8 @@ function harness(text: string, settings: Partial<SessionSettings> = {}): Harness
   views.push(view);
   session = new AutocompleteSession({
     view: () => view,
-    settings: () => ({ enabled: true, documentId: "doc-1", language: null, docMeta: null, citeLibrary: false, l1: "es", keyboardLanguage: null, ...settings }),
+    settings: () => ({ enabled: true, documentId: "doc-1", language: null, citeLibrary: false, l1: "es", keyboardLanguage: null, ...settings }),
+    docMeta: () => "Remote work — An essay on teams",
     loadDetector: async () => detector,
     request: (body) => {
       requests.push(body);
@@ -107,7 +108,14 @@ describe("asking after a pause", () => {
     expect(h.requests).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(h.requests).toHaveLength(1);
-    expect(h.requests[0]).toMatchObject({ documentId: "doc-1", prefix: "In this paper, we examine the ", suffix: "", mode: "continue", cite: "off" });
+    expect(h.requests[0]).toMatchObject({
+      documentId: "doc-1",
+      prefix: "In this paper, we examine the ",
+      suffix: "",
+      mode: "continue",
+      cite: "off",
+      docMeta: "Remote work — An essay on teams",
+    });
     await vi.waitFor(() => expect(ghostText(h.view)).toBe("examine how teams work."));
   });
 

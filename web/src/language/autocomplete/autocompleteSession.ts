@@ -18,7 +18,6 @@ export interface SessionSettings {
   enabled: boolean;
   documentId: string;
   language: string | null;
-  docMeta: string | null;
   citeLibrary: boolean;
   l1: string | null;
   keyboardLanguage: string | null;
@@ -38,6 +37,8 @@ export type NoticeKey =
 export interface SessionDeps {
   view(): EditorView | null;
   settings(): SessionSettings;
+  /** The document's title and brief, as the request's `docMeta`. */
+  docMeta(documentId: string): string | null;
   loadDetector(): Promise<BilingualDetector>;
   request(body: SuggestionRequest, signal: AbortSignal): Promise<SuggestionAnswer>;
   /** The shell's keyboard language; absent outside the desktop shell. */
@@ -252,7 +253,8 @@ export class AutocompleteSession {
       cite: settings.citeLibrary ? "library" : "off",
     };
     if (settings.language) body.language = settings.language;
-    if (settings.docMeta) body.docMeta = settings.docMeta;
+    const docMeta = this.deps.docMeta(settings.documentId);
+    if (docMeta) body.docMeta = docMeta;
     if (run) {
       body.fragment = run.text.trim();
       if (!plain && keyboard !== undefined) {

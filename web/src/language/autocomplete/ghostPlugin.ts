@@ -38,7 +38,8 @@ export function nextGhostState(value: GhostState, tr: Transaction, state: Editor
 /** The ghost's text as nodes: plain text, and cite spans titled with their source. */
 export function ghostElement(ghost: GhostState): HTMLElement {
   const span = document.createElement("span");
-  span.className = "kestro-ghost";
+  // A replacing suggestion stands apart from the struck-through words it replaces.
+  span.className = ghost.replaceFrom !== null ? "kestro-ghost kestro-ghost--replacing" : "kestro-ghost";
   span.setAttribute("data-kestro-ghost", "1");
   span.setAttribute("contenteditable", "false");
   span.setAttribute("aria-hidden", "true");

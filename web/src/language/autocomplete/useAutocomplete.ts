@@ -5,22 +5,18 @@
 import { useEffect, useRef, useState } from "react";
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
-import { useQuery } from "@tanstack/react-query";
 import { useStore } from "zustand";
-import { documentDetailQuery } from "../../core/documents/documentsApi.ts";
 import { runtimeSwitch } from "../../core/flags/runtimeConfig.ts";
 import { useRuntimeConfig } from "../../core/flags/hooks.ts";
 import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { PROGRAMMATIC_LOAD } from "../../editor/core/transactionMeta.ts";
-import { useEditorStore } from "../../editor/editorStore.ts";
 import { TREAT_AS_MY_LANGUAGE_META } from "../nativeLanguage/treatAsMyLanguage.ts";
-import { useKeyboardLanguage } from "../nativeLanguage/useNativeLanguage.ts";
+import { useEffectiveL1, useKeyboardLanguage } from "../nativeLanguage/useNativeLanguage.ts";
+import { useEditorStore } from "../../editor/editorStore.ts";
 import { languagePreferences } from "../preferences.ts";
 import type { SessionSettings } from "./autocompleteSession.ts";
 import type { AutocompleteRuntime } from "./autocompleteRuntime.ts";
-import { citeCall } from "./citeCall.ts";
-import { pendingFixup } from "./pendingCitations.ts";
 
 export interface AutocompleteOptions {
   documentId: string;
@@ -34,24 +30,35 @@ export function useAutocompleteEnabled(): { enabled: boolean; citeLibrary: boole
   const writerOn = useStore(languagePreferences, (s) => s.autocompleteEnabled);
   const citeOn = useStore(languagePreferences, (s) => s.autocompleteCiteLibrary);
   const enabled = runtimeSwitch(runtime, "autocompleteEnabled") && writerOn;
-  return { enabled, citeLibrary: enabled && citeOn && citeCall !== null };
+  return { enabled, citeLibrary: enabled && citeOn };
 }
 
+/** Whether the document holds a citation still waiting under a placeholder id. */
+function hasPlaceholder(editor: Editor): boolean {
+  let found = false;
+  editor.state.doc.descendants((node) => {
+    if (node.type.name === "citation" && String(node.attrs.citationId ?? "").startsWith("ac-pending-")) found = true;
+    return !found;
+  });
+  return found;
+}
+
+/** Settles placeholders; the code that does it loads only when a document holds one. */
 function settlePlaceholders(editor: Editor): void {
-  if (editor.isDestroyed) return;
-  const fixup = pendingFixup(editor.state, null);
-  if (fixup) editor.view.dispatch(fixup);
+  if (editor.isDestroyed || !hasPlaceholder(editor)) return;
+  void import("./pendingCitations.ts").then(({ pendingFixup }) => {
+    if (editor.isDestroyed) return;
+    const fixup = pendingFixup(editor.state, null);
+    if (fixup) editor.view.dispatch(fixup);
+  });
 }
 
 export function useAutocomplete(editor: Editor | null, options: AutocompleteOptions): boolean {
   const { enabled, citeLibrary } = useAutocompleteEnabled();
-  const title = useEditorStore((s) => s.documentTitle);
-  const { data } = useQuery(documentDetailQuery(options.documentId));
-  const docMeta = [title.trim(), data?.brief.trim() ?? ""].filter((part) => part !== "").join(" — ") || null;
   const [generating, setGenerating] = useState(false);
 
   // The session reads the latest settings through this ref, so it need not be rebuilt on each change.
-  const current: SessionSettings = { enabled, documentId: options.documentId, language: null, docMeta, citeLibrary, l1: options.l1, keyboardLanguage: options.keyboardLanguage };
+  const current: SessionSettings = { enabled, documentId: options.documentId, language: null, citeLibrary, l1: options.l1, keyboardLanguage: options.keyboardLanguage };
   const settings = useRef(current);
   settings.current = current;
   const runtime = useRef<AutocompleteRuntime | null>(null);
@@ -103,8 +110,15 @@ export function useAutocomplete(editor: Editor | null, options: AutocompleteOpti
   return generating;
 }
 
-/** What the document page mounts with its editor: suggestions in the writer's languages. */
-export function useInlineSuggestions(editor: Editor | null, documentId: string, l1: string | null): boolean {
+/**
+ * Mounted with the signed-in layout: inline suggestions follow the open document's
+ * editor, in the writer's languages. Kept out of the workspace's own code.
+ */
+export function AutocompleteHost(): null {
+  const editor = useEditorStore((s) => s.editorInstance);
+  const documentId = useEditorStore((s) => s.documentId);
   const keyboard = useKeyboardLanguage();
-  return useAutocomplete(editor, { documentId, l1, keyboardLanguage: keyboard });
+  const l1 = useEffectiveL1(keyboard);
+  useAutocomplete(documentId ? editor : null, { documentId: documentId ?? "", l1, keyboardLanguage: keyboard });
+  return null;
 }

@@ -18,6 +18,7 @@ import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
 import { pressedAction } from "../../editor/chrome/useEditorShortcuts.ts";
 import { languagePreferences } from "../preferences.ts";
 import { cardTranslate, inlineView, InlineTranslator, type Anchor } from "./inlineTranslator.ts";
+import { loadLatinWordLists } from "./detectorWordLists.ts";
 import { handOverSelection, requestTranslateRun, translateStore, translationLanguages } from "./translateStore.ts";
 import type { TranslateVariant } from "./translateClient.ts";
 import "./translate.css";
@@ -199,6 +200,7 @@ function useTranslator(): InlineTranslator | null {
       },
     });
     setTranslator(translator);
+    void loadLatinWordLists().then(() => translator.refresh());
     return () => {
       translator.dispose();
       setTranslator((current) => (current === translator ? null : current));

@@ -25,6 +25,7 @@ import { insertBelow, panelRequest, replaceWithVariant, runContext, type LastRes
 import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRun } from "./translateStore.ts";
 import { languageCode } from "./translation.ts";
 import { copyText } from "./copyText.ts";
+import { loadLatinWordLists } from "./detectorWordLists.ts";
 import "./translate.css";
 
 const WORKING_KEYS = ["module.working.reading", "module.working.translating", "module.working.choosing_words"];
@@ -263,10 +264,13 @@ function TranslateTab() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tick]);
 
-  // Opening the panel over a selection translates it.
+  // Opening the panel over a selection translates it (once the word lists that tell
+  // the writer's languages apart are in).
   useEffect(() => {
-    const opened = selectionSnapshot(editorStore.getState().editorInstance);
-    if (opened) requestTranslateRun(opened);
+    void loadLatinWordLists().then(() => {
+      const opened = selectionSnapshot(editorStore.getState().editorInstance);
+      if (opened) requestTranslateRun(opened);
+    });
   }, []);
 
   // An emptied text or another language pair clears the result (not on the first render, not mid-run).

@@ -133,6 +133,16 @@ export class InlineTranslator {
     this.refreshRuns();
   }
 
+  /**
+   * The word lists behind the scores have just arrived: rescan the native runs, and look
+   * again at a word or sentence typed before they came.
+   */
+  refresh(): void {
+    if (this.disposed) return;
+    this.refreshRuns();
+    this.onTyping();
+  }
+
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { TextSelection } from "@tiptap/pm/state";
 import { createTestEditor } from "../../editor/proposedEdits/testEditor.ts";
 import { plugLatinWordLists } from "./latinScore.ts";
+import { wordListsFrom } from "./detectorWordLists.ts";
+import * as detectorWords from "../detector/words.ts";
 import {
   direction,
   directionByLexicon,
@@ -18,20 +20,15 @@ import {
   wordJustTyped,
 } from "./translation.ts";
 
-// A stand-in for the bilingual word lists: a handful of Spanish and English words.
-const SPANISH = new Set(["casa", "es", "una", "muy", "bonita", "perro", "grande", "hola", "mundo", "el", "la"]);
-const ENGLISH = new Set(["the", "house", "is", "very", "pretty", "a", "dog", "big", "hello", "world"]);
-const bare = (w: string) => w.toLowerCase().replace(/^[^\p{L}]+|[^\p{L}]+$/gu, "");
-beforeEach(() =>
-  plugLatinWordLists({
-    recognises: (word, language) => (language === "es" ? SPANISH : language === "en" ? ENGLISH : new Set()).has(bare(word)),
-  }),
-);
+// The bilingual detector's word lists, as the page loads them.
+beforeEach(() => plugLatinWordLists(wordListsFrom(detectorWords)));
 afterEach(() => plugLatinWordLists(null));
 
 describe("direction", () => {
   it.each([
     ["Spanish text goes to the target", "es una casa muy bonita", "es", "en", { source: "es", target: "en" }],
+    ["one Spanish word", "casa", "es", "en", { source: "es", target: "en" }],
+    ["one English word", "house", "es", "en", { source: "en", target: "es" }],
     ["English text goes back to the native language", "the house is very pretty", "es", "en", { source: "en", target: "es" }],
     ["Cyrillic counts by its script", "привет мир", "ru", "en", { source: "ru", target: "en" }],
     ["Latin words against a Cyrillic native", "hello world", "ru", "en", { source: "en", target: "ru" }],

@@ -127,8 +127,11 @@ export function CommandPalette() {
   const folders = useQuery({ queryKey: queryKeys.folders.tree, queryFn: fetchFolderTree, enabled: open && searching, staleTime: 30_000 });
   const names = useMemo(() => folderNames(folders.data), [folders.data]);
 
+  // Focus goes back where it was (the caret in the text) unless a command moves on.
+  const returnFocus = useRef<HTMLElement | null>(null);
   const close = (options: { keepFocus: boolean }) => {
     keepFocus.current = options.keepFocus;
+    returnFocus.current = commandPalette.store.getState().returnFocus;
     commandPalette.close();
   };
 
@@ -245,7 +248,10 @@ export function CommandPalette() {
           className="kp-dialog"
           data-testid="command-palette"
           onCloseAutoFocus={(event) => {
-            if (keepFocus.current) event.preventDefault();
+            event.preventDefault();
+            const target = returnFocus.current;
+            returnFocus.current = null;
+            if (!keepFocus.current && target?.isConnected) target.focus();
           }}
         >
           <Dialog.Title className="k-visually-hidden">{t("palette.title")}</Dialog.Title>
