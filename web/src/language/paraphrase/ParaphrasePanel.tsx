@@ -7,6 +7,7 @@ import type { Editor } from "@tiptap/core";
 import { Copy, Lock } from "lucide-react";
 import { useMutation } from "@tanstack/react-query";
 import { useT } from "../../core/i18n/useT.ts";
+import { useRotatingMessage } from "../workingMessage.ts";
 import { isApiError } from "../../core/api/apiError.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
@@ -34,17 +35,6 @@ import "./paraphrase.css";
 const WORKING_KEYS = ["module.working.reading", "module.working.rewriting", "module.working.choosing_words", "module.working.polishing"];
 const FIELD_LIMIT = 5000;
 const SHOWN_SOURCE = 280;
-
-function useRotatingMessage(active: boolean): string {
-  const t = useT();
-  const [index, setIndex] = useState(0);
-  useEffect(() => {
-    if (!active) return setIndex(0);
-    const timer = setInterval(() => setIndex((i) => (i + 1) % WORKING_KEYS.length), 1800);
-    return () => clearInterval(timer);
-  }, [active]);
-  return t(WORKING_KEYS[index]!);
-}
 
 /** What the newest successful run may act on: same writer, document and editor, the range still holding the text. */
 interface ApplyContext {
@@ -161,7 +151,7 @@ function ParaphraseRunTab() {
   const applyContext = useRef<ApplyContext | null>(null);
   const generation = useRef(0);
   const mutation = useMutation({ mutationFn: postParaphrase });
-  const working = useRotatingMessage(mutation.isPending);
+  const working = useRotatingMessage(mutation.isPending, WORKING_KEYS);
 
   const selectionText = !selectionEmpty ? selectedText.trim() : "";
   const sourceText = selectionText || snapshot?.text.trim() || "";

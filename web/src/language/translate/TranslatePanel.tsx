@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { ArrowLeftRight, Copy, MessageSquare, Plus } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
+import { useRotatingMessage } from "../workingMessage.ts";
 import { AUTO_LANGUAGE, supportedLanguages, writingLanguageFlag, writingLanguageLabel } from "../../core/i18n/languages.ts";
 import { apiErrorCode, apiErrorMessage } from "../../core/api/apiError.ts";
 import { authStore } from "../../core/session/authStore.ts";
@@ -55,17 +56,6 @@ function DiscussButton({ onClick }: { onClick: () => void }) {
       {t("translate.discuss")}
     </Button>
   );
-}
-
-function useRotatingMessage(active: boolean): string {
-  const t = useT();
-  const [index, setIndex] = useState(0);
-  useEffect(() => {
-    if (!active) return setIndex(0);
-    const timer = setInterval(() => setIndex((i) => (i + 1) % WORKING_KEYS.length), 1800);
-    return () => clearInterval(timer);
-  }, [active]);
-  return t(WORKING_KEYS[index]!);
 }
 
 function confidenceLevel(confidence: number | null | undefined): string {
@@ -210,7 +200,7 @@ function TranslateTab() {
   const generation = useRef(0);
   const mutation = useTranslation();
   const { save } = useGlossaryChange();
-  const working = useRotatingMessage(mutation.isPending && !answer);
+  const working = useRotatingMessage(mutation.isPending && !answer, WORKING_KEYS);
 
   const languages: PanelLanguages = {
     native: languageCode(profile?.nativeLanguage) === "other" ? "" : languageCode(profile?.nativeLanguage),
