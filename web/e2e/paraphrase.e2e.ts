@@ -104,6 +104,11 @@ describe("synonyms", () => {
     await expect.poll(() => synonymsTab.getAttribute("aria-selected")).toBe("true");
     await panel(page).locator('[data-synonym="significant"]').waitFor();
     if (shots) await page.screenshot({ path: path.join(shots, "synonyms-tab.png") });
+    await panel(page).locator('[data-synonym="significant"]').getByRole("button", { name: "Save to glossary" }).click();
+    await page.getByText("Saved to your glossary").waitFor();
+    expect(await calls("/v1/translate/glossary")).toEqual([
+      { sourceText: "important", sourceLang: "en", preferredTranslation: "significant", targetLang: "en", context: "notable in effect or meaning" },
+    ]);
     await selectProseText(page, "This is an important result.");
     await expect.poll(() => panel(page).getByRole("tab", { name: "Paraphrase" }).getAttribute("aria-selected")).toBe("true");
   });

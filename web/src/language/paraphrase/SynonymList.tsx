@@ -15,6 +15,7 @@ export function SynonymList({
   onRegister,
   onUse,
   onCopy,
+  onSave,
 }: {
   word: string;
   lookup: SynonymLookup;
@@ -22,6 +23,7 @@ export function SynonymList({
   onRegister(register: Register): void;
   onUse?: (s: Synonym) => void;
   onCopy?: (s: Synonym) => void;
+  onSave?: (s: Synonym) => void;
 }) {
   const t = useT();
   const shown = register ?? "neutral";
@@ -75,6 +77,11 @@ export function SynonymList({
                   {onCopy ? (
                     <Button size="xxs" variant="ghost" onClick={() => onCopy(s)} leadingIcon={<Copy size={12} aria-hidden="true" />}>
                       {t("paraphrase.copy")}
+                    </Button>
+                  ) : null}
+                  {onSave ? (
+                    <Button size="xxs" variant="ghost" onClick={() => onSave(s)}>
+                      {t("synonyms.save_to_glossary")}
                     </Button>
                   ) : null}
                 </span>

@@ -8,6 +8,11 @@ import { useEditorStore } from "../../editor/editorStore.ts";
 import { isSingleWord } from "../../editor/plainTextContent.ts";
 import { Button } from "../../ui/Button.tsx";
 import { copyText } from "../translate/copyText.ts";
+import { useGlossaryChange } from "../translate/glossary.ts";
+import { authStore } from "../../core/session/authStore.ts";
+import { addNotification } from "../../core/ui/toastStore.ts";
+import { profileNativeLanguage } from "../nativeLanguage/l1Client.ts";
+import type { Synonym } from "./paraphraseClient.ts";
 import { stripEdges, synonymTarget, type Register } from "./rules.ts";
 import { useSynonymLookup } from "./synonymLookup.ts";
 import { replaceWithSynonym, spotOf } from "./synonymApply.ts";
@@ -50,6 +55,23 @@ export function SynonymsTab() {
   const context = matches ? remembered.context : word;
   const lookup = useSynonymLookup(word, context, register, t("synonyms.error.fallback"));
   const spot = matches && onDocument ? spotOf(editor, word, remembered) : null;
+  const targetLang = useEditorStore((s) => s.targetTranslationLanguage);
+  const { save } = useGlossaryChange();
+  const saveToGlossary = (s: Synonym) =>
+    save.mutate(
+      {
+        sourceText: s.gloss || word,
+        // A gloss is in the writer's own language; without one the entry maps the looked-up word itself.
+        sourceLang: s.gloss ? (profileNativeLanguage(authStore.getState().user?.nativeLanguage) ?? "en") : "en",
+        preferredTranslation: s.word,
+        targetLang: targetLang || "en",
+        context: s.nuance || null,
+      },
+      {
+        onSuccess: () => addNotification({ type: "success", title: t("synonyms.saved_to_glossary"), message: s.word }),
+        onError: () => addNotification({ type: "error", title: t("synonyms.save_to_glossary_failed"), message: s.word }),
+      },
+    );
 
   return (
     <div className="kt-tab" data-synonyms-tab="">
@@ -91,6 +113,7 @@ export function SynonymsTab() {
           onRegister={setRegister}
           onUse={spot ? (s) => replaceWithSynonym(spot, s.word, s.register, t) : undefined}
           onCopy={(s) => void copyText(s.word, t)}
+          onSave={saveToGlossary}
         />
       )}
     </div>
