@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import { undo } from "@tiptap/pm/history";
 import { createEditorExtensions, PARSE_OPTIONS } from "../editor/schema/index.ts";
@@ -7,8 +7,15 @@ import { materializeOnLoad, syncBibliography } from "./documentSync.ts";
 
 const markers = [{ citationId: "c1", format: "APA7", rendered: "(Lee, 2020)", narrative: null }];
 
+const liveEditors: Editor[] = [];
+// An editor left alive would flush its DOM observer after the test environment is gone.
+afterEach(() => {
+  for (const editor of liveEditors.splice(0)) editor.destroy();
+});
+
 function editorWith(html: string) {
   const editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "<p></p>", parseOptions: PARSE_OPTIONS });
+  liveEditors.push(editor);
   applyContentWithoutHistory(editor, html);
   return editor;
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import { createEditorExtensions } from "../../editor/schema/index.ts";
 import { switchForm } from "./switchForm.ts";
@@ -6,8 +6,15 @@ import type { Occurrence } from "../citationsApi.ts";
 
 const citation = { id: "c1", inTextCitation: "(Lee, 2020)", inTextNarrative: "Lee (2020)" };
 
+const editors: Editor[] = [];
+// An editor left alive would flush its DOM observer after the test environment is gone.
+afterEach(() => {
+  for (const editor of editors.splice(0)) editor.destroy();
+});
+
 function setup(html: string) {
   const editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: html });
+  editors.push(editor);
   let pos = -1;
   editor.state.doc.descendants((n, p) => {
     if (n.type.name === "citation") pos = p;

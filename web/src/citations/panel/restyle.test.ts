@@ -1,10 +1,21 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import { createEditorExtensions } from "../../editor/schema/index.ts";
 import { applyIfSame, pageLocators, updateMap } from "./restyle.ts";
 import type { Citation } from "../citationsApi.ts";
 
-const editorOf = (html: string) => new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: html });
+const makeEditor = (html: string) => new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: html });
+
+const liveEditors: Editor[] = [];
+// An editor left alive would flush its DOM observer after the test environment is gone.
+afterEach(() => {
+  for (const editor of liveEditors.splice(0)) editor.destroy();
+});
+const editorOf = (html: string) => {
+  const editor = makeEditor(html);
+  liveEditors.push(editor);
+  return editor;
+};
 const cite = (id: string, page: string) => `<span data-kestro-citation="${id}" data-cite-format="IEEE" data-cite-page="${page}">[1]</span>`;
 
 describe("restyling", () => {

@@ -1,17 +1,28 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { createEditorExtensions } from "../schema/index.ts";
 import { CitationClusters } from "./citationClusters.ts";
 import type { CitationMarker } from "./materialize.ts";
 
-const editorOf = (html: string) =>
+const makeEditor = (html: string) =>
   new Editor({
     element: document.createElement("div"),
     extensions: createEditorExtensions({ extra: [CitationClusters] }),
     content: html,
     parseOptions: { preserveWhitespace: true },
   });
+
+const liveEditors: Editor[] = [];
+// An editor left alive would flush its DOM observer after the test environment is gone.
+afterEach(() => {
+  for (const editor of liveEditors.splice(0)) editor.destroy();
+});
+const editorOf = (html: string) => {
+  const editor = makeEditor(html);
+  liveEditors.push(editor);
+  return editor;
+};
 
 function citations(doc: PMNode) {
   const found: Array<Record<string, unknown>> = [];
