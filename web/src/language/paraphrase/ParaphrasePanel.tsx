@@ -13,6 +13,8 @@ import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { useRuntimeConfig } from "../../core/flags/hooks.ts";
+import { useBrand } from "../../core/brand/BrandContext.tsx";
+import { offersHumanize } from "../../core/brand/brands.ts";
 import { queryClient } from "../../core/api/queryClient.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
@@ -91,9 +93,11 @@ function insertBelow(context: ApplyContext | null, variant: string): Outcome {
 
 function ModePicker({ mode, plan, onPick }: { mode: Mode; plan: unknown; onPick(mode: Mode): void }) {
   const t = useT();
+  // A brand whose assistant avoids the word does not offer the mode.
+  const humanize = offersHumanize(useBrand());
   return (
     <div className="kp-modes" role="radiogroup" aria-label={t("paraphrase.mode_label")}>
-      {MODES.map((m) => {
+      {MODES.filter((m) => m !== "humanize" || humanize).map((m) => {
         const locked = !modeAllowed(plan, m);
         return (
           <button
