@@ -42,6 +42,10 @@ start_standin() {
   curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
   start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"
   wait_stand_in_up "$api" || fail "the stand-in did not start"
+  # The open-beta banner moves the page down; these tests click where the text is
+  # without it (the banner has its own tests).
+  curl -fsS -X POST "$api/__control/flags" -H 'content-type: application/json' \
+    -d '{"runtime":{"betaModeEnabled":false}}' >/dev/null || fail "could not switch the beta banner off"
 }
 
 # Starting, waiting for and quitting the app (start_app, exits_within, quit_app).

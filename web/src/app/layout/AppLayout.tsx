@@ -148,8 +148,9 @@ export function AppLayout({ parts }: { parts: LayoutParts }) {
   const mainPart = (
     <Panel key="main" id="main" minSize={320} className="kl-panel kl-main-panel">
       <TopBar layoutPopover={popover} />
+      {/* Above the page, not inside its scroll area: a page sized to the window keeps its status bar in view. */}
+      <Slot name="banner" />
       <main id="main-content" className="kl-main" tabIndex={-1}>
-        <Slot name="banner" />
         <Outlet />
         <Slot name="workspace" />
       </main>
