@@ -34,9 +34,12 @@ xdotool key ctrl+End Return
 
 # A picture on the clipboard, as a screenshot tool leaves it.
 convert -size 240x120 xc:steelblue -fill white -draw "rectangle 60,30 180,90" png:"$T/shot.png"
-xclip -selection clipboard -t image/png -i "$T/shot.png" &
-sleep 0.3
-sleep 0.5
+# xclip stays to serve the selection: it must not hold the test's output open, and it
+# ends with the test.
+xclip -selection clipboard -t image/png -i "$T/shot.png" >/dev/null 2>&1 </dev/null &
+clipboard_owner=$!
+trap 'kill "$clipboard_owner" 2>/dev/null; cleanup' EXIT
+sleep 0.8
 xdotool key --clearmodifiers ctrl+v
 uploaded() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"POST\",\"path\":\"/v1/documents/$doc/images\""; }
 poll 100 uploaded || { shot paste-missing; fail "the pasted picture was not uploaded: $(stored | head -c 700)"; }
