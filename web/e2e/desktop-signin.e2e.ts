@@ -103,10 +103,13 @@ describe("desktop sign-in", () => {
     expect(stored).not.toContain((access as { value: string }).value);
 
     // The same deep link again does nothing: its state was consumed.
-    const before = (await nativeCalls(shell)).length;
+    // (Other tools talk to the shell meanwhile, e.g. the keyboard-language watch: only the
+    // sign-in's own calls are counted.)
+    const signInCalls = async () => (await nativeCalls(shell)).filter(([c]) => c.startsWith("keychain") || c === "open_external").length;
+    const before = await signInCalls();
     await shell.evaluate((url) => window.__emitNative("auth-callback", url), target.toString());
     await shell.waitForTimeout(500);
-    expect((await nativeCalls(shell)).length).toBe(before);
+    expect(await signInCalls()).toBe(before);
     const log = (await (await fetch(e2e.baseUrl + "/__control/log")).json()) as { entries: Array<{ path: string }> };
     expect(log.entries.filter((e) => e.path === "/v1/auth/overlay/exchange")).toHaveLength(1);
 

@@ -119,6 +119,8 @@ describe("editor chrome", () => {
 
   it("puts the caret at the end of the text after a press on the empty page below it", async () => {
     const { page, id } = await openEssay(1280, "<p>First line.</p><p>Last line.</p>");
+    // The document shows once its tools have loaded (until then it sits behind the loader).
+    await page.locator(".kestro-prose").waitFor({ state: "visible", ...POLL });
     await page.locator(".kestro-prose").evaluate((el) => (el as HTMLElement).blur());
     const box = (await page.locator("[data-scroll-container]").boundingBox())!;
     await page.mouse.click(box.x + box.width / 2, box.y + box.height - 40);

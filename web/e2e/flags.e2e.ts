@@ -43,7 +43,7 @@ describe("access guard", () => {
     const page = await signedInPage({ betaStatus: "beta_waitlist" });
     await page.goto(e2e.baseUrl + "/documents");
     await page.waitForURL((url) => url.pathname === "/beta");
-    await page.locator('[data-not-built="beta"]').waitFor();
+    await page.getByRole("heading", { name: "Write in your language. Ship confident English." }).waitFor();
   });
 
   it("shows maintenance, and its sign-out also ends the identity session so a reload stays signed out", async () => {

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             start = end + 1;
         }
         for (KeyCode code : chord) XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
-        for (auto it = chord.rbegin(); it != chord.rend(); ++it) XTestFakeKeyEvent(display.get(), *it, False, CurrentTime);
+        for (auto it = chord.rbegin(); it != chord.rend(); ++it)
+            XTestFakeKeyEvent(display.get(), *it, False, CurrentTime);
         XSync(display.get(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
