@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, POLL, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -221,7 +221,9 @@ describe.each(WRITERS)("inline translation for a writer whose native language is
   });
 
   it("a plain hover over an English word shows nothing; with Shift a card opens at once", async () => {
-    const { page } = await openDocument("<p>The house is big.</p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    const { page } = await openDocument("<p>The house is big.</p>", { nativeLanguage: w.native });
+    // The pointer comes to rest on the word once the editor's translation cards are there.
+    await page.locator(".kestro-prose[data-inline-translation=on]").waitFor(POLL);
     const box = await page.evaluate(() => {
       const text = document.querySelector(".kestro-prose p")!.firstChild!;
       const range = document.createRange();
@@ -231,7 +233,8 @@ describe.each(WRITERS)("inline translation for a writer whose native language is
       return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
     });
     await page.mouse.move(box.x, box.y);
-    await page.clock.runFor(1000);
+    // Well past the hover delay: a plain hover over the writer's target language stays quiet.
+    await page.waitForTimeout(1000);
     await expect(card(page, "hover").count()).resolves.toBe(0);
     await page.keyboard.down("Shift");
     await expect.poll(() => card(page, "hover").locator("button[role=option]").first().innerText()).toBe(w.back);
