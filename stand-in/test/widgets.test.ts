@@ -79,6 +79,19 @@ describe("beta access", () => {
   });
 });
 
+describe("the application form's collector", () => {
+  it("marks the writer whose form uid the answers name as applied", async () => {
+    const ann = await signIn("ann@example.com", { emailVerified: true, betaStatus: "beta_waitlist" });
+    const status = async () => ((await (await call("GET", "/v1/beta/waitlist-status", undefined, ann)).json()) as { data: { tripettoSubmitted: boolean; formUid: string } }).data;
+    const { formUid } = await status();
+    const answers = { writing_kind: "thesis", hardest_part: "Articles." };
+    expect((await call("POST", "/__forms/collect", { uid: formUid, answers })).status).toBe(401);
+    expect((await call("POST", "/__forms/collect", { uid: "form-unknown", answers }, "service-token")).status).toBe(404);
+    expect((await call("POST", "/__forms/collect", { uid: formUid, source: "beta_gate", answers }, "service-token")).status).toBe(200);
+    expect((await status()).tripettoSubmitted).toBe(true);
+  });
+});
+
 describe("roadmap", () => {
   it("counts a vote once per user and takes it back", async () => {
     const token = await signIn("ann@example.com", { emailVerified: true });
