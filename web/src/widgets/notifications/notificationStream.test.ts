@@ -150,23 +150,26 @@ describe("allowed notification links", () => {
   });
 });
 
+const notification = (id: string, over: Partial<NotificationItem> = {}): NotificationItem => ({
+  id,
+  type: "info",
+  eventType: "x",
+  category: "system",
+  priority: "normal",
+  groupKey: null,
+  title: id,
+  body: "",
+  actionUrl: null,
+  metadata: {},
+  payload: {},
+  actions: [],
+  isRead: false,
+  createdAt: "2026-01-01T00:00:00Z",
+  ...over,
+});
+
 describe("stream events in the cached list", () => {
-  const item = (id: string) => ({
-    id,
-    type: "info" as const,
-    eventType: "x",
-    category: "system",
-    priority: "normal",
-    groupKey: null,
-    title: id,
-    body: "",
-    actionUrl: null,
-    metadata: {},
-    payload: {},
-    actions: [],
-    isRead: true,
-    createdAt: "2026-01-01T00:00:00Z",
-  });
+  const item = (id: string) => notification(id, { isRead: true });
   const list: NotificationList = { items: [item("a"), item("b"), item("c")], unreadCount: 0, nextCursor: null };
   const event = (id: string, delivery: string) =>
     parseStreamEvent({ notification: { id, title: `new ${id}`, delivery, priority: "high", payload: { actionUrl: "/x", _groupCount: 2 } }, unreadCount: 4 })!;
@@ -192,23 +195,7 @@ describe("stream events in the cached list", () => {
 describe("older notifications", () => {
   // n1 is the newest; minutes count back from noon.
   const at = (n: number) => new Date(Date.UTC(2026, 0, 1, 12, 0) - n * 60_000).toISOString();
-  const item = (id: string, n: number) => ({ ...notification(id), createdAt: at(n) });
-  const notification = (id: string): NotificationItem => ({
-    id,
-    type: "info",
-    eventType: "x",
-    category: "system",
-    priority: "normal",
-    groupKey: null,
-    title: id,
-    body: "",
-    actionUrl: null,
-    metadata: {},
-    payload: {},
-    actions: [],
-    isRead: false,
-    createdAt: "",
-  });
+  const item = (id: string, n: number) => notification(id, { createdAt: at(n) });
   const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => item(`n${from + i}`, from + i));
 
   it("keeps every item in sight when new events push the first page on after older ones were loaded", () => {
