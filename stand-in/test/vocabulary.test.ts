@@ -72,3 +72,109 @@ describe("saving a word", () => {
     expect((await call("POST", "/v1/me/vocab/save", null, { sourceText: "x", sourceLang: "en", targetLang: "es" })).status).toBe(401);
   });
 });
+
+describe("the deck", () => {
+  it("seeds the demo user's dozen words, lists them by page and state, and answers due cards with the whole count", async () => {
+    const token = (await call("POST", "/v1/auth/login", null, { email: "demo@kestro.test", password: "kestro-demo-2026" })).json.data.tokens.accessToken;
+    const all = await call("GET", "/v1/me/vocab?page=1&pageSize=5", token);
+    expect(all.json.data).toMatchObject({ page: 1, pageSize: 5, total: 12 });
+    expect(all.json.data.items).toHaveLength(5);
+    const third = await call("GET", "/v1/me/vocab?page=3&pageSize=5", token);
+    expect(third.json.data.items).toHaveLength(2);
+    const mastered = await call("GET", "/v1/me/vocab?srsState=mastered&pageSize=1", token);
+    expect(mastered.json.data.total).toBe(1);
+
+    const due = await call("GET", "/v1/me/vocab/due", token);
+    expect(due.json.data).toHaveLength(5);
+    expect(due.json.meta.total).toBe(5);
+    const typed = await call("GET", "/v1/me/vocab/due?limit=20&saved=true&hasTarget=true", token);
+    expect(typed.json.data.every((c: { recallTarget: string | null }) => c.recallTarget)).toBe(true);
+    expect(typed.json.data.length).toBeLessThan(5);
+  });
+
+  it("the control makes N cards due; the due list stops at its limit but counts them all", async () => {
+    const token = await signIn();
+    await call("POST", "/__control/vocabulary", null, { email: "writer@kestro.test", due: 120 });
+    const due = await call("GET", "/v1/me/vocab/due?limit=20&saved=true&hasTarget=true", token);
+    expect(due.json.data).toHaveLength(20);
+    expect(due.json.meta.total).toBe(120);
+    await call("POST", "/__control/vocabulary", null, { email: "writer@kestro.test", due: 3 });
+    expect((await call("GET", "/v1/me/vocab/due", token)).json.meta.total).toBe(3);
+    expect((await call("POST", "/__control/vocabulary", null, { email: "writer@kestro.test", due: -1 })).status).toBe(400);
+  });
+});
+
+describe("reviews and recall", () => {
+  async function dueCard(token: string, extra: Record<string, unknown> = {}) {
+    const saved = await call("POST", "/v1/me/vocab/save", token, {
+      sourceText: "hypothesis",
+      sourceLang: "en",
+      targetLang: "es",
+      translation: "hipótesis",
+      recallTarget: "hypothesis",
+      ...extra,
+    });
+    return saved.json.data as { id: string };
+  }
+
+  it("schedules each rating: Again 10 minutes, Hard a day, Good ×2.5, Easy ×4", async () => {
+    const token = await signIn();
+    const { id } = await dueCard(token);
+    const cases: Array<[number, number, string]> = [
+      [1, 10 * 60_000, "learning"],
+      [2, 86_400_000, "learning"],
+      [3, 2.5 * 86_400_000, "review"],
+      [4, 10 * 86_400_000, "review"],
+      [4, 40 * 86_400_000, "mastered"],
+    ];
+    for (const [rating, after, srsState] of cases) {
+      const before = Date.now();
+      const res = await call("POST", `/v1/me/vocab/${id}/review`, token, { rating, surface: "web", durationMs: 1200 });
+      expect(res.json.data.srsState).toBe(srsState);
+      const gap = Date.parse(res.json.data.nextReviewAt) - before;
+      expect(gap).toBeGreaterThanOrEqual(after - 50);
+      expect(gap).toBeLessThan(after + 5000);
+    }
+    expect((await call("POST", `/v1/me/vocab/${id}/review`, token, { rating: 5, surface: "web", durationMs: 1 })).status).toBe(400);
+  });
+
+  it("grades exact after normalising, near within an edit per six letters, else a miss, and refuses cards not due or without a target", async () => {
+    const token = await signIn();
+    const answers: Array<[string, string]> = [
+      ["  Hypothesis. ", "exact"],
+      ["hypothesys", "near"], // one edit, ten letters
+      ["hipotesis", "near"], // two edits: ten letters allow two
+      ["hypo", "miss"],
+      ["theory", "miss"],
+      ["", "miss"],
+    ];
+    for (const [answer, verdict] of answers) {
+      const { id } = await dueCard(token);
+      await call("POST", "/__control/vocabulary", null, { email: "writer@kestro.test", due: 1 });
+      const res = await call("POST", `/v1/me/vocab/${id}/recall`, token, { answer, surface: "web", durationMs: 900 });
+      expect([answer, res.status, res.json.data?.verdict]).toEqual([answer, 200, verdict]);
+      expect(res.json.data.target).toBe("hypothesis");
+      await call("DELETE", `/v1/me/vocab/${id}`, token);
+    }
+
+    const { id } = await dueCard(token);
+    await call("POST", `/v1/me/vocab/${id}/review`, token, { rating: 3, surface: "web", durationMs: 1 });
+    const notDue = await call("POST", `/v1/me/vocab/${id}/recall`, token, { answer: "hypothesis", surface: "web", durationMs: 1 });
+    expect([notDue.status, notDue.json.error.code]).toEqual([409, "RECALL_NOT_DUE"]);
+
+    const bare = (await call("POST", "/v1/me/vocab/save", token, { sourceText: "caveat", sourceLang: "en", targetLang: "es" })).json.data.id;
+    const missing = await call("POST", `/v1/me/vocab/${bare}/recall`, token, { answer: "caveat", surface: "web", durationMs: 1 });
+    expect([missing.status, missing.json.error.code]).toEqual([409, "RECALL_TARGET_MISSING"]);
+    const tooLong = await call("POST", `/v1/me/vocab/${id}/recall`, token, { answer: "x", surface: "web", durationMs: 600_001 });
+    expect(tooLong.status).toBe(400);
+  });
+
+  it("deletes only the writer's own card", async () => {
+    const token = await signIn();
+    const other = await signIn("other@kestro.test");
+    const { id } = await dueCard(token);
+    expect((await call("DELETE", `/v1/me/vocab/${encodeURIComponent(id)}`, other)).status).toBe(404);
+    expect((await call("DELETE", `/v1/me/vocab/${id}`, token)).status).toBe(200);
+    expect((await call("GET", "/v1/me/vocab", token)).json.data.total).toBe(0);
+  });
+});
