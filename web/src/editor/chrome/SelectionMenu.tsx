@@ -15,6 +15,8 @@ import { isSingleWord } from "../plainTextContent.ts";
 import { notBuilt } from "./missing.ts";
 import { runToolAction, toolActionHandlers } from "./chromeSlots.ts";
 import { openTool, shortcutLabel } from "./toolActions.ts";
+import { useVocabularyAvailability } from "../../language/vocabulary/hooks.ts";
+import { isLearnable } from "../../language/vocabulary/rules.ts";
 import { citeThisPrefill, openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
 
 function citeThis(text: string): void {
@@ -118,6 +120,7 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
       openTool(moduleId);
       runToolAction(action, c.editor);
     });
+  const vocabulary = useVocabularyAvailability();
   const synonymsBuilt = toolActionHandlers((s) => "openSynonyms" in s.handlers);
   const text = captured.current?.text ?? "";
 
@@ -140,8 +143,14 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
             </>
           ) : null}
           {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
-          {/* Learn adds the word to the vocabulary trainer, which is not built yet. */}
-          <Entry label={t("editor.selection_menu.learn")} unavailable={notBuilt(t, t("vocabulary.title"))} />
+          {vocabulary.available && isLearnable(text) ? (
+            <Entry
+              label={t("editor.selection_menu.learn")}
+              onSelect={() =>
+                actOnCaptured(captured.current, (c) => void import("../../language/vocabulary/learn.ts").then((m) => m.learnSelection(c)))
+              }
+            />
+          ) : null}
           {on("paraphrase") ? <Entry label={t("editor.selection_menu.paraphrase")} action="openParaphrase" onSelect={actWith("paraphrase", "openParaphrase")} /> : null}
           {runtime.synonymsEnabled && on("paraphrase") && isSingleWord(text.trim()) ? (
             <Entry

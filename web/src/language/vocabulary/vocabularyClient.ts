@@ -55,3 +55,71 @@ export async function saveVocabulary(request: VocabSaveRequest): Promise<VocabIt
   const { data } = await apiClient.post<Envelope<unknown>>(apiEndpoints.vocabulary.save, body);
   return vocabItemSchema.parse(data.data);
 }
+
+const listAnswer = z.object({
+  items: z.array(vocabItemSchema),
+  page: z.number(),
+  pageSize: z.number(),
+  total: z.number(),
+});
+export type VocabPage = z.infer<typeof listAnswer>;
+
+export interface ListQuery {
+  srsState?: SrsState | null;
+  page?: number | null;
+  pageSize?: number | null;
+}
+
+/** One page of the deck; only the parameters that are set go out. */
+export async function fetchVocabularyPage(query: ListQuery = {}, signal?: AbortSignal): Promise<VocabPage> {
+  const params = Object.fromEntries(Object.entries(query).filter(([, v]) => v !== undefined && v !== null));
+  const { data } = await apiClient.get<Envelope<unknown>>(apiEndpoints.vocabulary.root, { params, ...(signal ? { signal } : {}) });
+  return listAnswer.parse(data.data);
+}
+
+export interface DueQuery {
+  limit?: number;
+  saved?: boolean;
+  hasTarget?: boolean;
+}
+export const DEFAULT_DUE_QUERY: DueQuery = { limit: 20 };
+export const TYPED_DUE_QUERY: DueQuery = { limit: 20, saved: true, hasTarget: true };
+/** The self-check cards that fill a typed session (saved, with or without an answer to type). */
+export const SAVED_DUE_QUERY: DueQuery = { limit: 20, saved: true };
+
+export interface DueCards {
+  items: VocabItem[];
+  /** Every due card the query matches, not only those returned. */
+  total: number;
+}
+
+export async function fetchDueCards(query: DueQuery, signal?: AbortSignal): Promise<DueCards> {
+  const params = Object.fromEntries(Object.entries(query).filter(([, v]) => v !== undefined));
+  const { data } = await apiClient.get<Envelope<unknown>>(apiEndpoints.vocabulary.due, { params, ...(signal ? { signal } : {}) });
+  const items = z.array(vocabItemSchema).parse(data.data);
+  const total = typeof data.meta?.total === "number" ? data.meta.total : items.length;
+  return { items, total };
+}
+
+export type Rating = 1 | 2 | 3 | 4;
+
+export async function postReview(id: string, rating: Rating, durationMs: number): Promise<VocabItem> {
+  const { data } = await apiClient.post<Envelope<unknown>>(apiEndpoints.vocabulary.review(id), { rating, surface: "web", durationMs });
+  return vocabItemSchema.parse(data.data);
+}
+
+const recallAnswer = z.object({
+  verdict: z.enum(["exact", "near", "miss"]),
+  target: z.string(),
+  item: vocabItemSchema,
+});
+export type RecallResult = z.infer<typeof recallAnswer>;
+
+export async function postRecall(id: string, answer: string, durationMs: number): Promise<RecallResult> {
+  const { data } = await apiClient.post<Envelope<unknown>>(apiEndpoints.vocabulary.recall(id), { answer, surface: "web", durationMs });
+  return recallAnswer.parse(data.data);
+}
+
+export async function deleteVocabulary(id: string): Promise<void> {
+  await apiClient.delete(apiEndpoints.vocabulary.byId(id));
+}
