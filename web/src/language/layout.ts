@@ -12,6 +12,11 @@ import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
+import { registerNavBadge } from "../app/layout/navBadges.tsx";
+import { VocabularyDueBadge } from "./vocabulary/DueBadge.tsx";
+
+// The due-card count beside the vocabulary's navigation entry.
+registerNavBadge("vocabulary", VocabularyDueBadge);
 
 // The inspector's Readability tab; its code loads when the tab first shows.
 const ReadabilityTab = lazy(() => import("./readability/ReadabilityTab.tsx"));
