@@ -357,7 +357,8 @@ function seedDeck(s: VocabState, userId: string): void {
         lookupCount: (i * 7) % 5 + 1,
         recallTarget: typed ? word : null,
         recallTargetLang: typed ? "en" : null,
-        saved: i % 4 !== 2,
+        // Two were only looked up, never saved on purpose.
+        saved: i !== 5 && i !== 9,
       }),
     );
   });

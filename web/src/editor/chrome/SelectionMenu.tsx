@@ -2,7 +2,7 @@
 // the right-clicked word) with its editor, document and user; an action runs only when
 // all of these are still the same, re-selects the captured range first and works on
 // the captured text, so a document switched meanwhile is never acted on.
-import { useRef, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { ContextMenu } from "radix-ui";
@@ -122,13 +122,17 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
     });
   const vocabulary = useVocabularyAvailability();
   const synonymsBuilt = toolActionHandlers((s) => "openSynonyms" in s.handlers);
-  const text = captured.current?.text ?? "";
+  // Kept in state: the menu's entries depend on what was captured when it opened.
+  const [text, setText] = useState("");
 
   return (
     <ContextMenu.Root
       modal={false}
       onOpenChange={(open) => {
-        if (open && editor) captured.current = captureSelection(editor, pointer.current ?? undefined);
+        if (open && editor) {
+          captured.current = captureSelection(editor, pointer.current ?? undefined);
+          setText(captured.current?.text ?? "");
+        }
       }}
     >
       <ContextMenu.Trigger asChild onContextMenu={(e) => (pointer.current = { left: e.clientX, top: e.clientY })}>

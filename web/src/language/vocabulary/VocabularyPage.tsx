@@ -7,6 +7,7 @@ import { queryKeys } from "../../core/api/queryKeys.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore, useAuthStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
+import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { Badge } from "../../ui/basics.tsx";
@@ -84,8 +85,9 @@ export function VocabularyPage() {
     const surface = { kind: "vocabulary" } as const;
     const ui = uiStore.getState();
     ui.setActiveSurface(surface);
+    // The translate panel is the page's tool: it opens on a word or on "Look up word".
     translateStore.setState({ translateActiveTab: "translate" });
-    ui.setRightPanel("translate");
+    activeModuleStore.getState().setActiveId("translate");
     return () => uiStore.getState().releaseActiveSurface(surface);
   }, []);
   useEffect(() => {

@@ -10,7 +10,8 @@ import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import type { TranslateResult } from "../translate/translateClient.ts";
 import { directionByLexicon, languageCode, sentenceContextOf } from "../translate/translation.ts";
-import type { CapturedSelection } from "../../editor/chrome/SelectionMenu.tsx";
+import { stillCaptured, type CapturedSelection } from "../../editor/chrome/SelectionMenu.tsx";
+import { loadLatinWordLists } from "../translate/detectorWordLists.ts";
 import { refreshVocabulary } from "./hooks.ts";
 import { buildLearnRequest, isLearnable, learnToast } from "./rules.ts";
 import { deleteVocabulary, saveVocabulary, type VocabSaveRequest } from "./vocabularyClient.ts";
@@ -82,6 +83,9 @@ export async function learnSelection(captured: CapturedSelection, queryClient: Q
     return true;
   }
   const target = languageCode(profile?.targetLanguage) || "en";
+  // The lexicon alone misses most content words ("robust"): the word lists tell them apart.
+  await loadLatinWordLists().catch(() => undefined);
+  if (!stillCaptured(captured)) return true;
   const byLexicon = directionByLexicon(text, native, target);
   const contextText = sentenceContextOf(captured.editor.state.doc, { from: captured.from, to: captured.to });
   const { request, hasTarget } = buildLearnRequest({
