@@ -144,24 +144,12 @@ export function registerVocabulary(app: StandIn): void {
       if (!card.saved || card.nextReviewAt === null) card.nextReviewAt = now;
       card.saved = true;
     } else {
-      card = {
-        id: `v_${crypto.randomBytes(6).toString("hex")}`,
-        userId: user.id,
-        sourceText,
+      card = newCard(user.id, sourceText, translation, contextText, {
         sourceLang,
         targetLang,
-        primaryTranslation: translation,
-        srsState: "new",
-        lookupCount: 1,
-        firstSeenAt: now,
-        nextReviewAt: now,
-        recallTarget: null,
-        recallTargetLang: null,
-        contextText,
         saved: true,
-        intervalDays: 0,
         origin: str(body, "origin") ?? "unknown",
-      };
+      });
       state().cards.push(card);
     }
     let recallTargetStatus: string;
