@@ -13,7 +13,7 @@ import { Unavailable } from "../../ui/Unavailable.tsx";
 import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
 import { commandPalette } from "../../core/ui/commandPalette.ts";
-import { NavBadge } from "./navBadges.tsx";
+import { NavBadge } from "../../core/ui/navBadges.tsx";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
 import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";

@@ -7,16 +7,14 @@ import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { ContextMenu } from "radix-ui";
 import { useT } from "../../core/i18n/useT.ts";
-import { useRuntimeConfig, useModuleFlags, useToolFlags } from "../../core/flags/hooks.ts";
+import { useRuntimeConfig, useModuleFlags, useModuleFlagsLoaded, useToolFlags } from "../../core/flags/hooks.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { Tooltip } from "../../ui/overlays.tsx";
 import { editorStore } from "../editorStore.ts";
 import { isSingleWord } from "../plainTextContent.ts";
 import { notBuilt } from "./missing.ts";
-import { runToolAction, toolActionHandlers } from "./chromeSlots.ts";
+import { runToolAction, selectionOffers, toolActionHandlers } from "./chromeSlots.ts";
 import { openTool, shortcutLabel } from "./toolActions.ts";
-import { useVocabularyAvailability } from "../../language/vocabulary/hooks.ts";
-import { isLearnable } from "../../language/vocabulary/rules.ts";
 import { citeThisPrefill, openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
 
 function citeThis(text: string): void {
@@ -120,7 +118,9 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
       openTool(moduleId);
       runToolAction(action, c.editor);
     });
-  const vocabulary = useVocabularyAvailability();
+  // Learn needs the vocabulary page on and a selection the vocabulary takes.
+  const vocabularyOn = useModuleFlagsLoaded() && pageFlags.vocabulary === "on";
+  const learnOffer = selectionOffers((s) => s.offers.learnSelection);
   const synonymsBuilt = toolActionHandlers((s) => "openSynonyms" in s.handlers);
   // Kept in state: the menu's entries depend on what was captured when it opened.
   const [text, setText] = useState("");
@@ -147,12 +147,10 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
             </>
           ) : null}
           {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
-          {vocabulary.available && isLearnable(text) ? (
+          {vocabularyOn && learnOffer?.(text) ? (
             <Entry
               label={t("editor.selection_menu.learn")}
-              onSelect={() =>
-                actOnCaptured(captured.current, (c) => void import("../../language/vocabulary/learn.ts").then((m) => m.learnSelection(c)))
-              }
+              onSelect={() => actOnCaptured(captured.current, (c) => runToolAction("learnSelection", c.editor))}
             />
           ) : null}
           {on("paraphrase") ? <Entry label={t("editor.selection_menu.paraphrase")} action="openParaphrase" onSelect={actWith("paraphrase", "openParaphrase")} /> : null}

@@ -2,7 +2,7 @@
 // direction the text reads, with a translation the translate tools already fetched for
 // it, and says what the writer will be able to practise.
 import type { QueryClient } from "@tanstack/react-query";
-import { openSettingsModal } from "../../account/dialogs.ts";
+import { openSettingsModal } from "../../account/index.ts";
 import { apiErrorCode } from "../../core/api/apiError.ts";
 import { queryClient as defaultQueryClient } from "../../core/api/queryClient.ts";
 import { t } from "../../core/i18n/t.ts";
