@@ -4,6 +4,7 @@
 import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate, DEMO_USER, findUserByEmail } from "./identity.ts";
+import { fail, record } from "./writingServiceWire.ts";
 
 export interface VocabCard {
   id: string;
@@ -58,14 +59,6 @@ const FILLER = ["analyse", "assess", "concept", "derive", "evident", "factor", "
 const TEXT_LIMIT = 1000;
 const CONTEXT_LIMIT = 2000;
 const MAX_RECALL_WORDS = 6;
-
-function fail(ctx: Ctx, status: number, code: string, message: string): void {
-  ctx.send(status, { code, message, error: { code, message } });
-}
-
-function record(body: unknown): Record<string, unknown> {
-  return body && typeof body === "object" && !Array.isArray(body) ? (body as Record<string, unknown>) : {};
-}
 
 function str(body: Record<string, unknown>, key: string): string | undefined {
   const v = body[key];
