@@ -6,6 +6,7 @@ import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
 import { registerParaphrase } from "./paraphrase.ts";
+import { registerVocabulary } from "./vocabulary.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
@@ -35,6 +36,7 @@ export function registerAreas(app: StandIn): void {
   registerDocuments(app);
   registerOverlay(app);
   registerParaphrase(app);
+  registerVocabulary(app);
   registerAssistant(app);
   registerUpdates(app);
   registerBilling(app);
