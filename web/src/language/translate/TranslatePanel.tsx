@@ -10,6 +10,7 @@ import { apiErrorCode, apiErrorMessage } from "../../core/api/apiError.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
+import { showsProviderBadge, useUiPreferences } from "../../core/preferences/uiPreferences.ts";
 import { useToolFlags } from "../../core/flags/hooks.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
 import { documentPlainText } from "../../editor/core/plainText.ts";
@@ -26,6 +27,7 @@ import { insertBelow, panelRequest, replaceWithVariant, runContext, type LastRes
 import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRun } from "./translateStore.ts";
 import { languageCode } from "./translation.ts";
 import { copyText } from "./copyText.ts";
+import { providerLine } from "./providerLine.ts";
 import { loadLatinWordLists } from "./detectorWordLists.ts";
 import "./translate.css";
 
@@ -162,13 +164,19 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
   );
 }
 
-function AnswerBadges({ answer }: { answer: TranslateResult }) {
+/** The answer's flags and, for those the server shows providers to, the model that served it. */
+function AnswerBadges({ answer, showProvider }: { answer: TranslateResult; showProvider: boolean }) {
   const t = useT();
   return (
     <span className="kt-badges">
       {answer.from_cache ? <Badge variant="outline">{t("translate.badge.cache")}</Badge> : null}
       {answer.from_memory ? <Badge variant="outline">{t("translate.badge.tm")}</Badge> : null}
       {answer.glossary_hit ? <Badge variant="outline">{t("translate.badge.glossary")}</Badge> : null}
+      {showProvider && answer.model_used ? (
+        <Badge variant="outline" data-translate-model="">
+          {answer.model_used}
+        </Badge>
+      ) : null}
     </span>
   );
 }
@@ -193,6 +201,8 @@ function TranslateTab() {
   const snapshot = translateStore((s) => s.translateRunSourceSnapshot);
   const profile = authStore((s) => s.user);
   const inline = languagePreferences((s) => s.translatorInlineEnabled);
+  const uiPrefs = useUiPreferences();
+  const showProvider = showsProviderBadge(uiPrefs, "translate");
   const [typed, setTyped] = useState("");
   const [answer, setAnswer] = useState<TranslateResult | null>(null);
   const [shownFor, setShownFor] = useState<{ text: string; source: string; target: string; ranged: boolean }>({ text: "", source: "", target: "", ranged: false });
@@ -367,8 +377,13 @@ function TranslateTab() {
         <section className="kt-result" aria-label={t("translate.variants_label")}>
           <header className="kt-result__head">
             <span className="kt-label">{t("translate.variants_label")}</span>
-            <AnswerBadges answer={answer} />
+            <AnswerBadges answer={answer} showProvider={showProvider} />
           </header>
+          {showProvider ? (
+            <p className="kt-small kt-muted" data-translate-provider="">
+              {providerLine(answer, uiPrefs.latencyDebug, t)}
+            </p>
+          ) : null}
           <VariantList answer={answer} actions={actions} sourceText={shownFor.text} sourceLang={shownFor.source || "und"} targetLang={shownFor.target} />
         </section>
       ) : null}
