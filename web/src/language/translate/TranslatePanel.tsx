@@ -28,6 +28,7 @@ import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRu
 import { languageCode } from "./translation.ts";
 import { copyText } from "./copyText.ts";
 import { providerLine } from "./providerLine.ts";
+import { VocabTermCard } from "./VocabTermCard.tsx";
 import { translatorVocabRequest, useSaveTranslation, useVocabularyAvailable, type VocabOutcome } from "./vocabularySave.ts";
 import { openSettingsModal } from "../../account/index.ts";
 import { loadLatinWordLists } from "./detectorWordLists.ts";
@@ -229,6 +230,7 @@ function TranslateTab() {
   const snapshot = translateStore((s) => s.translateRunSourceSnapshot);
   const profile = authStore((s) => s.user);
   const inline = languagePreferences((s) => s.translatorInlineEnabled);
+  const railTerm = translateStore((s) => s.vocabRailTerm);
   const uiPrefs = useUiPreferences();
   const showProvider = showsProviderBadge(uiPrefs, "translate");
   const [typed, setTyped] = useState("");
@@ -381,6 +383,7 @@ function TranslateTab() {
 
   return (
     <div className="kt-tab" data-translate-tab="">
+      {railTerm ? <VocabTermCard term={railTerm} languages={languages} /> : null}
       <div className="kt-controls">
         <SelectPill label={t("translate.source_language")} value={panelSource} options={languageOptions(effectiveTarget, true, t)} onChange={setSource} />
         <Button
