@@ -93,6 +93,41 @@ describe("translate panel", () => {
   });
 });
 
+describe("from the translator to practice and settings", () => {
+  it("saves a translated word to the vocabulary with the English word as the answer to type", async () => {
+    await control(e2e, "/__control/flags", { modules: { vocabulary: "on" } });
+    const { page, id } = await openDocument("<p>Mi casa es grande.</p>");
+    await page.locator(".kestro-prose").click();
+    await selectText(page, "casa");
+    await page.keyboard.press("Control+Shift+E");
+    const chip = panel(page).locator('[data-translate-variant="house"]');
+    await chip.getByRole("button", { name: "Add to vocabulary" }).click();
+    await page.getByText("Added to practice: casa").waitFor();
+    const saves = (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/me/vocab/save");
+    expect(saves.map((e) => [e.body, e.status])).toEqual([
+      [
+        expect.objectContaining({ sourceText: "casa", sourceLang: "es", targetLang: "en", mode: "word", translation: "house", recallTarget: "house", documentId: id }),
+        200,
+      ],
+    ]);
+  });
+
+  it("a writer who picks 'Replace at once' in settings gets typed words replaced", async () => {
+    const { page } = await openDocument("<p>I live in a </p>");
+    await page.getByRole("button", { name: "Account" }).click();
+    await page.getByRole("menuitem", { name: /Settings/ }).click();
+    const settings = page.getByRole("dialog", { name: "Settings" });
+    await settings.getByRole("radio", { name: "Replace at once" }).click();
+    if (shots) await page.screenshot({ path: path.join(shots, "translate-settings.png") });
+    await page.keyboard.press("Escape");
+    await settings.waitFor({ state: "hidden" });
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("casa ");
+    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe("I live in a house ");
+  });
+});
+
 describe("glossary", () => {
   it("looks a word up 450 ms after typing, saves a variant and deletes the term after confirming", async () => {
     const { page } = await openDocument("<p>Text.</p>");

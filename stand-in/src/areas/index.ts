@@ -28,6 +28,7 @@ import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
 import { registerAuthorship } from "./authorship.ts";
+import { registerUiPreferences } from "./uiPreferences.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -58,4 +59,5 @@ export function registerAreas(app: StandIn): void {
   registerAutocomplete(app);
   registerDocumentContent(app);
   registerAuthorship(app);
+  registerUiPreferences(app);
 }
