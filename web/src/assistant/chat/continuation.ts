@@ -1,0 +1,46 @@
+// "Continue / expand": what the panel sends for a continuation request. With a
+// selection the assistant continues from that passage; with only a cursor, from the
+// text of the paragraph up to the cursor (the passage the new text must follow); in
+// an empty document it writes an opening sentence. The anchor tells the assistant
+// where the new text goes: right after the passage.
+import type { Editor } from "@tiptap/core";
+import type { RunAnchor } from "../runClient.ts";
+import { passageText, type ContinueRequest } from "./chatRequests.ts";
+
+export const CONTINUE_QUOTE_MAX = 600;
+
+export interface Continuation {
+  prompt: string;
+  anchor: RunAnchor | null;
+}
+
+export function continuation(editor: Editor, request: Pick<ContinueRequest, "from" | "to">, t: (key: string) => string): Continuation {
+  const doc = editor.state.doc;
+  if (doc.textContent.trim() === "") return { prompt: t("cowriter.continue_prompt_empty"), anchor: null };
+  const size = doc.content.size;
+  let from = Math.max(0, Math.min(request.from, size));
+  const to = Math.max(from, Math.min(request.to, size));
+  if (from === to) {
+    // The cursor: the paragraph's text before it, else (at a paragraph's start) the text before that.
+    const $pos = doc.resolve(to);
+    from = $pos.parent.isTextblock ? $pos.start() : to;
+    if (passageText(editor, from, to).trim() === "") {
+      let previous = -1;
+      doc.nodesBetween(0, to, (node, pos) => {
+        if (node.isTextblock && node.textContent.trim() !== "" && pos + node.nodeSize <= to) previous = pos;
+        return !node.isTextblock;
+      });
+      if (previous < 0) return { prompt: t("cowriter.continue_prompt_empty"), anchor: null };
+      const block = doc.nodeAt(previous)!;
+      from = previous + 1;
+      return withPassage(editor, from, previous + block.nodeSize - 1, t);
+    }
+  }
+  return withPassage(editor, from, to, t);
+}
+
+function withPassage(editor: Editor, from: number, to: number, t: (key: string) => string): Continuation {
+  const text = passageText(editor, from, to).trim();
+  const quoted = text.length > CONTINUE_QUOTE_MAX ? "…" + text.slice(text.length - CONTINUE_QUOTE_MAX) : text;
+  return { prompt: `${t("cowriter.continue_prompt_prefix")}\n\n${quoted}`, anchor: { kind: "selection", from, to, text } };
+}
