@@ -539,7 +539,7 @@ export function CowriterPanel() {
         }
         tools={
           <>
-            <AddMenu attachments={attachments} mentions={scope.mentions} onMention={scope.addMention} imageLock={imageLock} disabled={blocked} />
+            <AddMenu attachments={attachments} attached={scope.attached} onMention={scope.addMention} imageLock={imageLock} disabled={blocked} />
             <ScopePill
               label={scope.label}
               currentLabel={scope.currentLabel}

@@ -23,14 +23,15 @@ export function clipText(text: string, max: number): string {
 
 export interface AddMenuProps {
   attachments: ComposerAttachments;
-  mentions: readonly MentionItem[];
+  /** What the next message already carries: the open document and the mentions. */
+  attached: readonly MentionItem[];
   onMention(item: MentionItem): void;
   /** Why images cannot be added now (a catalogue text), or null. */
   imageLock: string | null;
   disabled?: boolean;
 }
 
-export function AddMenu({ attachments, mentions, onMention, imageLock, disabled }: AddMenuProps) {
+export function AddMenu({ attachments, attached, onMention, imageLock, disabled }: AddMenuProps) {
   const t = useT();
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
@@ -39,8 +40,8 @@ export function AddMenu({ attachments, mentions, onMention, imageLock, disabled 
   const options = useMentionOptions(query, open);
 
   const entry = (option: MentionOption) => {
-    const attached = mentions.some((m) => sameItem(m, option.item));
-    const reason = attached ? t("cowriter.composer.add.already_attached") : option.unavailableKey ? t(option.unavailableKey) : null;
+    const already = attached.some((m) => sameItem(m, option.item));
+    const reason = already ? t("cowriter.composer.add.already_attached") : option.unavailableKey ? t(option.unavailableKey) : null;
     return (
       <button
         key={`${option.item.kind}:${option.item.id}`}
@@ -94,21 +95,6 @@ export function AddMenu({ attachments, mentions, onMention, imageLock, disabled 
         </PopoverTrigger>
         <PopoverContent side="top" align="start" label={t("cowriter.composer.add.trigger")}>
           <div className="cw-add" data-testid="cowriter-add-menu">
-            <Tooltip label={imageLock ?? t("cowriter.composer.add.image")}>
-              <button
-                type="button"
-                className="cw-add__item"
-                disabled={imageLock !== null}
-                onClick={() => {
-                  setOpen(false);
-                  imageInput.current?.click();
-                }}
-              >
-                <ImagePlus size={14} aria-hidden />
-                <span className="cw-add__label">{t("cowriter.composer.add.image")}</span>
-                {imageLock && <small>{imageLock}</small>}
-              </button>
-            </Tooltip>
             <input
               className="cw-add__search"
               value={query}
@@ -116,6 +102,19 @@ export function AddMenu({ attachments, mentions, onMention, imageLock, disabled 
               aria-label={t("cowriter.composer.add.search")}
               onChange={(e) => setQuery(e.target.value)}
             />
+            <button
+              type="button"
+              className="cw-add__item"
+              disabled={imageLock !== null}
+              onClick={() => {
+                setOpen(false);
+                imageInput.current?.click();
+              }}
+            >
+              <ImagePlus size={14} aria-hidden />
+              <span className="cw-add__label">{t("cowriter.composer.add.image")}</span>
+              {imageLock && <small>{imageLock}</small>}
+            </button>
             <p className="cw-add__group">{t("cowriter.composer.add.document")}</p>
             {options.documents.length === 0 ? <p className="cw-add__empty">{t(options.loading ? "cowriter.composer.add.loading" : "cowriter.composer.add.none")}</p> : options.documents.map(entry)}
             <p className="cw-add__group">{t("cowriter.composer.add.pdf")}</p>

@@ -80,6 +80,8 @@ export function useChatScope(options: {
       if (value) setMentions([]);
     },
     mentions,
+    /** Everything the next message is about already: the surface's own items and the mentions. */
+    attached: [...(base.refs ?? []), ...mentions] as MentionItem[],
     addMention,
     removeMention,
     anchor: liveAnchor,
