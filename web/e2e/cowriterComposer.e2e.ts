@@ -55,16 +55,15 @@ describe("the chat composer's context", () => {
   it("sends a passage from the editor with the question, continues the text from the cursor, and locks images at the Fluent tier", async () => {
     const { id, page } = await openDocuments([{ title: "Essay", content: "<p>Sleep helps memory. Naps help too.</p><p>The second paragraph ends here.</p>" }]);
     const sentMessages = await messageLog();
+    // The selection menu's "Add to chat" sends the passage to the chat.
     await selectProseText(page, "Naps help too.");
-    await page.keyboard.press("Control+Shift+L");
+    await page.locator(".kestro-prose").getByText("Naps help too.").click({ button: "right" });
+    await page.getByRole("menuitem", { name: /Add to chat/ }).click();
     const chip = panel(page).getByTestId("cowriter-anchor-chip");
     await chip.waitFor();
     await expect(chip.textContent()).resolves.toContain("Naps help too.");
-    // The hotkey put the caret in the composer.
-    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Message");
     await page.screenshot({ path: path.join(shots, "cowriter-anchor-chip.png") });
-    await page.keyboard.type("Is this claim supported?");
-    await page.keyboard.press("Enter");
+    await send(page, "Is this claim supported?");
     await panel(page).locator(".cw-msg--user[data-pending] .cw-chip").filter({ hasText: "Naps help too." }).waitFor();
     await expect.poll(async () => (await sentMessages()).length, POLL).toBe(1);
     const asked = (await sentMessages())[0]!;
