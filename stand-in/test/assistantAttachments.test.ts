@@ -1,11 +1,12 @@
 import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
-import { ANON_KEY, DEMO_USER } from "../src/areas/identity.ts";
+import { caller } from "./support.ts";
 
 let app: StandIn;
 let token = "";
 const docx = new Uint8Array(readFileSync(new URL("./fixtures/structure.docx", import.meta.url)));
+const { call, signIn } = caller(() => app);
 
 beforeAll(async () => {
   app = await startStandIn();
@@ -13,12 +14,7 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(async () => {
   app.reset();
-  const res = await fetch(`${app.origin}/auth/v1/token?grant_type=password`, {
-    method: "POST",
-    headers: { "content-type": "application/json", apikey: ANON_KEY },
-    body: JSON.stringify({ email: DEMO_USER.email, password: DEMO_USER.password }),
-  });
-  token = ((await res.json()) as { access_token: string }).access_token;
+  token = await signIn("writer@kestro.test");
 });
 
 function upload(path: string, name: string, bytes: Uint8Array, type: string, extra: Record<string, string> = {}) {
@@ -28,12 +24,7 @@ function upload(path: string, name: string, bytes: Uint8Array, type: string, ext
   return fetch(app.origin + path, { method: "POST", headers: { authorization: `Bearer ${token}` }, body: form });
 }
 
-const json = (path: string, body?: unknown) =>
-  fetch(app.origin + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+const json = (path: string, body?: unknown) => call(body === undefined ? "GET" : "POST", path, body, token);
 
 describe("assistant attachments", () => {
   it.each([
