@@ -5,7 +5,7 @@ import { caller } from "./support.ts";
 
 let app: StandIn;
 let token = "";
-const docx = new Uint8Array(readFileSync(new URL("./fixtures/structure.docx", import.meta.url)));
+const docx = new Uint8Array(readFileSync(new URL("./fixtures/structure.docx", import.meta.url))) as Uint8Array<ArrayBuffer>;
 const { call, signIn } = caller(() => app);
 
 beforeAll(async () => {
@@ -17,7 +17,7 @@ beforeEach(async () => {
   token = await signIn("writer@kestro.test");
 });
 
-function upload(path: string, name: string, bytes: Uint8Array, type: string, extra: Record<string, string> = {}) {
+function upload(path: string, name: string, bytes: Uint8Array<ArrayBuffer>, type: string, extra: Record<string, string> = {}) {
   const form = new FormData();
   form.append("file", new Blob([bytes], { type }), name);
   for (const [k, v] of Object.entries(extra)) form.append(k, v);
