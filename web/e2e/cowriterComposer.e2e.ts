@@ -146,6 +146,10 @@ describe("the chat composer's context", () => {
     });
     expect(first.attachmentIds).toHaveLength(2);
     await panel(page).locator(".cw-msg--assistant").filter({ hasText: "I read “" }).first().waitFor();
+    // The stored message names the files it carried.
+    const stored = panel(page).locator(".cw-msg--user:not([data-pending]) .cw-sent-files");
+    await stored.getByText("chart.png").waitFor();
+    await expect(stored.textContent()).resolves.toContain("Field notes");
     // Mentions and files were used up by that message.
     await expect(panel(page).getByTestId("cowriter-context-bar").count()).resolves.toBe(0);
 

@@ -29,7 +29,7 @@ import { useTypewriter } from "./thread/typewriter.ts";
 import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
 import type { RunAnchor } from "./runClient.ts";
-import { AddMenu, ContextBar, ScopePill } from "./chat/ComposerTools.tsx";
+import { AddMenu, ContextBar, ScopePill, SentAttachments } from "./chat/ComposerTools.tsx";
 import { continuation } from "./chat/continuation.ts";
 import { useChatScope } from "./chat/useChatScope.ts";
 import { MAX_IMAGES, useComposerAttachments } from "./composer/attachments.ts";
@@ -67,6 +67,7 @@ function Bubble({ message }: { message: CowriterMessage }) {
     return (
       <div className="cw-msg cw-msg--user" data-role="user">
         <p>{message.content}</p>
+        <SentAttachments attachments={message.attachments} />
       </div>
     );
   }

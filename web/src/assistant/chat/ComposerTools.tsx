@@ -302,3 +302,22 @@ export function ContextBar({ editor, mentions, onRemoveMention, anchor, onRemove
     </div>
   );
 }
+
+/** The files a stored message carried, by name (the server keeps them; previews are not re-read). */
+export function SentAttachments({ attachments }: { attachments: unknown }) {
+  if (!Array.isArray(attachments)) return null;
+  const files = attachments.flatMap((a) => {
+    const f = a as { kind?: unknown; name?: unknown } | null;
+    return f && typeof f.name === "string" && f.name.trim() ? [{ kind: f.kind === "word" ? "word" : "image", name: f.name }] : [];
+  });
+  if (files.length === 0) return null;
+  return (
+    <span className="cw-sent-files">
+      {files.map((f, i) => (
+        <span key={`${i}:${f.name}`} className="cw-chip">
+          {f.kind === "word" ? <Paperclip size={11} aria-hidden /> : <ImagePlus size={11} aria-hidden />} {clipText(f.name, 40)}
+        </span>
+      ))}
+    </span>
+  );
+}

@@ -6,6 +6,7 @@
 import type { Editor } from "@tiptap/core";
 import { create } from "zustand";
 import { registerToolAction } from "../../editor/chrome/chromeSlots.ts";
+import { uiStore } from "../../core/ui/uiStore.ts";
 import { useEditorStore } from "../../editor/editorStore.ts";
 
 export interface ChatAnchor {
@@ -88,6 +89,12 @@ export function addSelectionToChat(editor: Editor | null): boolean {
   if (text === "") return false;
   chatRequestStore.getState().setChatAnchor({ text, from, to, documentId });
   return true;
+}
+
+/** "Add to chat" on a document or PDF elsewhere: the chat mentions it, and its panel opens. */
+export function requestChatMention(item: MentionItem): void {
+  chatRequestStore.getState().requestMention(item);
+  uiStore.getState().setRightPanel("cowriter");
 }
 
 export function requestContinueFrom(editor: Editor | null): boolean {
