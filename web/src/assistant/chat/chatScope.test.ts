@@ -50,7 +50,7 @@ describe("passages sent from the editor", () => {
     blank.destroy();
   });
 
-  it("continues from the selection, the paragraph before the cursor, the text above an empty line, or writes an opening", () => {
+  it("continues from the selection, the paragraph before the cursor, the text above an empty line, the last paragraph from the start, or writes an opening", () => {
     const editor = createTestEditor("<p>First idea here.</p><p>Second idea.</p><p></p>");
     // A selection: exactly that passage.
     expect(continuation(editor, { from: 7, to: 17 }, t)).toEqual({
@@ -61,6 +61,8 @@ describe("passages sent from the editor", () => {
     expect(continuation(editor, { from: 26, to: 26 }, t).anchor).toEqual({ kind: "selection", from: 19, to: 26, text: "Second" });
     // The cursor in the empty last paragraph: the whole paragraph above it.
     expect(continuation(editor, { from: 34, to: 34 }, t).anchor).toEqual({ kind: "selection", from: 19, to: 31, text: "Second idea." });
+    // The caret at the very start of a written document: its last paragraph.
+    expect(continuation(editor, { from: 1, to: 1 }, t).anchor).toEqual({ kind: "selection", from: 19, to: 31, text: "Second idea." });
     const empty = createTestEditor("<p></p>");
     expect(continuation(empty, { from: 1, to: 1 }, t)).toEqual({ prompt: "cowriter.continue_prompt_empty", anchor: null });
     editor.destroy();

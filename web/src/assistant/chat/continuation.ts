@@ -1,7 +1,8 @@
 // "Continue / expand": what the panel sends for a continuation request. With a
 // selection the assistant continues from that passage; with only a cursor, from the
-// text of the paragraph up to the cursor (the passage the new text must follow); in
-// an empty document it writes an opening sentence. The anchor tells the assistant
+// text of the paragraph up to the cursor (the passage the new text must follow), or
+// the paragraph above an empty line, or, with the caret at the very start, the
+// document's last paragraph; in an empty document it writes an opening sentence. The anchor tells the assistant
 // where the new text goes: right after the passage.
 import type { Editor } from "@tiptap/core";
 import type { RunAnchor } from "../runClient.ts";
@@ -25,15 +26,20 @@ export function continuation(editor: Editor, request: Pick<ContinueRequest, "fro
     const $pos = doc.resolve(to);
     from = $pos.parent.isTextblock ? $pos.start() : to;
     if (passageText(editor, from, to).trim() === "") {
-      let previous = -1;
-      doc.nodesBetween(0, to, (node, pos) => {
-        if (node.isTextblock && node.textContent.trim() !== "" && pos + node.nodeSize <= to) previous = pos;
+      // The nearest paragraph with text above the cursor; with none above (the caret at
+      // the very start), the document's last one: the writer continues the document.
+      let above = -1;
+      let last = -1;
+      doc.descendants((node, pos) => {
+        if (node.isTextblock && node.textContent.trim() !== "") {
+          if (pos + node.nodeSize <= to) above = pos;
+          last = pos;
+        }
         return !node.isTextblock;
       });
-      if (previous < 0) return { prompt: t("cowriter.continue_prompt_empty"), anchor: null };
-      const block = doc.nodeAt(previous)!;
-      from = previous + 1;
-      return withPassage(editor, from, previous + block.nodeSize - 1, t);
+      const at = above >= 0 ? above : last;
+      const block = doc.nodeAt(at)!;
+      return withPassage(editor, at + 1, at + block.nodeSize - 1, t);
     }
   }
   return withPassage(editor, from, to, t);
