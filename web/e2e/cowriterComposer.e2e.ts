@@ -146,7 +146,8 @@ describe("the chat composer's context", () => {
     });
     expect(first.attachmentIds).toHaveLength(2);
     await panel(page).locator(".cw-msg--assistant").filter({ hasText: "I read “" }).first().waitFor();
-    // The stored message names the files it carried.
+    // The stored message names the scope and the files it carried.
+    await panel(page).locator(".cw-msg--user:not([data-pending]) .cw-chip--scope").filter({ hasText: "2 sources" }).waitFor();
     const stored = panel(page).locator(".cw-msg--user:not([data-pending]) .cw-sent-files");
     await stored.getByText("chart.png").waitFor();
     await expect(stored.textContent()).resolves.toContain("Field notes");

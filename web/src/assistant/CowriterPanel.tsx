@@ -29,7 +29,7 @@ import { useTypewriter } from "./thread/typewriter.ts";
 import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
 import type { RunAnchor } from "./runClient.ts";
-import { AddMenu, ContextBar, ScopePill, SentAttachments } from "./chat/ComposerTools.tsx";
+import { AddMenu, ContextBar, ScopePill, SentAttachments, SentScope } from "./chat/ComposerTools.tsx";
 import { continuation } from "./chat/continuation.ts";
 import { useChatScope } from "./chat/useChatScope.ts";
 import { MAX_IMAGES, useComposerAttachments } from "./composer/attachments.ts";
@@ -41,6 +41,7 @@ const MAX_TABS = 3;
 
 interface PendingMessage {
   text: string;
+  context?: unknown;
   anchorText?: string;
   images?: string[];
 }
@@ -67,6 +68,7 @@ function Bubble({ message }: { message: CowriterMessage }) {
     return (
       <div className="cw-msg cw-msg--user" data-role="user">
         <p>{message.content}</p>
+        <SentScope context={message.context} />
         <SentAttachments attachments={message.attachments} />
       </div>
     );
@@ -286,6 +288,7 @@ export function CowriterPanel() {
     const files = submit.fromSuggestion ? { imageIds: [], previews: [], word: null } : attachments.takeForSend();
     setPending({
       text: prompt || (skill ? skillDisplayText(skill, submit.params) : ""),
+      context: scope.context,
       ...(anchor && anchor.text ? { anchorText: clip(anchor.text, 60) } : {}),
       ...(files.previews.length > 0 ? { images: files.previews } : {}),
     });
@@ -431,6 +434,7 @@ export function CowriterPanel() {
             {pending && (
               <div className="cw-msg cw-msg--user" data-role="user" data-pending>
                 <p>{pending.text}</p>
+                <SentScope context={pending.context} />
                 {pending.anchorText && <span className="cw-chip">“{pending.anchorText}”</span>}
                 {pending.images?.map((src) => <img key={src} className="cw-msg__image" src={src} alt="" />)}
               </div>

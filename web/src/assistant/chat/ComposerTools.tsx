@@ -11,7 +11,7 @@ import { notBuilt } from "../../editor/chrome/missing.ts";
 import { Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui/overlays.tsx";
 import { startingSections, type ComposerAttachments } from "../composer/attachments.ts";
 import type { ChatAnchor, MentionItem } from "./chatRequests.ts";
-import { refTitle } from "./chatContext.ts";
+import { chosenScopeLabel, refTitle } from "./chatContext.ts";
 import { useMentionOptions, type MentionOption } from "./mentionOptions.ts";
 
 const sameItem = (a: MentionItem, b: MentionItem) => a.kind === b.kind && a.id === b.id;
@@ -320,4 +320,15 @@ export function SentAttachments({ attachments }: { attachments: unknown }) {
       ))}
     </span>
   );
+}
+
+/** The scope a message was sent with, when the writer chose one. */
+export function SentScope({ context }: { context: unknown }) {
+  const t = useT();
+  const label = chosenScopeLabel(context, t);
+  return label ? (
+    <span className="cw-chip cw-chip--scope">
+      <AtSign size={11} aria-hidden /> {clipText(label, 40)}
+    </span>
+  ) : null;
 }

@@ -81,3 +81,26 @@ export function surfaceKey(surface: ActiveSurface | null): string {
   if (surface.kind === "pdf") return `pdf:${surface.sourceId}`;
   return surface.kind;
 }
+
+const CONTEXT_KINDS: readonly string[] = ["document", "pdf", "notes", "library", "mention"];
+const REF_KINDS: readonly string[] = ["document", "pdf", "note"];
+
+/** A stored message's context, read defensively; null when it is not one. */
+export function readContext(value: unknown): ChatContext | null {
+  const raw = value as { kind?: unknown; refs?: unknown } | null;
+  if (!raw || typeof raw !== "object" || typeof raw.kind !== "string" || !CONTEXT_KINDS.includes(raw.kind)) return null;
+  const refs = Array.isArray(raw.refs)
+    ? raw.refs.flatMap((r) => {
+        const ref = r as { kind?: unknown; id?: unknown; title?: unknown } | null;
+        if (!ref || typeof ref.kind !== "string" || !REF_KINDS.includes(ref.kind) || typeof ref.id !== "string") return [];
+        return [withTitle({ kind: ref.kind as ContextRef["kind"], id: ref.id }, typeof ref.title === "string" ? ref.title : undefined)];
+      })
+    : [];
+  return { kind: raw.kind as ContextKind, ...(refs.length > 0 ? { refs } : {}) };
+}
+
+/** The scope a message was sent with, worth showing beside it: only one the writer chose (mentions or the whole library). */
+export function chosenScopeLabel(value: unknown, t: (key: string, params?: TParams) => string): string | null {
+  const context = readContext(value);
+  return context && (context.kind === "mention" || context.kind === "library") ? scopeLabel(context, t) : null;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createTestEditor } from "../../editor/proposedEdits/testEditor.ts";
-import { baseContext, chatContext, scopeLabel } from "./chatContext.ts";
+import { baseContext, chatContext, chosenScopeLabel, scopeLabel } from "./chatContext.ts";
 import { addSelectionToChat, chatRequestStore } from "./chatRequests.ts";
 import { continuation } from "./continuation.ts";
 
@@ -19,6 +19,13 @@ describe("the chat's context", () => {
     expect(mentioned).toEqual({ kind: "mention", refs: [{ kind: "document", id: "d1", title: "Essay" }, { kind: "pdf", id: "s1", title: "Paper" }] });
     expect(chatContext(base, [{ kind: "pdf", id: "s1" }], true)).toEqual({ kind: "library" });
     expect(chatContext(base, [], false)).toBe(base);
+  });
+
+  it("shows beside a sent message only a scope the writer chose, and reads stored contexts defensively", () => {
+    expect(chosenScopeLabel({ kind: "document", refs: [{ kind: "document", id: "d1", title: "Essay" }] }, t)).toBeNull();
+    expect(chosenScopeLabel({ kind: "library" }, t)).toBe("cowriter.scope.library");
+    expect(chosenScopeLabel({ kind: "mention", refs: [{ kind: "pdf", id: "s1", title: "Paper" }, { kind: "evil", id: "x" }, "junk", { kind: "note" }] }, t)).toBe("Paper");
+    for (const junk of [null, "library", { kind: "everything" }, { kind: 3 }]) expect(chosenScopeLabel(junk, t)).toBeNull();
   });
 
   it.each([
