@@ -531,7 +531,7 @@ export function CowriterPanel() {
         label={t("cowriter.composer.label")}
         placeholder={t("cowriter.composer.placeholder")}
         busy={attachments.uploading}
-        onFiles={imageLock ? undefined : attachments.addImages}
+        onFiles={(files) => (imageLock ? attachments.showNotice(imageLock) : attachments.addImages(files))}
         above={
           <ContextBar
             editor={editor}

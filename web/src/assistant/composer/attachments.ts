@@ -242,6 +242,8 @@ export function useComposerAttachments(options: { sessionId: string | null; t: (
     chooseSection: (section: string | null) => setWord((w) => (w ? { ...w, section } : w)),
     removeWord: () => setWord(null),
     dismissNotice: () => setNotice(null),
+    /** Says why files the writer offered were not taken. */
+    showNotice: (text: string) => setNotice(text),
     takeForSend,
   };
 }
