@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { queryKeys } from "../../core/api/queryKeys.ts";
 import { recentDocuments, searchDocuments } from "../../core/documents/documentsApi.ts";
 import { useDebounced } from "../../core/ui/useDebounced.ts";
-import { isAnswerable, listSources, sourcesKey, type ResearchSource } from "../../research/researchApi.ts";
+import { isAnswerable, listSources, sourcesKey, type ResearchSource } from "../../research/index.ts";
 import type { MentionItem } from "./chatRequests.ts";
 
 export const MENTION_LIST_MAX = 6;
