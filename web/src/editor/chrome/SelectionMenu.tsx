@@ -142,8 +142,8 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
         <ContextMenu.Content className="k-menu" aria-label={t("editor.selection_menu.label")} collisionPadding={8}>
           {on("cowriter") ? (
             <>
-              <Entry label={t("editor.selection_menu.add_to_chat")} action="addToChat" onSelect={act("cowriter")} />
-              <Entry label={t("editor.selection_menu.continue_expand")} action="continueExpand" onSelect={act("cowriter")} />
+              <Entry label={t("editor.selection_menu.add_to_chat")} action="addToChat" onSelect={actWith("cowriter", "addToChat")} />
+              <Entry label={t("editor.selection_menu.continue_expand")} action="continueExpand" onSelect={actWith("cowriter", "continueExpand")} />
             </>
           ) : null}
           {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
