@@ -1,48 +1,20 @@
-// Saving a translated word or short phrase for practice in the vocabulary trainer. The
-// call itself is one function, so the vocabulary's own client can take its place; the
-// rest decides which side of the pair the writer is learning and what to tell them.
+// Saving a translated word or short phrase for practice in the vocabulary trainer, through
+// the vocabulary's own client: this decides which side of the pair the writer is learning
+// and what to tell them.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { z } from "zod";
-import { apiClient, type Envelope } from "../../core/api/apiClient.ts";
-import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
 import { apiErrorCode } from "../../core/api/apiError.ts";
 import { useModuleFlags, useModuleFlagsLoaded } from "../../core/flags/hooks.ts";
 import { authStore } from "../../core/session/authStore.ts";
+import { isLearnable } from "../vocabulary/rules.ts";
+import { saveVocabulary, type VocabItem, type VocabSaveRequest } from "../vocabulary/vocabularyClient.ts";
 
-export interface VocabSaveRequest {
-  sourceText: string;
-  sourceLang: string;
-  targetLang: string;
-  origin: string;
-  mode: "word" | "phrase";
-  contextText?: string;
-  documentId?: string;
-  translation?: string;
-  recallTarget?: string;
-}
-
-const savedSchema = z.object({
-  id: z.string(),
-  lookupCount: z.number().optional(),
-  recallTarget: z.string().nullish(),
-  recallTargetStatus: z.string().nullish(),
-});
-export type SavedVocab = z.infer<typeof savedSchema>;
+export type { VocabSaveRequest };
 
 /** Where these saves come from, so the trainer can tell them from the editor's Learn. */
 export const TRANSLATOR_ORIGIN = "translator";
 
-export async function saveToVocabulary(request: VocabSaveRequest): Promise<SavedVocab> {
-  const body = Object.fromEntries(Object.entries(request).filter(([, v]) => v !== undefined && v !== ""));
-  const { data } = await apiClient.post<Envelope<unknown>>(apiEndpoints.vocabulary.save, body);
-  return savedSchema.parse(data.data);
-}
-
-/** A text worth a practice card: one line, a letter, at most 80 characters and 6 words. */
-export function learnable(text: string): boolean {
-  const s = text.trim();
-  return s !== "" && s.length <= 80 && !/[\r\n]/.test(s) && /\p{L}/u.test(s) && s.split(/\s+/).length <= 6;
-}
+/** A text worth a practice card: the same rule as the editor's Learn. */
+export const learnable = isLearnable;
 
 const collapsed = (text: string) => text.replace(/\s+/g, " ").trim();
 
@@ -100,10 +72,10 @@ export type VocabOutcome = { kind: "added" | "existing"; selfCheck: boolean } | 
  * Saves, sending once more without the answer when the server finds it unusable for a
  * typed card; the word is still worth keeping for self-check.
  */
-export async function saveTranslation(request: VocabSaveRequest, save = saveToVocabulary): Promise<VocabOutcome> {
+export async function saveTranslation(request: VocabSaveRequest, save = saveVocabulary): Promise<VocabOutcome> {
   let sent = request;
   try {
-    let item: SavedVocab;
+    let item: VocabItem;
     try {
       item = await save(sent);
     } catch (error) {
