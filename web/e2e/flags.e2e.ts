@@ -22,19 +22,19 @@ async function signedInPage(profile: Record<string, unknown> = {}) {
 
 describe("module flags", () => {
   it("shows the placeholder for a page under construction and follows a flag change without a reload", async () => {
-    await control(e2e, "/__control/flags", { modules: { vocabulary: "under_construction" } });
+    await control(e2e, "/__control/flags", { modules: { graph: "under_construction" } });
     const page = await signedInPage();
-    await page.goto(e2e.baseUrl + "/vocabulary");
+    await page.goto(e2e.baseUrl + "/graph");
     await page.getByText("Under construction").waitFor();
     if (shots) await page.screenshot({ path: path.join(shots, "under-construction.png") });
     await page.evaluate(() => ((window as unknown as { sameLoad: boolean }).sameLoad = true));
 
-    await control(e2e, "/__control/flags", { modules: { vocabulary: "on" } });
+    await control(e2e, "/__control/flags", { modules: { graph: "on" } });
     const started = Date.now();
-    await page.locator('[data-not-built="vocabulary"]').waitFor({ timeout: 10_000 });
+    await page.locator('[data-not-built="graph"]').waitFor({ timeout: 10_000 });
     expect(Date.now() - started).toBeLessThan(9_500);
     expect(await page.evaluate(() => (window as unknown as { sameLoad?: boolean }).sameLoad)).toBe(true);
-    expect(new URL(page.url()).pathname).toBe("/vocabulary");
+    expect(new URL(page.url()).pathname).toBe("/graph");
   });
 });
 

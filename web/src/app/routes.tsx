@@ -78,7 +78,7 @@ const gated = (flag: PageFlag | undefined, element: ReactNode) => (flag ? <Modul
 
 function elementOf(route: RouteDefinition): ReactNode {
   if ("redirectTo" in route) return <AliasRedirect to={route.redirectTo} fragment={route.fragment} />;
-  const loading = route.loading ? <PageSkeleton variant={route.loading.variant} storageKey={route.loading.storageKey} /> : undefined;
+  const loading = route.shownInSlot ? null : route.loading ? <PageSkeleton variant={route.loading.variant} storageKey={route.loading.storageKey} /> : undefined;
   const element = gated(route.flag, suspended(pageOf(route)!, loading));
   return route.place === "signed-in" ? guarded(element) : element;
 }

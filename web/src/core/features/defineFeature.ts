@@ -24,6 +24,11 @@ interface RouteBase {
   place: RoutePlace;
   /** The page flag that gates it: "off" sends the user home, "under_construction" shows the placeholder. */
   flag?: PageFlag;
+  /**
+   * The page draws nothing in its own place (a layout slot shows it, with its own loading
+   * state): no placeholder there while its code loads, which would sit over the slot.
+   */
+  shownInSlot?: boolean;
 }
 
 export type RouteDefinition =

@@ -1,8 +1,9 @@
 // The workspace's place in the layout: on a tab route it shows the workspace (whose
 // code loads then, not with the layout); elsewhere nothing, and its tabs unmount.
-import { lazy } from "react";
+import { lazy, Suspense } from "react";
 import { useLocation } from "react-router";
 import { tabForRoute } from "../../editor/workspace/workspaceTabsStore.ts";
+import { Loader } from "../../ui/Loader.tsx";
 
 let shellCode: ReturnType<typeof importShell> | null = null;
 const importShell = () => import("./WorkspaceShell.tsx");
@@ -26,7 +27,18 @@ const WorkspaceShell = lazy(loadWorkspaceShell);
 
 export function WorkspaceSlot() {
   const { pathname } = useLocation();
-  return tabForRoute(pathname) ? <WorkspaceShell /> : null;
+  if (!tabForRoute(pathname)) return null;
+  return (
+    <Suspense
+      fallback={
+        <div style={{ display: "flex", alignItems: "center", justifyContent: "center", minHeight: "100%" }}>
+          <Loader size="lg" />
+        </div>
+      }
+    >
+      <WorkspaceShell />
+    </Suspense>
+  );
 }
 
 /** The page of a tab route: the workspace shows the tab, the route itself draws nothing. */
