@@ -124,6 +124,20 @@ describe("images", () => {
     if (shots) await page.screenshot({ path: path.join(shots, "content-image.png") });
   });
 
+  it("takes a caption typed under the picture and goes back to the text on Enter", async () => {
+    const { page, stored } = await openDocument(
+      '<h1>Paper</h1><figure data-document-image="" data-attachment-id="att-1" data-upload-state="ready"><img alt="" src="data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7" width="160" height="90"><figcaption></figcaption></figure><p>End.</p>',
+    );
+    const caption = page.locator("figure").getByRole("textbox", { name: "Image caption" });
+    expect(await caption.getAttribute("data-placeholder")).toBe("Add a caption");
+    await caption.click();
+    await page.keyboard.type(" Figure 1. The  set-up ");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("After the picture.");
+    await expect.poll(stored, POLL).toMatch(/<figcaption>Figure 1\. The set-up<\/figcaption><\/figure><p>After the picture\.<\/p><p>End\.<\/p>/);
+    if (shots) await page.screenshot({ path: path.join(shots, "content-image-caption.png") });
+  });
+
   it("keeps a slow upload whose placeholder was deleted, marks a failed one, and drops it on reload", async () => {
     const { page, stored } = await openDocument("<h1>Paper</h1><p>Pictures.</p>");
     await caretAfter(page, "Pictures.");

@@ -137,7 +137,7 @@ class DocumentImageNodeView implements NodeView {
     this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, caption: text }));
   }
 
-  /** Back to the text: after the image (Enter) or onto the image itself (Escape). */
+  /** Back to the text: a line after the image (Enter) or onto the image itself (Escape). */
   private leaveCaption(where: "after" | "image"): void {
     const pos = this.getPos();
     this.caption.blur();
@@ -149,7 +149,8 @@ class DocumentImageNodeView implements NodeView {
     else {
       const after = pos + this.node.nodeSize;
       const next = state.doc.resolve(after).nodeAfter;
-      if (next?.isTextblock) tr.setSelection(TextSelection.create(state.doc, after + 1));
+      // Like Enter at the end of a line: a fresh line, unless an empty one already waits there.
+      if (next?.isTextblock && next.content.size === 0) tr.setSelection(TextSelection.create(state.doc, after + 1));
       else {
         const paragraph = state.schema.nodes.paragraph;
         if (!paragraph) return;
