@@ -14,6 +14,7 @@ import { OverlayBoundary } from "./overlays/OverlayBoundary.tsx";
 import { SlashMenuView } from "./slash/SlashMenuView.tsx";
 import { EquationEditor } from "./math/EquationEditor.tsx";
 import { CrossRefPicker } from "./xref/CrossRefPicker.tsx";
+import { HashtagOffer } from "./hashtags/HashtagOffer.tsx";
 import "./editor.css";
 import "./content.css";
 
@@ -59,6 +60,9 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       </OverlayBoundary>
       <OverlayBoundary name="cross-ref" resetKey={editor}>
         <CrossRefPicker editor={editor} />
+      </OverlayBoundary>
+      <OverlayBoundary name="hashtag-offer" resetKey={editor}>
+        <HashtagOffer editor={editor} documentId={documentId} />
       </OverlayBoundary>
     </div>
   );
