@@ -174,6 +174,29 @@ describe("images", () => {
   });
 });
 
+describe("hashtags", () => {
+  it("offers a typed #tag, adds it to the document, and stays quiet until the tag changes", async () => {
+    const { page } = await openDocument("<h1>Paper</h1><p>Notes.</p>");
+    await caretAfter(page, "Notes.");
+    await page.keyboard.type(" #m");
+    const offer = page.getByRole("status").filter({ hasText: "Add tag" });
+    expect(await offer.count()).toBe(0);
+    await page.keyboard.type("ethods");
+    await offer.getByText("Add tag #methods?").waitFor(POLL);
+    if (shots) await page.screenshot({ path: path.join(shots, "content-hashtag.png") });
+    await offer.getByRole("button", { name: "Add" }).click();
+    await expect.poll(async () => (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/tags/assign" && e.status === 201).length, POLL).toBe(1);
+    expect(await offer.count()).toBe(0);
+    // The caret never left the text: typing goes on in the document.
+    await page.keyboard.type("-2");
+    await offer.getByText("Add tag #methods-2?").waitFor(POLL);
+    await offer.getByRole("button", { name: "Dismiss suggestion" }).click();
+    expect(await offer.count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".kestro-prose").textContent(), POLL).toContain("Notes. #methods-2");
+  });
+});
+
 describe("tables, formulas, footnotes and cross-references", () => {
   it('inserts a table from "/", typesets a formula and edits it in the equation editor', async () => {
     const { page, stored } = await openDocument("<h1>Paper</h1><p>Intro.</p>");
