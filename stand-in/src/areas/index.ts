@@ -26,6 +26,7 @@ import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
+import { registerDrafts } from "./drafts.ts";
 import { registerAuthorship } from "./authorship.ts";
 
 export function registerAreas(app: StandIn): void {
@@ -55,5 +56,6 @@ export function registerAreas(app: StandIn): void {
   registerReferenceManagers(app);
   registerAutocomplete(app);
   registerDocumentContent(app);
+  registerDrafts(app);
   registerAuthorship(app);
 }

@@ -14,7 +14,6 @@ import { OverlayBoundary } from "./overlays/OverlayBoundary.tsx";
 import { SlashMenuView } from "./slash/SlashMenuView.tsx";
 import { EquationEditor } from "./math/EquationEditor.tsx";
 import { CrossRefPicker } from "./xref/CrossRefPicker.tsx";
-import { HashtagOffer } from "./hashtags/HashtagOffer.tsx";
 import "./editor.css";
 import "./content.css";
 
@@ -60,9 +59,6 @@ export function EditorSurface({ editor, documentId }: { editor: Editor | null; d
       </OverlayBoundary>
       <OverlayBoundary name="cross-ref" resetKey={editor}>
         <CrossRefPicker editor={editor} />
-      </OverlayBoundary>
-      <OverlayBoundary name="hashtag-offer" resetKey={editor}>
-        <HashtagOffer editor={editor} documentId={documentId} />
       </OverlayBoundary>
     </div>
   );

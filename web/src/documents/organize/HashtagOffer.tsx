@@ -6,8 +6,8 @@ import { createPortal } from "react-dom";
 import type { Editor } from "@tiptap/core";
 import { useT } from "../../core/i18n/useT.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { organizeApi, useOrganizeChange, useOrganizeFlag } from "../../documents/organize/organizeApi.ts";
-import { findHashtag, type HashtagTrigger } from "./hashtagTrigger.ts";
+import { findHashtag, type HashtagTrigger } from "../../editor/hashtags/hashtagTrigger.ts";
+import { organizeApi, useOrganizeChange, useOrganizeFlag } from "./organizeApi.ts";
 
 /** The typed tag, recomputed after every change of text or caret. */
 function useTypedHashtag(editor: Editor | null): HashtagTrigger | null {
