@@ -197,6 +197,37 @@ describe("hashtags", () => {
   });
 });
 
+describe("draft wizard", () => {
+  it("drafts from \"/draft\": an edited outline, then the sections written into the document", async () => {
+    const { page, stored } = await openDocument("<h1></h1><p></p>");
+    await page.locator(".kestro-prose p").first().click();
+    await page.keyboard.type("/draft");
+    await page.getByRole("listbox", { name: "Commands" }).waitFor(POLL);
+    await page.keyboard.press("Enter");
+    const form = page.getByTestId("draft-wizard-inline");
+    await form.getByRole("heading", { name: "Generate a draft" }).waitFor(POLL);
+    await form.getByLabel("What should the draft be about?").fill("How river deltas grow and shrink as the sea rises");
+    await form.getByRole("button", { name: "Generate outline" }).click();
+
+    const outline = page.getByTestId("draft-wizard-outline");
+    await outline.waitFor(POLL);
+    await outline.getByLabel("Section 2", { exact: true }).fill("Earlier studies of deltas");
+    await outline.getByRole("button", { name: "Remove section" }).nth(3).click();
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-outline.png") });
+    await outline.getByRole("button", { name: "Generate document" }).click();
+
+    await page.getByRole("heading", { name: "Writing your draft" }).waitFor(POLL);
+    // The server writes; the writer's keys do not land in the document meanwhile.
+    expect(await page.locator(".kestro-prose").getAttribute("contenteditable")).toBe("false");
+    await page.locator(".kestro-prose h2", { hasText: "Discussion" }).waitFor({ timeout: 40_000 });
+    await expect.poll(stored, POLL).toMatch(/<h2>Introduction<\/h2>.*<h2>Earlier studies of deltas<\/h2>.*<h2>Discussion<\/h2>/);
+    expect(await stored()).not.toContain("Conclusion");
+    await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
+    expect(await page.getByTestId("draft-wizard-inline").count()).toBe(0);
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-written.png") });
+  });
+});
+
 describe("tables, formulas, footnotes and cross-references", () => {
   it('inserts a table from "/", typesets a formula and edits it in the equation editor', async () => {
     const { page, stored } = await openDocument("<h1>Paper</h1><p>Intro.</p>");

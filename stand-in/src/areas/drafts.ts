@@ -37,7 +37,7 @@ const esc = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replac
 function outlineFor(prompt: string): Section[] {
   const topic = prompt.replace(/\s+/g, " ").trim().slice(0, 80);
   return [
-    { key: "intro", title: "Introduction", description: `Why ${topic} matters and what this text argues.` },
+    { key: "intro", title: "Introduction", description: `Why “${topic}” matters and what this text argues.` },
     { key: "background", title: "Background", description: "What earlier work found." },
     { key: "discussion", title: "Discussion", description: "The main argument with evidence." },
     { key: "conclusion", title: "Conclusion", description: "What follows and what is left open." },

@@ -116,17 +116,28 @@ export function DraftWizard({ editor, documentId, isEmpty }: { editor: Editor | 
     setFinished(false);
     setAttempted(false);
   }, [documentId]);
-  if (!enabled) return null;
+  const failure = newest?.status === "failed" && Object.keys(newest.progress).length === 0 ? newest.failureReason || translate("draft.wizard.start_failed") : null;
+  const view: "outline" | "progress" | "form" | null = !enabled
+    ? null
+    : newest?.status === "outline_ready"
+      ? "outline"
+      : isActive(newest)
+        ? "progress"
+        : requested || ((runs.data?.length || attempted) && isEmpty && !dismissed && !finished)
+          ? "form"
+          : null;
+  useEffect(() => {
+    draftWizardStore.getState().setDraftWizardShown(documentId, view !== null);
+    return () => draftWizardStore.getState().setDraftWizardShown(documentId, false);
+  }, [documentId, view]);
 
   const close = () => {
     setDismissed(true);
     draftWizardStore.getState().clearDraftWizardRequest(documentId);
   };
-  if (newest && newest.status === "outline_ready") return <OutlineEditor run={newest} documentId={documentId} />;
-  if (newest && isActive(newest)) return <ProgressView run={newest} documentId={documentId} />;
-  const showForm = requested || ((runs.data?.length || attempted) && isEmpty && !dismissed && !finished);
-  if (!showForm) return null;
-  const failure = newest?.status === "failed" && Object.keys(newest.progress).length === 0 ? newest.failureReason || translate("draft.wizard.start_failed") : null;
+  if (view === "outline" && newest) return <OutlineEditor run={newest} documentId={documentId} />;
+  if (view === "progress" && newest) return <ProgressView run={newest} documentId={documentId} />;
+  if (view !== "form") return null;
   return <StartForm documentId={documentId} onClose={close} onStarted={() => setAttempted(true)} runFailure={failure} />;
 }
 

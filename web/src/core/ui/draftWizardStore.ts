@@ -8,11 +8,19 @@ interface DraftWizardRequest {
   draftWizardDocumentId: string | null;
   requestDraftWizard: (documentId?: string) => void;
   clearDraftWizardRequest: (documentId?: string) => void;
+  /** The document whose canvas shows the wizard now, so other start aids stand back. */
+  draftWizardShownFor: string | null;
+  setDraftWizardShown: (documentId: string, shown: boolean) => void;
 }
 
 export const draftWizardStore = create<DraftWizardRequest>()((set, get) => ({
   draftWizardRequested: false,
   draftWizardDocumentId: null,
+  draftWizardShownFor: null,
+  setDraftWizardShown: (documentId, shown) => {
+    if (shown) set({ draftWizardShownFor: documentId });
+    else if (get().draftWizardShownFor === documentId) set({ draftWizardShownFor: null });
+  },
   requestDraftWizard: (documentId) => {
     const surface = uiStore.getState().activeSurface;
     const id = documentId ?? (surface?.kind === "document" ? surface.documentId : null);

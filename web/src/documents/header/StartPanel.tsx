@@ -89,7 +89,7 @@ export function StartPanel({ editor, documentId, isSample }: { editor: Editor | 
   const entry = isSample ? "sample" : authorshipPanel ? "certificate" : "writing";
 
   const empty = useMemo(() => (editor && !editor.isDestroyed ? isEmptyDocument(editor.state.doc) : false), [editor, content]);
-  const wizardAsked = useStore(draftWizardStore, (w) => w.draftWizardRequested && (w.draftWizardDocumentId === null || w.draftWizardDocumentId === documentId));
+  const wizardAsked = useStore(draftWizardStore, (w) => w.draftWizardShownFor === documentId || (w.draftWizardRequested && (w.draftWizardDocumentId === null || w.draftWizardDocumentId === documentId)));
   const shown = !dismissed && editable && !wizardAsked && (isSample || empty);
 
   const shownOnce = useRef(false);
