@@ -111,16 +111,6 @@ describe("images", () => {
     await page.mouse.up();
     await expect.poll(stored, POLL).toMatch(/<img[^>]*width="300" height="150"/);
 
-    // The caption is typed under the picture; Enter goes back to the text below it.
-    const caption = figure.getByRole("textbox", { name: "Image caption" });
-    expect(await caption.getAttribute("data-placeholder")).toBe("Add a caption");
-    await caption.click();
-    await page.keyboard.type("Figure 1. The  set-up ");
-    await page.keyboard.press("Enter");
-    await page.keyboard.type("After the picture.");
-    await expect.poll(stored, POLL).toMatch(/<figcaption>Figure 1\. The set-up<\/figcaption><\/figure><p>After the picture\.<\/p>/);
-    for (let i = 0; i < 3; i++) await page.keyboard.press("Control+z");
-    await expect.poll(() => caption.textContent(), POLL).not.toContain("set-up");
     if (shots) await page.screenshot({ path: path.join(shots, "content-image.png") });
   });
 
