@@ -1,9 +1,10 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startStandIn, type StandIn } from "../src/server.ts";
-import { ANON_KEY, DEMO_USER } from "../src/areas/identity.ts";
+import { caller, signedIn } from "./calls.ts";
 
 let app: StandIn;
 let token = "";
+const send = caller(() => app);
 
 beforeAll(async () => {
   app = await startStandIn();
@@ -11,21 +12,12 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(async () => {
   app.reset();
-  const res = await fetch(`${app.origin}/auth/v1/token?grant_type=password`, {
-    method: "POST",
-    headers: { "content-type": "application/json", apikey: ANON_KEY },
-    body: JSON.stringify({ email: DEMO_USER.email, password: DEMO_USER.password }),
-  });
-  token = ((await res.json()) as { access_token: string }).access_token;
+  token = await signedIn(() => app, "writer@kestro.test");
 });
 
 const call = async (method: string, path: string, body?: unknown) => {
-  const res = await fetch(`${app.origin}${path}`, {
-    method,
-    headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: res.status, data: ((await res.json()) as { data?: any; error?: { code: string } }) };
+  const res = await send(method, path, body, token);
+  return { status: res.status, data: (await res.json()) as { data?: any } };
 };
 
 async function emptyDocument(): Promise<string> {

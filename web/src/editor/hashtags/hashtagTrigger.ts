@@ -1,6 +1,7 @@
 // A tag typed as "#word": the hash at the block start or after whitespace, then a letter
 // or digit and more letters, digits, "_" or "-", up to the caret.
 import type { EditorState } from "@tiptap/pm/state";
+import { textBeforeCaret } from "../slash/slashTrigger.ts";
 
 export const MIN_HASHTAG = 2;
 export const MAX_HASHTAG = 60;
@@ -15,15 +16,12 @@ export interface HashtagTrigger {
 const TYPED = /(?:^|\s)#([\p{L}\p{N}][\p{L}\p{N}_-]*)$/u;
 
 export function findHashtag(state: EditorState): HashtagTrigger | null {
-  const { selection } = state;
-  if (!selection.empty) return null;
-  const $pos = selection.$from;
-  if (!$pos.parent.isTextblock || $pos.parent.type.spec.code) return null;
-  const before = $pos.parent.textBetween(0, $pos.parentOffset, "\n", "\n");
+  const before = textBeforeCaret(state);
+  if (before === null) return null;
   const match = TYPED.exec(before);
   if (!match) return null;
   const name = match[1]!;
   const length = [...name].length;
   if (length < MIN_HASHTAG || length > MAX_HASHTAG) return null;
-  return { from: selection.from - name.length - 1, name };
+  return { from: state.selection.from - name.length - 1, name };
 }
