@@ -31,10 +31,6 @@ const hidden: React.CSSProperties = {
   whiteSpace: "nowrap",
 };
 
-function isEmptyNow(editor: ReturnType<typeof useDocumentEditor>): boolean {
-  return !!editor && !editor.isDestroyed && isEmptyDocument(editor.state.doc);
-}
-
 export function DocumentLoader({ documentId }: { documentId: string }) {
   const navigate = useNavigate();
   useEffect(() => {
@@ -91,7 +87,7 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
         <h1 style={hidden}>{title || t("page.editor_title")}</h1>
         {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
         <div hidden={!data}>
-          {data ? <DraftWizard editor={editor} documentId={documentId} isEmpty={isEmptyNow(editor)} /> : null}
+          {data ? <DraftWizard editor={editor} documentId={documentId} isEmpty={isEmptyDocument} /> : null}
           {data ? <StartPanel editor={editor} documentId={documentId} isSample={data.isSample} /> : null}
           <EditorSurface editor={editor} documentId={documentId} />
           <OverlayBoundary name="hashtag-offer" resetKey={editor}>

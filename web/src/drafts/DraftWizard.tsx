@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import type { Editor } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
 import { useStore } from "zustand";
 import { ArrowDown, ArrowUp, Plus, Trash2, X } from "lucide-react";
 import { useT } from "../core/i18n/useT.ts";
@@ -15,6 +16,7 @@ import { addNotification } from "../core/ui/toastStore.ts";
 import { documentDetailKey, type DocumentRecord } from "../core/documents/documentTypes.ts";
 import { getDocument } from "../core/documents/documentsApi.ts";
 import { editorEventBus } from "../editor/editorEventBus.ts";
+import { useEditorStore } from "../editor/editorStore.ts";
 import { fetchTemplates } from "../editor/slash/SlashMenuView.tsx";
 import { Button } from "../ui/Button.tsx";
 import { draftsApi, MAX_DRAFT_PROMPT, type DraftRun, type OutlineSection } from "./draftsApi.ts";
@@ -93,7 +95,13 @@ function useRunEffects(editor: Editor | null, documentId: string, run: DraftRun 
   }, [run, onFinished]);
 }
 
-export function DraftWizard({ editor, documentId, isEmpty }: { editor: Editor | null; documentId: string; isEmpty: boolean }) {
+/**
+ * `isEmpty` tells an empty document (the document view's own rule); it is asked again as
+ * the text changes, so typing body text puts the start form away.
+ */
+export function DraftWizard({ editor, documentId, isEmpty: emptyRule }: { editor: Editor | null; documentId: string; isEmpty: (doc: PMNode) => boolean }) {
+  const content = useEditorStore((s) => s.content);
+  const isEmpty = useMemo(() => (editor && !editor.isDestroyed ? emptyRule(editor.state.doc) : false), [editor, content, emptyRule]);
   const runtime = useRuntimeConfig();
   const enabled = runtime.draftsEnabled === true;
   const runs = useDraftRuns(documentId, enabled);
