@@ -110,7 +110,22 @@ describe("images", () => {
     await page.mouse.move(box.x + 6 - 100, box.y + 6, { steps: 5 });
     await page.mouse.up();
     await expect.poll(stored, POLL).toMatch(/<img[^>]*width="300" height="150"/);
+
     if (shots) await page.screenshot({ path: path.join(shots, "content-image.png") });
+  });
+
+  it("takes a caption typed under the picture and goes back to the text on Enter", async () => {
+    const { page, stored } = await openDocument(
+      '<h1>Paper</h1><figure data-document-image="" data-attachment-id="att-1" data-upload-state="ready"><img alt="" src="data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7" width="160" height="90"><figcaption></figcaption></figure><p>End.</p>',
+    );
+    const caption = page.locator("figure").getByRole("textbox", { name: "Image caption" });
+    expect(await caption.getAttribute("data-placeholder")).toBe("Add a caption");
+    await caption.click();
+    await page.keyboard.type(" Figure 1. The  set-up ");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("After the picture.");
+    await expect.poll(stored, POLL).toMatch(/<figcaption>Figure 1\. The set-up<\/figcaption><\/figure><p>After the picture\.<\/p><p>End\.<\/p>/);
+    if (shots) await page.screenshot({ path: path.join(shots, "content-image-caption.png") });
   });
 
   it("keeps a slow upload whose placeholder was deleted, marks a failed one, and drops it on reload", async () => {
@@ -146,6 +161,60 @@ describe("images", () => {
     await page.waitForTimeout(500);
     expect(await page.locator("figure").count()).toBe(0);
     expect(await imageUploads()).toEqual([]);
+  });
+});
+
+describe("hashtags", () => {
+  it("offers a typed #tag, adds it to the document, and stays quiet until the tag changes", async () => {
+    const { page } = await openDocument("<h1>Paper</h1><p>Notes.</p>");
+    await caretAfter(page, "Notes.");
+    await page.keyboard.type(" #m");
+    const offer = page.getByRole("status").filter({ hasText: "Add tag" });
+    expect(await offer.count()).toBe(0);
+    await page.keyboard.type("ethods");
+    await offer.getByText("Add tag #methods?").waitFor(POLL);
+    if (shots) await page.screenshot({ path: path.join(shots, "content-hashtag.png") });
+    await offer.getByRole("button", { name: "Add" }).click();
+    await expect.poll(async () => (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/tags/assign" && e.status === 201).length, POLL).toBe(1);
+    expect(await offer.count()).toBe(0);
+    // The caret never left the text: typing goes on in the document.
+    await page.keyboard.type("-2");
+    await offer.getByText("Add tag #methods-2?").waitFor(POLL);
+    await offer.getByRole("button", { name: "Dismiss suggestion" }).click();
+    expect(await offer.count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".kestro-prose").textContent(), POLL).toContain("Notes. #methods-2");
+  });
+});
+
+describe("draft wizard", () => {
+  it("drafts from \"/draft\": an edited outline, then the sections written into the document", async () => {
+    const { page, stored } = await openDocument("<h1></h1><p></p>");
+    await page.locator(".kestro-prose p").first().click();
+    await page.keyboard.type("/draft");
+    await page.getByRole("listbox", { name: "Commands" }).waitFor(POLL);
+    await page.keyboard.press("Enter");
+    const form = page.getByTestId("draft-wizard-inline");
+    await form.getByRole("heading", { name: "Generate a draft" }).waitFor(POLL);
+    await form.getByLabel("What should the draft be about?").fill("How river deltas grow and shrink as the sea rises");
+    await form.getByRole("button", { name: "Generate outline" }).click();
+
+    const outline = page.getByTestId("draft-wizard-outline");
+    await outline.waitFor(POLL);
+    await outline.getByLabel("Section 2", { exact: true }).fill("Earlier studies of deltas");
+    await outline.getByRole("button", { name: "Remove section" }).nth(3).click();
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-outline.png") });
+    await outline.getByRole("button", { name: "Generate document" }).click();
+
+    await page.getByRole("heading", { name: "Writing your draft" }).waitFor(POLL);
+    // The server writes; the writer's keys do not land in the document meanwhile.
+    expect(await page.locator(".kestro-prose").getAttribute("contenteditable")).toBe("false");
+    await page.locator(".kestro-prose h2", { hasText: "Discussion" }).waitFor({ timeout: 40_000 });
+    await expect.poll(stored, POLL).toMatch(/<h2>Introduction<\/h2>.*<h2>Earlier studies of deltas<\/h2>.*<h2>Discussion<\/h2>/);
+    expect(await stored()).not.toContain("Conclusion");
+    await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
+    expect(await page.getByTestId("draft-wizard-inline").count()).toBe(0);
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-written.png") });
   });
 });
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Editor content in the real shell with the real front end and the stand-in:
 #   - a PNG put on the X clipboard by another program (xclip) pastes into the document,
-#     uploads as the document's image and shows as a stored picture;
+#     uploads as the document's image, and the stored picture is loaded and drawn;
 #   - "/equation" opens the equation editor (its math field loads on first use), a
 #     keystroke edits the formula and Enter applies it to the stored text (screenshot).
 # Runs inside scripts/desktop-session, holding port 8787.
@@ -45,11 +45,20 @@ uploaded() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"POST\",\"pat
 poll 100 uploaded || { shot paste-missing; fail "the pasted picture was not uploaded: $(stored | head -c 700)"; }
 ready() { stored | grep -q 'data-upload-state=\\"ready\\"[^>]*><img[^>]*width=\\"240\\" height=\\"120\\"'; }
 poll 150 ready || fail "the stored document has no uploaded picture: $(stored | head -c 600)"
-sleep 1
+# The stored picture is loaded by the page itself (before any fetch of this test's) and
+# drawn: the steel-blue of the pasted picture is on screen.
+loaded_picture() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/document-images/"; }
+poll 100 loaded_picture || { shot picture-not-loaded; fail "the app never loaded the stored picture"; }
+drawn() {
+  import -window root "$T/screen.png" 2>/dev/null || return 1
+  local blue
+  blue=$(convert "$T/screen.png" -fuzz 3% -fill black +opaque steelblue -fill white -opaque steelblue -format "%[fx:round(mean*w*h)]" info:)
+  [ "${blue:-0}" -gt 5000 ]
+}
+poll 50 drawn || { shot picture-not-drawn; fail "the stored picture was loaded but is not drawn"; }
 shot pasted-picture
 image_url=$(stored | grep -o 'http://127.0.0.1:8787/v1/document-images/[^\\"]*' | head -1)
 [ -n "$shots" ] && curl -fsS "$image_url" -o "$shots/stored-picture.png"
-curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/document-images/" || fail "the app never loaded the stored picture"
 echo "paste: a PNG from the X clipboard uploaded and stored as 240x120"
 
 # The equation editor from the slash menu.

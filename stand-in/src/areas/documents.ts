@@ -107,6 +107,14 @@ function documentTime(app: StandIn): string {
   return new Date(s.clock).toISOString();
 }
 
+/** Content written by the server itself (a draft run): a new revision, as a save would make. */
+export function writeDocumentContent(app: StandIn, d: StoredDocument, content: string, title?: string): void {
+  d.content = content;
+  if (title) d.title = title;
+  d.revision += 1;
+  d.updatedAt = documentTime(app);
+}
+
 /** A stored document by id (in the trash too), for areas that keep records about documents. */
 export function findDocument(app: StandIn, id: string): StoredDocument | null {
   return documentsState(app).documents.get(id) ?? null;

@@ -27,6 +27,7 @@ import { registerResearch } from "./research.ts";
 import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
+import { registerDrafts } from "./drafts.ts";
 import { registerAuthorship } from "./authorship.ts";
 import { registerUiPreferences } from "./uiPreferences.ts";
 
@@ -58,6 +59,7 @@ export function registerAreas(app: StandIn): void {
   registerReferenceManagers(app);
   registerAutocomplete(app);
   registerDocumentContent(app);
+  registerDrafts(app);
   registerAuthorship(app);
   registerUiPreferences(app);
 }

@@ -12,7 +12,10 @@ import { EditorSurface } from "../editor/EditorSurface.tsx";
 import { DocumentChrome } from "../editor/chrome/DocumentChrome.tsx";
 import { useWorkspacePane } from "../editor/workspace/paneContext.ts";
 import { DocumentHeader } from "./header/DocumentHeader.tsx";
-import { StartPanel } from "./header/StartPanel.tsx";
+import { StartPanel, isEmptyDocument } from "./header/StartPanel.tsx";
+import { DraftWizard } from "../drafts/index.ts";
+import { HashtagOffer } from "./organize/HashtagOffer.tsx";
+import { OverlayBoundary } from "../editor/overlays/OverlayBoundary.tsx";
 import { documentDetailQuery, isNoAccess } from "../core/documents/documentsApi.ts";
 import "./workspace/workspace.css";
 import { tabIdOf, workspaceTabsStore } from "../editor/workspace/workspaceTabsStore.ts";
@@ -84,8 +87,12 @@ export function DocumentLoader({ documentId }: { documentId: string }) {
         <h1 style={hidden}>{title || t("page.editor_title")}</h1>
         {!data && <p aria-live="polite">{t("page.editor_loading")}</p>}
         <div hidden={!data}>
+          {data ? <DraftWizard editor={editor} documentId={documentId} isEmpty={isEmptyDocument} /> : null}
           {data ? <StartPanel editor={editor} documentId={documentId} isSample={data.isSample} /> : null}
           <EditorSurface editor={editor} documentId={documentId} />
+          <OverlayBoundary name="hashtag-offer" resetKey={editor}>
+            <HashtagOffer editor={editor} documentId={documentId} />
+          </OverlayBoundary>
         </div>
       </DocumentChrome>
     </div>

@@ -18,6 +18,14 @@ describe("content security policy of the build", () => {
     expect(directive(csp, "worker-src")).toEqual(["'self'", "blob:"]);
   });
 
+  it("lets pictures come from the configured server, and from no other plain-http host", () => {
+    const local = buildCsp({ serverOrigins: ["http://127.0.0.1:8787"] });
+    expect(directive(local, "img-src")).toEqual(["'self'", "data:", "blob:", "https:", "http://127.0.0.1:8787"]);
+    expect(directive(local, "img-src")).not.toContain("http:");
+    const hosted = buildCsp({ serverOrigins: ["https://api.kestro.app"] });
+    expect(directive(hosted, "img-src").filter((v) => v.startsWith("http://"))).toEqual([]);
+  });
+
   it("accepts only http(s) server origins", () => {
     expect(originOf("javascript:alert(1)")).toBeNull();
     expect(originOf("  ")).toBeNull();

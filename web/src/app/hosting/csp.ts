@@ -47,7 +47,9 @@ export function buildCsp({ serverOrigins, keyBundleOrigins = [] }: CspInput): st
     ["script-src", ["'self'", ...IDENTITY_SIGN_IN, ...BOT_CHALLENGE, ...ANALYTICS_SCRIPTS, ...ADVERTISING_SCRIPTS, ...PAYMENT_SCRIPTS]],
     ["worker-src", ["'self'", "blob:"]],
     ["style-src", ["'self'", "'unsafe-inline'", ...FONT_STYLES]],
-    ["img-src", ["'self'", "data:", "blob:", "https:"]],
+    // Document images are served by the API server; a local build's server speaks plain
+    // http on loopback, which "https:" does not cover. Only that exact origin is added.
+    ["img-src", ["'self'", "data:", "blob:", "https:", ...serverOrigins]],
     ["font-src", ["'self'", ...FONT_FILES]],
     ["frame-src", ["'self'", ...IDENTITY_SIGN_IN, ...BOT_CHALLENGE, ...PAYMENT_FRAMES, "https:"]],
     [

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
+import { useStore } from "zustand";
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
@@ -16,9 +17,8 @@ import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
-import { Tooltip } from "../../ui/overlays.tsx";
 import { useEditorStore } from "../../editor/editorStore.ts";
-import { notBuilt } from "../../editor/chrome/missing.ts";
+import { draftWizardStore, requestDraftWizard } from "../../core/ui/draftWizardStore.ts";
 import { useBrand } from "../../core/brand/BrandContext.tsx";
 
 /** Empty: at most a first heading, then only empty paragraphs. */
@@ -89,7 +89,8 @@ export function StartPanel({ editor, documentId, isSample }: { editor: Editor | 
   const entry = isSample ? "sample" : authorshipPanel ? "certificate" : "writing";
 
   const empty = useMemo(() => (editor && !editor.isDestroyed ? isEmptyDocument(editor.state.doc) : false), [editor, content]);
-  const shown = !dismissed && editable && (isSample || empty);
+  const wizardAsked = useStore(draftWizardStore, (w) => w.draftWizardShownFor === documentId || (w.draftWizardRequested && (w.draftWizardDocumentId === null || w.draftWizardDocumentId === documentId)));
+  const shown = !dismissed && editable && !wizardAsked && (isSample || empty);
 
   const shownOnce = useRef(false);
   useEffect(() => {
@@ -189,11 +190,9 @@ export function StartPanel({ editor, documentId, isSample }: { editor: Editor | 
         </Button>
         {importButton}
         {runtime.draftsEnabled && !authorshipPanel ? (
-          <Tooltip label={notBuilt(t, t("editor.start.plan"))}>
-            <Button variant="ghost" size="sm" leadingIcon={<Sparkles size={15} />} aria-disabled="true" data-unavailable="">
-              {t("editor.start.plan")}
-            </Button>
-          </Tooltip>
+          <Button variant="ghost" size="sm" leadingIcon={<Sparkles size={15} />} onClick={() => requestDraftWizard(documentId)}>
+            {t("editor.start.plan")}
+          </Button>
         ) : null}
       </div>
     </section>

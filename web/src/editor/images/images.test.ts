@@ -5,6 +5,7 @@ import { parseDocumentHtml, serializeDocumentHtml } from "../schema/index.ts";
 import { insertImageFile } from "./documentImageInsertion.ts";
 import { browserPastedPicture, clipboardImageWins, heightForWidth, isAcceptedImage, MAX_IMAGE_BYTES } from "./imageRules.ts";
 import type { ImageUploadRequest, UploadedImage } from "./imageUpload.ts";
+import { captionText, MAX_CAPTION_CHARS } from "./captionRules.ts";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -72,6 +73,23 @@ describe("which files become images", () => {
     expect(heightForWidth(300, { width: 400, height: 200 }, null)).toBe(150);
     expect(heightForWidth(300, { width: null, height: null }, { width: 800, height: 600 })).toBe(225);
     expect(heightForWidth(300, { width: null, height: null }, null)).toBeNull();
+  });
+});
+
+describe("captions", () => {
+  it.each([
+    ["a pasted two-line legend", "Figure 1.\nThe set-up", false, "Figure 1. The set-up"],
+    ["spaces typed so far stay while typing", "Figure 1 ", false, "Figure 1 "],
+    ["a no-break space from the engine", "Figure\u00a01", false, "Figure 1"],
+    ["ends trimmed and runs closed once left", "  Figure  1.  ", true, "Figure 1."],
+  ])("%s", (_name, typed, finished, kept) => {
+    expect(captionText(typed, finished)).toBe(kept);
+  });
+
+  it("cuts a pasted page to the limit without splitting an emoji", () => {
+    const kept = captionText("😀".repeat(MAX_CAPTION_CHARS + 20));
+    expect([...kept]).toHaveLength(MAX_CAPTION_CHARS);
+    expect(kept.endsWith("😀")).toBe(true);
   });
 });
 

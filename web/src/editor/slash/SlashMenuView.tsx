@@ -16,7 +16,8 @@ import { isOffered, labelOf, runSlashCommandAt, slashMenuStore } from "./slashMe
 
 const TEMPLATES_FRESH_MS = 10 * 60 * 1000;
 
-async function fetchTemplates(): Promise<TemplateSummary[]> {
+/** The template catalogue, read once for the slash menu and the draft wizard alike. */
+export async function fetchTemplates(): Promise<TemplateSummary[]> {
   const { data } = await apiClient.get<Envelope<unknown>>(apiEndpoints.templates.root);
   const raw = (data as { data?: unknown }).data;
   const list = Array.isArray(raw) ? raw : Array.isArray((raw as { items?: unknown })?.items) ? (raw as { items: unknown[] }).items : [];

@@ -2,10 +2,13 @@
 import type { Editor } from "@tiptap/core";
 import { t } from "../../core/i18n/t.ts";
 import { openTool } from "../chrome/toolActions.ts";
+import { registeredModule } from "../../core/features/moduleRegistry.ts";
 import { openCrossReferencePicker } from "../xref/xrefEvents.ts";
 import { insertEquation } from "../math/insertEquation.ts";
 import { pickImageFile } from "../images/pickImage.ts";
 import { openCitationPicker } from "../citations/citationPickerStore.ts";
+import { requestDraftWizard } from "../../core/ui/draftWizardStore.ts";
+import { runtimeConfigStore } from "../../core/flags/runtimeConfig.ts";
 import type { SlashCommand, TemplateSummary } from "./slashCommands.ts";
 import { templateKeywords } from "./slashCommands.ts";
 import { hotkeyDisplayTokens, hotkeyLabel, isApplePlatform, normalizeHotkey } from "../../core/ui/hotkeys.ts";
@@ -44,7 +47,9 @@ function pressHotkey(hotkey: string): void {
   if (init) window.dispatchEvent(new KeyboardEvent("keydown", init));
 }
 
-const notBuilt = (what: string) => () => t("layout.not_built_control", { control: t(what) });
+/** Template commands open the templates panel; until it exists they say so instead of doing nothing. */
+const templatesPanelMissing = () =>
+  registeredModule("templates") ? null : t("layout.not_built_control", { control: t("module.templates") });
 
 function block(key: string, keywords: string[] | undefined, run: (editor: Editor) => void): SlashCommand {
   return { key, label: `editor.slash.${key}.label`, hint: `editor.slash.${key}.hint`, group: "blocks", keywords, run: (editor) => run(editor) };
@@ -65,7 +70,9 @@ export function builtinSlashCommands(): SlashCommand[] {
     block("code", ["pre"], (e) => e.chain().focus().toggleCodeBlock().run()),
     block("hr", ["rule", "divider", "separator"], (e) => e.chain().focus().setHorizontalRule().run()),
     block("table", ["table", "grid", "rows", "columns"], (e) => e.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run()),
-    tool("draft", ["draft", "generate", "wizard", "essay", "write", "outline"], () => undefined, notBuilt("editor.slash.draft.label")),
+    tool("draft", ["draft", "generate", "wizard", "essay", "write", "outline"], () => requestDraftWizard(), () =>
+      runtimeConfigStore.getState().config?.draftsEnabled === false ? t("draft.wizard.off") : null,
+    ),
     block("ref", ["reference", "crossref", "figure", "table", "section", "ref"], () => openCrossReferencePicker()),
     block("equation", ["equation", "math", "formula", "latex", "katex"], (e) => insertEquation(e)),
     block("footnote", ["footnote", "note", "reference", "endnote"], (e) => void e.chain().focus().addFootnote().run()),
@@ -91,6 +98,7 @@ export function templateSlashCommands(templates: readonly TemplateSummary[]): Sl
     group: "templates",
     keywords: templateKeywords(tpl),
     run: () => openTool("templates"),
+    unavailableReason: templatesPanelMissing,
   }));
 }
 

@@ -8,6 +8,9 @@ import { hotkeyFromEvent, normalizeHotkey } from "../../core/ui/hotkeys.ts";
 import { slashSections } from "./slashCommands.ts";
 import { labelOf, slashMenuStore, visibleCommands } from "./slashMenu.ts";
 import { citationPickerStore } from "../citations/citationPickerStore.ts";
+import { runtimeConfigStore } from "../../core/flags/runtimeConfig.ts";
+import { RUNTIME_CONFIG_DEFAULTS } from "../../core/flags/runtimeConfigDefaults.ts";
+import { draftWizardStore } from "../../core/ui/draftWizardStore.ts";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -80,12 +83,23 @@ describe("running a slash command", () => {
     expect([table.type.name, table.childCount, table.firstChild!.childCount, table.firstChild!.firstChild!.type.name]).toEqual(["table", 3, 3, "tableHeader"]);
   });
 
-  it("refuses a command that says why it cannot run, and leaves the typed text", () => {
+  it("refuses a command that says why it cannot run, and leaves the typed text", async () => {
+    runtimeConfigStore.getState().setConfig({ ...RUNTIME_CONFIG_DEFAULTS, draftsEnabled: false });
     const e = typed("<p>/gen</p>");
-    slashMenuStore.setState({ commands: slashCatalogue([], []) });
+    slashMenuStore.setState({ commands: slashCatalogue([], [{ id: "t1", name: "Lab report", category: "academic_document", subcategory: null }]) });
     e.commands.openSlashMenu();
     expect(e.commands.runSlashCommand("draft")).toBe(false);
+    // The templates panel is not there yet: its commands say so instead of opening nothing.
+    expect(e.commands.runSlashCommand("template:t1")).toBe(false);
     expect(e.state.doc.textContent).toBe("/gen");
+
+    runtimeConfigStore.getState().setConfig({ ...RUNTIME_CONFIG_DEFAULTS, draftsEnabled: true });
+    expect(e.commands.runSlashCommand("draft")).toBe(true);
+    await Promise.resolve();
+    expect(draftWizardStore.getState().draftWizardRequested).toBe(true);
+    expect(e.state.doc.textContent).toBe("");
+    runtimeConfigStore.getState().reset();
+    draftWizardStore.getState().clearDraftWizardRequest();
   });
 });
 

@@ -9,12 +9,22 @@ export interface SlashTrigger {
   query: string;
 }
 
-export function findSlashTrigger(state: EditorState): SlashTrigger | null {
+/**
+ * The text of the caret's block up to the caret (leaf nodes as line breaks), when the
+ * caret is a plain caret in prose: typed aids never act in code or on a selection.
+ */
+export function textBeforeCaret(state: EditorState): string | null {
   const { selection } = state;
   if (!selection.empty) return null;
   const $pos = selection.$from;
   if (!$pos.parent.isTextblock || $pos.parent.type.spec.code) return null;
-  const before = $pos.parent.textBetween(0, $pos.parentOffset, "\n", "\n");
+  return $pos.parent.textBetween(0, $pos.parentOffset, "\n", "\n");
+}
+
+export function findSlashTrigger(state: EditorState): SlashTrigger | null {
+  const { selection } = state;
+  const before = textBeforeCaret(state);
+  if (before === null) return null;
   const match = /(^|\s)\/(\S*)$/.exec(before);
   if (!match) return null;
   const query = match[2]!;

@@ -1,0 +1,2 @@
+// The draft wizard: the server writes a first draft into an empty document.
+export { DraftWizard } from "./DraftWizard.tsx";
