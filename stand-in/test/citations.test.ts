@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import fs from "node:fs";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { FORMAT_STYLE, STYLES_DIR } from "../src/areas/cslFormatter.ts";
 
 let app: StandIn;
 beforeAll(async () => {
@@ -89,6 +91,24 @@ describe("citations formatted by the CSL processor", () => {
     expect((await call("POST", "/v1/citations/fetch-metadata", { type: "doi", value: "10.9999/none", format: "APA7" }, token)).status).toBe(404);
     const other = await signIn("other@example.com");
     expect((await call("GET", `/v1/citations?documentId=${documentId}`, undefined, other)).status).toBe(404);
+  });
+  it("lists the installed styles, the seven formats first, searchable by title", async () => {
+    const token = await signIn("styles@example.com");
+    type Listing = { styles: Array<{ id: string; title: string; shortTitle: string | null; format: string; bundled: boolean }>; total: number };
+    const installed = fs.readdirSync(STYLES_DIR).filter((f) => f.endsWith(".csl")).length;
+    // Two writers opening the picker at once, before anything was read, get the same list.
+    const [first, second] = await Promise.all([1, 2].map(async () => data<Listing>(await call("GET", "/v1/citations/styles?limit=100", undefined, token))));
+    expect(second).toEqual(first);
+    expect(first.total).toBe(installed);
+    expect(first.styles.slice(0, 7).map((s) => s.id).sort()).toEqual(Object.values(FORMAT_STYLE).sort());
+    expect(first.styles.slice(0, 7).every((s) => s.bundled)).toBe(true);
+    expect(first.styles[7]!.bundled).toBe(false);
+
+    const found = await data<Listing>(await call("GET", "/v1/citations/styles?q=ageing%20%26%20society", undefined, token));
+    expect(found.styles).toEqual([{ id: "ageing-and-society", title: "Ageing & Society", shortTitle: null, format: "author-date", bundled: false }]);
+    const ieee = await data<Listing>(await call("GET", "/v1/citations/styles?q=ieee&limit=1", undefined, token));
+    expect(ieee.styles).toEqual([expect.objectContaining({ id: "ieee", format: "numeric", bundled: true })]);
+    expect(ieee.total).toBeGreaterThan(1);
   });
 });
 
