@@ -131,6 +131,23 @@ describe("the source library and reference managers", () => {
     const state = new URL(authUrl).searchParams.get("state")!;
     expect((await call("POST", "/v1/reference-managers/mendeley/complete", { state }, token)).status).toBe(200);
     expect((await call("POST", "/v1/reference-managers/mendeley/complete", { state }, token)).status).toBe(400);
+
+    // Started in the desktop app, the consent page returns through the app's own link;
+    // no other return address is taken.
+    const consentLinks = async (query: string) => {
+      const res = await call("GET", `/v1/reference-managers/mendeley/connect${query}`, undefined, token);
+      if (!res.ok) return res.status;
+      const page = await (await fetch((await data<{ authUrl: string }>(res)).authUrl)).text();
+      return [...page.matchAll(/href="([^"]*)"/g)].map((m) => m[1]!.replace(/&#38;/g, "&").replace(/mendeley_state=[0-9a-f]+/, "mendeley_state=S"));
+    };
+    expect(await consentLinks("?redirect_uri=kestro%3A%2F%2Fsettings")).toEqual([
+      "kestro://settings?tab=integrations&mendeley_state=S",
+      "kestro://settings?tab=integrations&integrations=mendeley_failed",
+    ]);
+    expect(await consentLinks("")).toEqual([`${app.origin}/settings?tab=integrations&mendeley_state=S`, `${app.origin}/settings?tab=integrations&integrations=mendeley_failed`]);
+    for (const elsewhere of ["https://evil.example/settings", "kestro://settings.evil.example", "javascript:alert(1)"]) {
+      expect(await consentLinks(`?redirect_uri=${encodeURIComponent(elsewhere)}`)).toBe(400);
+    }
     expect((await call("POST", "/v1/reference-managers/zotero/connect", { apiKey: "short" }, token)).status).toBe(400);
     const key = "abcdefghijklmnopqrstuvwx";
     expect((await call("POST", "/v1/reference-managers/zotero/connect", { apiKey: key }, token)).status).toBe(200);
