@@ -184,7 +184,7 @@ function ConnectionLine({ connection }: { connection: ManagerConnection }) {
   return (
     <>
       {who}
-      {synced} · {t("settings.integrations.item_count", { count: connection.itemCount })}
+      {synced} · {connection.itemCount === 1 ? t("settings.integrations.item_count_one") : t("settings.integrations.item_count", { count: connection.itemCount })}
     </>
   );
 }
