@@ -2,7 +2,8 @@
 # Citations in the real shell with the real front end and the stand-in:
 #   - the references panel's ".bib" export, twice in a row: both files land in the
 #     download folder under different names, each holding the document's references
-#     (WebKit never overwrites a file, and a refused download says nothing);
+#     (WebKit never overwrites a file, and a refused download says nothing); the page
+#     names the file each one was saved as (screenshot "after-exports");
 #   - Mendeley: "Connect" opens the consent page in the system browser (a recording
 #     one here); its "Allow" link is a kestro: link that the system's URL handler (this
 #     build's .desktop file) hands to the running app, which completes the connection

@@ -159,6 +159,22 @@ export function listenDeepLinks(handler: (url: URL) => void): Unlisten {
   });
 }
 
+/** A download of the page has ended in the shell: saved under `name` in `folder`, or not saved. */
+export interface DownloadEnd {
+  saved: boolean;
+  name: string | null;
+  folder: string | null;
+}
+
+export function listenDownloadEnds(handler: (end: DownloadEnd) => void): Unlisten {
+  return listen("download-finished", (payload) => {
+    if (!payload || typeof payload !== "object") return;
+    const p = payload as Record<string, unknown>;
+    const text = (v: unknown) => (typeof v === "string" && v ? v : null);
+    handler({ saved: p.saved === true, name: text(p.name), folder: text(p.folder) });
+  });
+}
+
 export function listenAuthCallback(handler: (callback: { code: string; state: string | null }) => void): Unlisten {
   return listenDeepLinks((url) => {
     const code = url.searchParams.get("code");
