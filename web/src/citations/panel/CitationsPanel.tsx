@@ -28,6 +28,7 @@ import {
   isLockedList,
   isMaskedReference,
   reformatCitations,
+  fetchOccurrence,
   saveSettings,
   listCitations,
   type Citation,
@@ -107,12 +108,18 @@ export default function CitationsPanel() {
       .finally(() => setRestyling(false));
   };
 
-  /** After a style or language change the in-text forms are read again and written into the text. */
+  /**
+   * After a style or language change the in-text forms are read again and written into
+   * the text; so are the forms at a page, or "(Hyland, 2019, p. 14)" would stay in the
+   * old style beside its restyled neighbours.
+   */
   const afterSettings = (id: string) => {
     const started = { documentId: id, editor: editorStore.getState().editorInstance };
-    void listCitations(id).then((citations) => {
+    const locators = started.editor ? pageLocators(started.editor.state.doc) : [];
+    const atPages = Promise.all(locators.map((l) => fetchOccurrence({ documentId: id, ...l }).catch(() => null)));
+    void Promise.all([listCitations(id), atPages]).then(([citations, occurrences]) => {
       const now = editorStore.getState();
-      applyIfSame(started, { documentId: now.documentId, editor: now.editorInstance }, updateMap(citations));
+      applyIfSame(started, { documentId: now.documentId, editor: now.editorInstance }, updateMap(citations, occurrences.filter((o) => o !== null)));
       invalidateAll(id);
     });
   };
