@@ -36,7 +36,7 @@ import {
 import { FORMAT_LABELS, FORMAT_MENU, REFERENCE_LOCALES } from "../formats.ts";
 import { toastFailure, useCitationList, useCitationSettings, useReferenceList } from "../queries.ts";
 import { LockedNotice } from "./LockedNotice.tsx";
-import { plainReference, ReferenceText } from "./ReferenceText.tsx";
+import { numberedByStyle, plainReference, ReferenceText } from "./ReferenceText.tsx";
 import { applyIfSame, pageLocators, updateMap } from "./restyle.ts";
 import { StylePicker } from "./StylePicker.tsx";
 import { saveDownload } from "./download.ts";
@@ -418,7 +418,7 @@ function BibliographyTab({ documentId, format, hasBlock, hasHeading }: { documen
           <p>{t("citation.references_empty_body")}</p>
         </div>
       ) : null}
-      <ol className="kcpanel__refs">
+      <ol className="kcpanel__refs" data-style-numbers={numberedByStyle(visible.map(plainReference)) ? "" : undefined}>
         {visible.map((r, i) => (
           <li key={`${i}-${r}`} data-reference-entry="">
             <span className="kcpanel__refText">
