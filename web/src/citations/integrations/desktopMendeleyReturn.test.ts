@@ -14,17 +14,11 @@ vi.mock("../../core/api/apiClient.ts", () => ({
 
 import { settingsDialog } from "../../account/dialogs.ts";
 import { listenForDesktopMendeleyReturn } from "./desktopMendeleyReturn.ts";
+import { fakeShellEvents } from "../../core/desktop/fakeShellEvents.ts";
 
 function fakeShell() {
-  const listeners = new Map<string, (payload: unknown) => unknown>();
-  window.__KESTRO_NATIVE__ = {
-    invoke: async () => null,
-    listen: (event, handler) => {
-      listeners.set(event, handler);
-      return () => listeners.delete(event);
-    },
-  };
-  return (link: string) => listeners.get("auth-callback")?.(link);
+  const send = fakeShellEvents();
+  return (payload: unknown) => send("auth-callback", payload);
 }
 
 afterEach(() => {

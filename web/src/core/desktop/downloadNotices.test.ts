@@ -1,17 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { toastStore } from "../ui/toastStore.ts";
 import { listenForDesktopDownloads } from "./downloadNotices.ts";
+import { fakeShellEvents } from "../../core/desktop/fakeShellEvents.ts";
 
 function fakeShell() {
-  const listeners = new Map<string, (payload: unknown) => unknown>();
-  window.__KESTRO_NATIVE__ = {
-    invoke: async () => null,
-    listen: (event, handler) => {
-      listeners.set(event, handler);
-      return () => listeners.delete(event);
-    },
-  };
-  return (payload: unknown) => listeners.get("download-finished")?.(payload);
+  const send = fakeShellEvents();
+  return (payload: unknown) => send("download-finished", payload);
 }
 
 afterEach(() => {
