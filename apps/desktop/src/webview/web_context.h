@@ -51,7 +51,9 @@ class WebContext {
         std::string path;
         bool saved = false;
     };
-    void onDownloadEnded(std::function<void(const DownloadEnd&)> handler) { downloadEnded_ = std::move(handler); }
+    void onDownloadEnded(std::function<void(const DownloadEnd&)> handler) {
+        downloadEnded_ = std::move(handler);
+    }
 
   private:
     static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);

@@ -12,7 +12,7 @@ vi.mock("../../core/api/apiClient.ts", () => ({
   },
 }));
 
-import { settingsDialog } from "../../account/dialogs.ts";
+import { settingsDialog } from "../../account/index.ts";
 import { listenForDesktopMendeleyReturn } from "./desktopMendeleyReturn.ts";
 import { fakeShellEvents } from "../../core/desktop/fakeShellEvents.ts";
 

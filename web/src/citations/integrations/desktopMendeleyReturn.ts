@@ -15,8 +15,8 @@ export function listenForDesktopMendeleyReturn(): () => void {
   if (!isDesktop()) return () => {};
   return listenDeepLinks((url) => {
     if (!isMendeleyReturnLink(url)) return;
-    void Promise.all([import("../../account/dialogs.ts"), import("./mendeleyReturn.ts")]).then(([dialogs, mendeley]) => {
-      dialogs.openSettingsModal("integrations");
+    void Promise.all([import("../../account/index.ts"), import("./mendeleyReturn.ts")]).then(([account, mendeley]) => {
+      account.openSettingsModal("integrations");
       mendeley.handleMendeleyReturn(url.searchParams);
     });
   });
