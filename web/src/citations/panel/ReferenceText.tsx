@@ -54,19 +54,4 @@ export function ReferenceText({ reference }: { reference: string }) {
   return <>{parseReferenceMarkup(reference).map((p, i) => render(p, String(i)))}</>;
 }
 
-export { referenceText as plainReference } from "../../editor/schema/nodes/referenceMarkup.ts";
-
-/**
- * Whether every entry starts with the number its style gives it ("1. ", "[1] ", "(1) "),
- * such a list is shown without numbers of its own, or it would read "1. 1. Lee".
- */
-export function numberedByStyle(plainEntries: readonly string[]): boolean {
-  return (
-    plainEntries.length > 0 &&
-    plainEntries.every((entry, i) => {
-      const label = /^\s*(?:\[(\d+)\]|\((\d+)\)|(\d+)\.?)\s/.exec(entry);
-      // Counting from 1 in list order: an entry opening with its year is not numbered.
-      return label !== null && Number(label[1] ?? label[2] ?? label[3]) === i + 1;
-    })
-  );
-}
+export { referenceText as plainReference, numberedByStyle } from "../../editor/schema/nodes/referenceMarkup.ts";
