@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import fs from "node:fs";
 import { startStandIn, type StandIn } from "../src/server.ts";
+import { FORMAT_STYLE, STYLES_DIR } from "../src/areas/cslFormatter.ts";
 
 let app: StandIn;
 beforeAll(async () => {
@@ -90,6 +92,24 @@ describe("citations formatted by the CSL processor", () => {
     const other = await signIn("other@example.com");
     expect((await call("GET", `/v1/citations?documentId=${documentId}`, undefined, other)).status).toBe(404);
   });
+  it("lists the installed styles, the seven formats first, searchable by title", async () => {
+    const token = await signIn("styles@example.com");
+    type Listing = { styles: Array<{ id: string; title: string; shortTitle: string | null; format: string; bundled: boolean }>; total: number };
+    const installed = fs.readdirSync(STYLES_DIR).filter((f) => f.endsWith(".csl")).length;
+    // Two writers opening the picker at once, before anything was read, get the same list.
+    const [first, second] = await Promise.all([1, 2].map(async () => data<Listing>(await call("GET", "/v1/citations/styles?limit=100", undefined, token))));
+    expect(second).toEqual(first);
+    expect(first.total).toBe(installed);
+    expect(first.styles.slice(0, 7).map((s) => s.id).sort()).toEqual(Object.values(FORMAT_STYLE).sort());
+    expect(first.styles.slice(0, 7).every((s) => s.bundled)).toBe(true);
+    expect(first.styles[7]!.bundled).toBe(false);
+
+    const found = await data<Listing>(await call("GET", "/v1/citations/styles?q=ageing%20%26%20society", undefined, token));
+    expect(found.styles).toEqual([{ id: "ageing-and-society", title: "Ageing & Society", shortTitle: null, format: "author-date", bundled: false }]);
+    const ieee = await data<Listing>(await call("GET", "/v1/citations/styles?q=ieee&limit=1", undefined, token));
+    expect(ieee.styles).toEqual([expect.objectContaining({ id: "ieee", format: "numeric", bundled: true })]);
+    expect(ieee.total).toBeGreaterThan(1);
+  });
 });
 
 describe("the source library and reference managers", () => {
@@ -111,6 +131,23 @@ describe("the source library and reference managers", () => {
     const state = new URL(authUrl).searchParams.get("state")!;
     expect((await call("POST", "/v1/reference-managers/mendeley/complete", { state }, token)).status).toBe(200);
     expect((await call("POST", "/v1/reference-managers/mendeley/complete", { state }, token)).status).toBe(400);
+
+    // Started in the desktop app, the consent page returns through the app's own link;
+    // no other return address is taken.
+    const consentLinks = async (query: string) => {
+      const res = await call("GET", `/v1/reference-managers/mendeley/connect${query}`, undefined, token);
+      if (!res.ok) return res.status;
+      const page = await (await fetch((await data<{ authUrl: string }>(res)).authUrl)).text();
+      return [...page.matchAll(/href="([^"]*)"/g)].map((m) => m[1]!.replace(/&#38;/g, "&").replace(/mendeley_state=[0-9a-f]+/, "mendeley_state=S"));
+    };
+    expect(await consentLinks("?redirect_uri=kestro%3A%2F%2Fsettings")).toEqual([
+      "kestro://settings?tab=integrations&mendeley_state=S",
+      "kestro://settings?tab=integrations&integrations=mendeley_failed",
+    ]);
+    expect(await consentLinks("")).toEqual([`${app.origin}/settings?tab=integrations&mendeley_state=S`, `${app.origin}/settings?tab=integrations&integrations=mendeley_failed`]);
+    for (const elsewhere of ["https://evil.example/settings", "kestro://settings.evil.example", "javascript:alert(1)"]) {
+      expect(await consentLinks(`?redirect_uri=${encodeURIComponent(elsewhere)}`)).toBe(400);
+    }
     expect((await call("POST", "/v1/reference-managers/zotero/connect", { apiKey: "short" }, token)).status).toBe(400);
     const key = "abcdefghijklmnopqrstuvwx";
     expect((await call("POST", "/v1/reference-managers/zotero/connect", { apiKey: key }, token)).status).toBe(200);

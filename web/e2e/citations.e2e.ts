@@ -114,6 +114,16 @@ describe("citations in a document", () => {
     await page.getByRole("menuitem", { name: "APA 7", exact: true }).click();
     await expect.poll(() => chipTexts(page), { timeout: 15_000 }).toContain("(Hyland, 2019, p. 14)");
 
+    // A journal's style from the whole list: the citation at page 14 follows it too.
+    await page.locator("[data-style-pill]").click();
+    await page.getByRole("menuitem", { name: "Browse all styles" }).click();
+    await page.locator("[data-style-search]").fill("nature");
+    await page.locator("[data-style-id='nature']").click();
+    await expect.poll(() => chipTexts(page), { timeout: 15_000 }).toEqual(["1", "2", "2", "3", "1"]);
+    await page.locator("[data-style-pill]").click();
+    await page.getByRole("menuitem", { name: "APA 7", exact: true }).click();
+    await expect.poll(() => chipTexts(page), { timeout: 15_000 }).toContain("(Hyland, 2019, p. 14)");
+
     // Hovering a citation shows its source; the narrative form can be chosen.
     if (await page.locator(".kl-panel-backdrop").isVisible()) await page.locator(".kl-panel-backdrop").click({ position: { x: 5, y: 5 } });
     await page.locator("[data-citations-panel]").waitFor({ state: "hidden" });

@@ -191,6 +191,15 @@ struct Shell {
             },
             windowOptions);
         if (!mainWindow->window()) return "the main window could not be created";
+        context->onDownloadEnded([this](const webview::WebContext::DownloadEnd& end) {
+            nlohmann::json payload = {{"saved", end.saved}};
+            if (!end.path.empty()) {
+                const auto slash = end.path.find_last_of('/');
+                payload["name"] = slash == std::string::npos ? end.path : end.path.substr(slash + 1);
+                payload["folder"] = slash == std::string::npos ? std::string() : end.path.substr(0, slash);
+            }
+            windows.emitToAll("download-finished", payload);
+        });
         if (const auto& problem = context->storageProblem()) {
             std::fprintf(stderr, "kestro-desktop: cannot keep website data in %s: %s\n",
                          problem->directory.c_str(), problem->cause.c_str());

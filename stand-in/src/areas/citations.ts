@@ -275,6 +275,9 @@ const PREVIEW_ITEMS: CslItem[] = [
 ];
 
 export function registerCitations(app: StandIn): void {
+  // The style list is read from disk in the background from the start, so the first
+  // writer to open the style picker does not hold up everyone else's answers.
+  void allStyles();
   const signed = (ctx: Ctx) => authenticate(ctx);
   const body = (ctx: Ctx) => (ctx.body && typeof ctx.body === "object" ? (ctx.body as Record<string, unknown>) : {});
   const guard = (ctx: Ctx, run: () => void) => {
@@ -492,13 +495,13 @@ export function registerCitations(app: StandIn): void {
     ctx.res.end(text);
   });
 
-  app.route("GET", "/v1/citations/styles", (ctx) => {
+  app.route("GET", "/v1/citations/styles", async (ctx) => {
     const user = signed(ctx);
     if (!user) return;
     const q = (ctx.url.searchParams.get("q") ?? "").trim().toLowerCase();
     const limit = Math.min(100, Math.max(1, Number(ctx.url.searchParams.get("limit")) || 30));
     const bundled = new Set(Object.values(FORMAT_STYLE));
-    const all = allStyles();
+    const all = await allStyles();
     const matching = all.filter((s) => !q || s.id.includes(q) || s.title.toLowerCase().includes(q) || (s.shortTitle ?? "").toLowerCase().includes(q));
     matching.sort((a, b) => Number(bundled.has(b.id)) - Number(bundled.has(a.id)));
     ctx.ok({ styles: matching.slice(0, limit).map((s) => ({ ...s, bundled: bundled.has(s.id) })), total: matching.length });

@@ -193,25 +193,66 @@ export function exportReferences(items: readonly CslItem[], format: "bibtex" | "
   return new Cite([...items]).format(format === "bibtex" ? "bibtex" : "ris", { format: "text" }) as string;
 }
 
-/** Every style of the repository: id and title, read once. */
-let styleIndex: Array<{ id: string; title: string; shortTitle: string | null; format: string }> | null = null;
-export function allStyles() {
-  if (styleIndex) return styleIndex;
-  if (!fs.existsSync(STYLES_DIR)) return (styleIndex = []);
-  styleIndex = fs
-    .readdirSync(STYLES_DIR)
-    .filter((f) => f.endsWith(".csl"))
-    .sort()
-    .map((f) => {
-      const head = fs.readFileSync(path.join(STYLES_DIR, f), "utf8").slice(0, 4000);
-      const title = decodeEntities(/<title>([^<]*)<\/title>/.exec(head)?.[1] ?? f);
-      const short = /<title-short>([^<]*)<\/title-short>/.exec(head)?.[1];
-      return {
-        id: f.slice(0, -4),
-        title,
-        shortTitle: short ? decodeEntities(short) : null,
-        format: /citation-format="([a-z-]+)"/.exec(head)?.[1] ?? "author-date",
-      };
-    });
+export interface StyleInfo {
+  id: string;
+  title: string;
+  shortTitle: string | null;
+  format: string;
+}
+
+/** The head of a style file holds its title and class; the rest is rules. */
+const STYLE_HEAD_BYTES = 4000;
+/** Files read at once: enough to keep the disk busy, few enough to leave descriptors for requests. */
+const STYLE_READS_AT_ONCE = 16;
+
+async function readStyleHead(file: string): Promise<string> {
+  const handle = await fs.promises.open(file, "r");
+  try {
+    const buffer = Buffer.alloc(STYLE_HEAD_BYTES);
+    const { bytesRead } = await handle.read(buffer, 0, STYLE_HEAD_BYTES, 0);
+    // A cut in the middle of a character only spoils the end, past the title.
+    return buffer.subarray(0, bytesRead).toString("utf8");
+  } finally {
+    await handle.close();
+  }
+}
+
+function styleInfo(file: string, head: string): StyleInfo {
+  const title = decodeEntities(/<title>([^<]*)<\/title>/.exec(head)?.[1] ?? file);
+  const short = /<title-short>([^<]*)<\/title-short>/.exec(head)?.[1];
+  return {
+    id: file.slice(0, -4),
+    title,
+    shortTitle: short ? decodeEntities(short) : null,
+    format: /citation-format="([a-z-]+)"/.exec(head)?.[1] ?? "author-date",
+  };
+}
+
+async function buildStyleIndex(): Promise<StyleInfo[]> {
+  let files: string[];
+  try {
+    files = (await fs.promises.readdir(STYLES_DIR)).filter((f) => f.endsWith(".csl")).sort();
+  } catch {
+    return [];
+  }
+  const index: StyleInfo[] = new Array(files.length);
+  let next = 0;
+  // Each file is its own turn of the event loop, so answers to other calls go out
+  // between them while the index is built.
+  const worker = async () => {
+    while (next < files.length) {
+      const i = next++;
+      const file = files[i]!;
+      index[i] = styleInfo(file, await readStyleHead(path.join(STYLES_DIR, file)).catch(() => ""));
+    }
+  };
+  await Promise.all(Array.from({ length: STYLE_READS_AT_ONCE }, worker));
+  return index;
+}
+
+let styleIndex: Promise<StyleInfo[]> | null = null;
+/** Every style of the repository (id, title, class), in id order: read once, in the background. */
+export function allStyles(): Promise<StyleInfo[]> {
+  styleIndex ??= buildStyleIndex();
   return styleIndex;
 }

@@ -21,15 +21,19 @@ interface ManagersState {
   connections: Map<string, Connection[]>;
   /** Consent states handed out and not yet used: state → user id. */
   pending: Map<string, string>;
+  /** States of consents started in the desktop app: they return through its link. */
+  desktopStates: Set<string>;
   completions: Array<{ userId: string; state: string; ok: boolean }>;
   zoteroConnects: Array<{ userId: string; accepted: boolean }>;
 }
 
 function managersState(app: StandIn): ManagersState {
-  return app.store<ManagersState>("referenceManagers", () => ({ connections: new Map(), pending: new Map(), completions: [], zoteroConnects: [] }));
+  return app.store<ManagersState>("referenceManagers", () => ({ connections: new Map(), pending: new Map(), desktopStates: new Set(), completions: [], zoteroConnects: [] }));
 }
 
 const ZOTERO_KEY = /^[A-Za-z0-9]{24}$/;
+/** The desktop app's link back to its settings (its "kestro:" scheme, opened by the system). */
+const DESKTOP_RETURN = "kestro://settings";
 
 function connectionsOf(app: StandIn, userId: string): Connection[] {
   const all = managersState(app).connections;
@@ -76,18 +80,24 @@ export function registerReferenceManagers(app: StandIn): void {
   app.route("GET", "/v1/reference-managers/mendeley/connect", (ctx) => {
     const user = authenticate(ctx);
     if (!user) return;
+    // The desktop app asks to come back through its own link; nothing else is a place
+    // the consent page may send the writer to.
+    const returnTo = ctx.url.searchParams.get("redirect_uri");
+    if (returnTo !== null && returnTo !== DESKTOP_RETURN) return ctx.fail(400, "INVALID_REDIRECT", "Mendeley can only return to Kestro.");
     const state = randomBytes(16).toString("hex");
     managersState(app).pending.set(state, user.profile.id);
+    if (returnTo) managersState(app).desktopStates.add(state);
     const origin = `http://${ctx.req.headers.host ?? `${app.host}:${app.port}`}`;
     ctx.ok({ authUrl: `${origin}/__mendeley/consent?state=${state}` });
   });
 
-  // The provider's consent page: allowing returns to the app's settings with the state.
+  // The provider's consent page: allowing returns to the app's settings with the state
+  // (the web app's page, or the desktop app through its link).
   app.route("GET", "/__mendeley/consent", (ctx) => {
     const state = ctx.url.searchParams.get("state") ?? "";
-    const origin = `http://${ctx.req.headers.host}`;
-    const back = `${origin}/settings?tab=integrations&mendeley_state=${encodeURIComponent(state)}`;
-    const refused = `${origin}/settings?tab=integrations&integrations=mendeley_failed`;
+    const settings = managersState(app).desktopStates.has(state) ? DESKTOP_RETURN : `http://${ctx.req.headers.host}/settings`;
+    const back = `${settings}?tab=integrations&mendeley_state=${encodeURIComponent(state)}`;
+    const refused = `${settings}?tab=integrations&integrations=mendeley_failed`;
     ctx.res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
     ctx.res.end(
       `<!doctype html><title>Mendeley</title><h1>Allow Kestro to read your Mendeley library?</h1>` +
@@ -105,6 +115,7 @@ export function registerReferenceManagers(app: StandIn): void {
     s.completions.push({ userId: user.profile.id, state: String(state), ok });
     if (!ok) return ctx.fail(400, "INVALID_STATE", "This Mendeley sign-in has expired or was already used. Connect again.");
     s.pending.delete(state as string);
+    s.desktopStates.delete(state as string);
     setConnection(app, user.profile.id, { provider: "mendeley", status: "active", displayName: "Mendeley writer", lastSyncedAt: new Date().toISOString(), itemCount: MENDELEY_ITEMS.length, autoSync: false });
     ctx.ok({ connected: true });
   });

@@ -8,12 +8,14 @@ import { InterfaceProviders } from "../core/ui/startInterface.tsx";
 import { RuntimeConfigPoller } from "../core/flags/hooks.ts";
 import { appQueryClient } from "./deps.ts";
 import { features } from "./features.ts";
+import { listenForDesktopDownloads } from "../core/desktop/downloadNotices.ts";
 import { ErrorBoundary } from "./ErrorBoundary.tsx";
 import type { createAppRouter } from "./routes.tsx";
 
 export function AppRoot({ router }: { router: ReturnType<typeof createAppRouter> }) {
   useEffect(() => {
-    const stops = features.flatMap((feature) => (feature.start ? [feature.start()] : []));
+    // Any area may download a file; in the desktop app the writer hears where it went.
+    const stops = [listenForDesktopDownloads(), ...features.flatMap((feature) => (feature.start ? [feature.start()] : []))];
     return () => stops.forEach((stop) => stop());
   }, []);
   return (

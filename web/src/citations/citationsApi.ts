@@ -311,8 +311,9 @@ export async function connectZotero(apiKey: string): Promise<void> {
   await apiClient.post(managerPaths.zoteroConnect, { apiKey });
 }
 
-export async function mendeleyAuthUrl(): Promise<string> {
-  const { data } = await apiClient.get<Envelope<unknown>>(managerPaths.mendeleyConnect);
+/** The consent page's address; `returnTo` is where it sends the writer back (the desktop app's link), else the web app's settings. */
+export async function mendeleyAuthUrl(returnTo?: string): Promise<string> {
+  const { data } = await apiClient.get<Envelope<unknown>>(managerPaths.mendeleyConnect, returnTo ? { params: { redirect_uri: returnTo } } : undefined);
   return z.object({ authUrl: z.string() }).parse(data.data).authUrl;
 }
 

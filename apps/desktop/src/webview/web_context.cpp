@@ -126,14 +126,37 @@ WebContext::WebContext(const AppConfig& config, AssetTable assets, WebContextOpt
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, config.appScheme.c_str());
     webkit_web_context_register_uri_scheme(context_.get(), config.appScheme.c_str(),
                                            &SchemeHandler::onRequest, scheme_.get(), nullptr);
-    g_signal_connect(context_.get(), "download-started", G_CALLBACK(&WebContext::onDownloadStarted), nullptr);
+    g_signal_connect(context_.get(), "download-started", G_CALLBACK(&WebContext::onDownloadStarted), this);
 }
 
 // A download (an export of the page) goes to the writer's download folder under a name
 // no earlier file has: WebKit never overwrites, and a second "references.bib" would
 // otherwise fail without a word.
-void WebContext::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void WebContext::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(&WebContext::onDecideDestination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(&WebContext::onDownloadFailed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(&WebContext::onDownloadFinished), self);
+}
+
+namespace {
+constexpr const char* kDownloadFailed = "kestro-download-failed";
+}
+
+// WebKit reports a failure as "failed" followed by "finished".
+void WebContext::onDownloadFailed(WebKitDownload* download, GError*, gpointer) {
+    g_object_set_data(G_OBJECT(download), kDownloadFailed, GINT_TO_POINTER(1));
+}
+
+void WebContext::onDownloadFinished(WebKitDownload* download, gpointer self) {
+    const auto* context = static_cast<const WebContext*>(self);
+    if (!context->downloadEnded_) return;
+    DownloadEnd end;
+    end.saved = g_object_get_data(G_OBJECT(download), kDownloadFailed) == nullptr;
+    if (const gchar* destination = webkit_download_get_destination(download)) {
+        native::GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+        if (path) end.path = path.get();
+    }
+    context->downloadEnded_(end);
 }
 
 gboolean WebContext::onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {

@@ -3,6 +3,7 @@
 // app's own scheme, answered from the embedded front end.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,15 +45,28 @@ class WebContext {
     };
     const std::optional<StorageProblem>& storageProblem() const { return storageProblem_; }
 
+    // A download of the page has ended: saved (`path` is where) or not. A web view shows
+    // nothing of its downloads, so the page is told, and tells the writer.
+    struct DownloadEnd {
+        std::string path;
+        bool saved = false;
+    };
+    void onDownloadEnded(std::function<void(const DownloadEnd&)> handler) {
+        downloadEnded_ = std::move(handler);
+    }
+
   private:
     static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);
     static gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer);
+    static void onDownloadFailed(WebKitDownload* download, GError* error, gpointer);
+    static void onDownloadFinished(WebKitDownload* download, gpointer self);
 
     struct SchemeHandler;
     std::unique_ptr<SchemeHandler> scheme_;
     native::GObjectPtr<WebKitWebsiteDataManager> dataManager_;
     native::GObjectPtr<WebKitWebContext> context_;
     std::optional<StorageProblem> storageProblem_;
+    std::function<void(const DownloadEnd&)> downloadEnded_;
 };
 
 }  // namespace kestro::desktop::webview

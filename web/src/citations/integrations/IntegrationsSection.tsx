@@ -1,13 +1,13 @@
 // Zotero and Mendeley in the settings: connect (a Zotero key typed once and never kept;
 // Mendeley's consent page in the browser), sync, automatic sync and disconnect. In the
-// desktop app Mendeley opens in the system browser, so the list is read again whenever
-// the window gets the focus back.
+// desktop app Mendeley opens in the system browser and returns through a "kestro:" link;
+// the list is also read again whenever the window gets the focus back.
 import { useState } from "react";
 import { Switch as SwitchPrimitive } from "radix-ui";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useT } from "../../core/i18n/useT.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";
-import { isDesktop, openExternal } from "../../core/desktop/nativeBridge.ts";
+import { DESKTOP_SETTINGS_RETURN, isDesktop, openExternal } from "../../core/desktop/nativeBridge.ts";
 import { showErrorToast } from "../../core/api/errorToast.ts";
 import { Button } from "../../ui/Button.tsx";
 import { ConfirmDialog } from "../../ui/overlays.tsx";
@@ -53,7 +53,7 @@ export default function IntegrationsSection() {
     run(
       "mendeley",
       async () => {
-        const url = await mendeleyAuthUrl();
+        const url = await mendeleyAuthUrl(isDesktop() ? DESKTOP_SETTINGS_RETURN : undefined);
         if (!isAllowedAuthUrl(url)) throw new Error(t("settings.integrations.unsafe_address"));
         if (isDesktop()) await openExternal(url);
         else window.location.assign(url);
@@ -184,7 +184,7 @@ function ConnectionLine({ connection }: { connection: ManagerConnection }) {
   return (
     <>
       {who}
-      {synced} · {t("settings.integrations.item_count", { count: connection.itemCount })}
+      {synced} · {connection.itemCount === 1 ? t("settings.integrations.item_count_one") : t("settings.integrations.item_count", { count: connection.itemCount })}
     </>
   );
 }

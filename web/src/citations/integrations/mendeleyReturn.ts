@@ -1,5 +1,6 @@
-// The settings route after the Mendeley consent page: complete the connection once per
-// returned state, or say that it failed.
+// Back from the Mendeley consent page (the settings route in a browser, a "kestro://settings"
+// link in the desktop app): complete the connection once per returned state, or say that
+// it failed.
 import { t } from "../../core/i18n/t.ts";
 import { queryClient } from "../../core/api/queryClient.ts";
 import { queryKeys } from "../../core/api/queryKeys.ts";

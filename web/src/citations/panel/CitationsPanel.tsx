@@ -28,6 +28,7 @@ import {
   isLockedList,
   isMaskedReference,
   reformatCitations,
+  fetchOccurrence,
   saveSettings,
   listCitations,
   type Citation,
@@ -35,7 +36,7 @@ import {
 import { FORMAT_LABELS, FORMAT_MENU, REFERENCE_LOCALES } from "../formats.ts";
 import { toastFailure, useCitationList, useCitationSettings, useReferenceList } from "../queries.ts";
 import { LockedNotice } from "./LockedNotice.tsx";
-import { plainReference, ReferenceText } from "./ReferenceText.tsx";
+import { numberedByStyle, plainReference, ReferenceText } from "./ReferenceText.tsx";
 import { applyIfSame, pageLocators, updateMap } from "./restyle.ts";
 import { StylePicker } from "./StylePicker.tsx";
 import { saveDownload } from "./download.ts";
@@ -107,12 +108,18 @@ export default function CitationsPanel() {
       .finally(() => setRestyling(false));
   };
 
-  /** After a style or language change the in-text forms are read again and written into the text. */
+  /**
+   * After a style or language change the in-text forms are read again and written into
+   * the text; so are the forms at a page, or "(Hyland, 2019, p. 14)" would stay in the
+   * old style beside its restyled neighbours.
+   */
   const afterSettings = (id: string) => {
     const started = { documentId: id, editor: editorStore.getState().editorInstance };
-    void listCitations(id).then((citations) => {
+    const locators = started.editor ? pageLocators(started.editor.state.doc) : [];
+    const atPages = Promise.all(locators.map((l) => fetchOccurrence({ documentId: id, ...l }).catch(() => null)));
+    void Promise.all([listCitations(id), atPages]).then(([citations, occurrences]) => {
       const now = editorStore.getState();
-      applyIfSame(started, { documentId: now.documentId, editor: now.editorInstance }, updateMap(citations));
+      applyIfSame(started, { documentId: now.documentId, editor: now.editorInstance }, updateMap(citations, occurrences.filter((o) => o !== null)));
       invalidateAll(id);
     });
   };
@@ -411,7 +418,7 @@ function BibliographyTab({ documentId, format, hasBlock, hasHeading }: { documen
           <p>{t("citation.references_empty_body")}</p>
         </div>
       ) : null}
-      <ol className="kcpanel__refs">
+      <ol className="kcpanel__refs" data-style-numbers={numberedByStyle(visible.map(plainReference)) ? "" : undefined}>
         {visible.map((r, i) => (
           <li key={`${i}-${r}`} data-reference-entry="">
             <span className="kcpanel__refText">

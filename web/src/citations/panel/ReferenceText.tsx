@@ -54,4 +54,4 @@ export function ReferenceText({ reference }: { reference: string }) {
   return <>{parseReferenceMarkup(reference).map((p, i) => render(p, String(i)))}</>;
 }
 
-export { referenceText as plainReference } from "../../editor/schema/nodes/referenceMarkup.ts";
+export { referenceText as plainReference, numberedByStyle } from "../../editor/schema/nodes/referenceMarkup.ts";

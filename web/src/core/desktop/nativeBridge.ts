@@ -24,6 +24,8 @@ const SECOND_WEB_APP_BASE = env.VITE_KESTRO_WEB_APP_BASE_2?.trim() || "";
 
 export const DESKTOP_STATE_KEY = "kestro.desktop.oauth-state";
 export const DESKTOP_REDIRECT = "kestro://auth";
+/** Where a provider's consent page in the system browser returns the desktop app to. */
+export const DESKTOP_SETTINGS_RETURN = "kestro://settings";
 export const TOKEN_KEYS = { access: "kestro.jwt", refresh: "kestro.refresh" } as const;
 
 function bridge(): NativeBridgeObject | null {
@@ -143,7 +145,8 @@ export function consumeDesktopState(state: string | null): boolean {
   }
 }
 
-export function listenAuthCallback(handler: (callback: { code: string; state: string | null }) => void): Unlisten {
+/** Every "kestro:" link the shell forwards (from the system's URL handler), parsed. */
+export function listenDeepLinks(handler: (url: URL) => void): Unlisten {
   return listen("auth-callback", (payload) => {
     if (typeof payload !== "string") return;
     let url: URL;
@@ -152,6 +155,28 @@ export function listenAuthCallback(handler: (callback: { code: string; state: st
     } catch {
       return;
     }
+    handler(url);
+  });
+}
+
+/** A download of the page has ended in the shell: saved under `name` in `folder`, or not saved. */
+export interface DownloadEnd {
+  saved: boolean;
+  name: string | null;
+  folder: string | null;
+}
+
+export function listenDownloadEnds(handler: (end: DownloadEnd) => void): Unlisten {
+  return listen("download-finished", (payload) => {
+    if (!payload || typeof payload !== "object") return;
+    const p = payload as Record<string, unknown>;
+    const text = (v: unknown) => (typeof v === "string" && v ? v : null);
+    handler({ saved: p.saved === true, name: text(p.name), folder: text(p.folder) });
+  });
+}
+
+export function listenAuthCallback(handler: (callback: { code: string; state: string | null }) => void): Unlisten {
+  return listenDeepLinks((url) => {
     const code = url.searchParams.get("code");
     if (!code) return;
     handler({ code, state: url.searchParams.get("state") });

@@ -7,7 +7,7 @@ import { Plugin, PluginKey } from "@tiptap/pm/state";
 import type { NodeView } from "@tiptap/pm/view";
 import { create } from "zustand";
 import { t } from "../../core/i18n/t.ts";
-import { isMaskedReference, parseReferenceMarkup } from "../schema/nodes/referenceMarkup.ts";
+import { isMaskedReference, numberedByStyle, parseReferenceMarkup, referenceText } from "../schema/nodes/referenceMarkup.ts";
 import type { BibliographyAttrs } from "../schema/nodes/bibliography.ts";
 
 /**
@@ -79,6 +79,7 @@ function bibliographyView(initial: PMNode, documentId: () => string | null): Nod
     heading.textContent = a.heading || "References";
     const list = document.createElement("ol");
     list.className = "kestro-bibliography__list";
+    if (numberedByStyle(references.filter((r) => !isMaskedReference(r)).map(referenceText))) list.setAttribute("data-style-numbers", "");
     for (const reference of references) {
       if (isMaskedReference(reference)) continue;
       const li = document.createElement("li");

@@ -81,3 +81,18 @@ export function referenceOutputSpec(reference: string): OutputChild[] {
       : ([p.tag, p.tag === "span" ? { style: "font-variant: small-caps;" } : {}, ...p.children.map(toSpec)] as DOMOutputSpec);
   return parseReferenceMarkup(reference).map(toSpec);
 }
+
+/**
+ * Whether every entry starts with the number its style gives it ("1. ", "[1] ", "(1) "),
+ * such a list is shown without numbers of its own, or it would read "1. 1. Lee".
+ */
+export function numberedByStyle(plainEntries: readonly string[]): boolean {
+  return (
+    plainEntries.length > 0 &&
+    plainEntries.every((entry, i) => {
+      const label = /^\s*(?:\[(\d+)\]|\((\d+)\)|(\d+)\.?)\s/.exec(entry);
+      // Counting from 1 in list order: an entry opening with its year is not numbered.
+      return label !== null && Number(label[1] ?? label[2] ?? label[3]) === i + 1;
+    })
+  );
+}
