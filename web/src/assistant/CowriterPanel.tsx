@@ -28,6 +28,7 @@ import { answerHtml } from "./thread/markdown.ts";
 import { useTypewriter } from "./thread/typewriter.ts";
 import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
+import { PlanHost } from "./plan/PlanHost.tsx";
 import "./cowriter.css";
 
 const TOUCHPOINT_SENT_KEY = "kestro_cowriter_intro_seen";
@@ -412,6 +413,7 @@ export function CowriterPanel() {
             )}
           </>
         )}
+        <PlanHost sessionId={sessionId} documentId={documentId} editor={editor} tier={tier} messages={messages} />
         {run.pendingQuestion && <QuestionCard question={run.pendingQuestion.question} onAnswer={answerQuestion} />}
         {upsell && checkoutEnabled && (
           <div className="cw-upsell" role="note">
