@@ -197,6 +197,23 @@ describe("assistant plans", () => {
   });
 });
 
+describe("custom skills", () => {
+  it("accepts only typeable, unused commands and keeps a command fixed after creation", async () => {
+    const create = (slug: string) => call("/v1/cowriter/skills", { method: "POST", body: { slug, label: "Warm", instruction: "Be warm.", mode: "ask" } });
+    for (const bad of ["my tone", "My-Tone", "", "cite"]) expect((await create(bad)).status, bad).toBe(400);
+    const created = (await (await create("my-tone")).json()) as { data: { id: string; slug: string } };
+    expect((await create("my-tone")).status).toBe(409);
+    const all = (await (await call("/v1/cowriter/skills")).json()) as { data: Array<{ slug: string; builtin: boolean }> };
+    expect(all.data.filter((s) => s.builtin)).toHaveLength(51);
+    expect(all.data.map((s) => s.slug)).toContain("my-tone");
+    const path = `/v1/cowriter/skills/${created.data.id}`;
+    expect((await call(path, { method: "PATCH", body: { slug: "other" } })).status).toBe(400);
+    expect((await call(path, { method: "PATCH", body: { label: "Warmer" } })).status).toBe(200);
+    expect((await call(path, { method: "DELETE" })).status).toBe(200);
+    expect(((await (await call("/v1/cowriter/skills/custom")).json()) as { data: unknown[] }).data).toEqual([]);
+  });
+});
+
 describe("scripted assistant demo", () => {
   it("applies five real grammar rules, each match fixed by its replacement", async () => {
     const { grammarIssues } = await import("../src/areas/assistantDemo.ts");

@@ -7,6 +7,7 @@ import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
 import { registerParaphrase } from "./paraphrase.ts";
 import { registerAssistant } from "./assistant.ts";
+import { registerAssistantSkills } from "./assistantSkills.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
@@ -36,6 +37,7 @@ export function registerAreas(app: StandIn): void {
   registerOverlay(app);
   registerParaphrase(app);
   registerAssistant(app);
+  registerAssistantSkills(app);
   registerUpdates(app);
   registerBilling(app);
   registerAccount(app);
