@@ -98,4 +98,27 @@ describe("assistant plans", () => {
       ["step-1", "step-2", "step-3"],
     ]);
   });
+
+  it("a custom skill made in settings joins the / menu; a command with a blank is refused", async () => {
+    const { id, page } = await openDocument("<p>Short text.</p>");
+    await page.goto(`${e2e.baseUrl}/settings?tab=skills`);
+    const section = page.getByTestId("skills-section");
+    await section.getByRole("button", { name: "New skill" }).click();
+    const form = page.getByTestId("skill-form");
+    await form.getByLabel("Command").fill("my tone");
+    await form.getByText("Use only lower-case letters, digits and “-”.").waitFor();
+    expect(await form.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await form.getByLabel("Command").fill("warm-review");
+    await form.getByLabel("Name").fill("Warm review");
+    await form.getByLabel("Instruction").fill("Review the text kindly.");
+    await form.getByRole("button", { name: "Save" }).click();
+    await section.getByText("/warm-review").waitFor();
+    await page.goto(`${e2e.baseUrl}/documents/${id}`);
+    await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+    const composer = panel(page).getByRole("textbox", { name: "Message" });
+    if (!(await composer.isVisible())) await page.keyboard.press("Control+Shift+A");
+    await composer.click();
+    await composer.pressSequentially("/warm");
+    await expect.poll(() => panel(page).getByRole("option", { name: /\/warm-review\b/ }).count(), POLL).toBe(1);
+  });
 });
