@@ -29,6 +29,7 @@ import { useTypewriter } from "./thread/typewriter.ts";
 import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
 import { PlanHost } from "./plan/PlanHost.tsx";
+import { HistoryMenu } from "./history/HistoryMenu.tsx";
 import "./cowriter.css";
 
 const TOUCHPOINT_SENT_KEY = "kestro_cowriter_intro_seen";
@@ -357,6 +358,7 @@ export function CowriterPanel() {
         <button type="button" className="cw-tab cw-tab--new" aria-label={t("cowriter.history.new")} title={t("cowriter.history.new")} onClick={() => void newChat()} disabled={run.isStreaming}>
           <Plus size={14} aria-hidden />
         </button>
+        <HistoryMenu documentId={documentId} currentSessionId={sessionId} disabled={run.isStreaming} onNewChat={() => void newChat()} />
       </div>
 
       <div className="cw-thread" ref={scroller} aria-live="polite">
