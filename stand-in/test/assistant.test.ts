@@ -214,6 +214,36 @@ describe("custom skills", () => {
   });
 });
 
+describe("assistant memory", () => {
+  async function writerOn(plan: string): Promise<void> {
+    const email = `${plan}-${Math.random().toString(36).slice(2, 8)}@kestro.test`;
+    await control("/__control/identity/users", { email, password: "pw-123456", plan });
+    const res = await call("/v1/auth/login", { method: "POST", body: { email, password: "pw-123456" }, auth: false });
+    token = ((await res.json()) as { data: { tokens: { accessToken: string } } }).data.tokens.accessToken;
+  }
+  const status = async () => ((await (await call("/v1/cowriter/memory/status")).json()) as { data: { enabled: boolean; optedOut: boolean; count: number } }).data;
+
+  it("is off on the free plan and refuses to store", async () => {
+    await writerOn("free");
+    expect(await status()).toMatchObject({ enabled: false, count: 0 });
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "I study law." } })).status).toBe(403);
+  });
+
+  it("keeps, edits and pins memories; opting out erases them and stops new ones", async () => {
+    await writerOn("spark");
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "x" } })).status).toBe(400);
+    const created = (await (await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "I write in British English." } })).json()) as { data: { id: string } };
+    const item = `/v1/cowriter/memory/${created.data.id}`;
+    expect((await call(item, { method: "PATCH", body: { pinned: true } })).status).toBe(200);
+    expect((await call(item, { method: "PATCH", body: { kind: "nonsense" } })).status).toBe(400);
+    const list = (await (await call("/v1/cowriter/memory")).json()) as { data: Array<{ pinned: boolean; content: string }> };
+    expect(list.data).toEqual([expect.objectContaining({ pinned: true, content: "I write in British English." })]);
+    expect((await call("/v1/cowriter/memory/opt-out", { method: "PATCH", body: { optedOut: true } })).status).toBe(200);
+    expect(await status()).toMatchObject({ optedOut: true, count: 0 });
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "Again." } })).status).toBe(409);
+  });
+});
+
 describe("scripted assistant demo", () => {
   it("applies five real grammar rules, each match fixed by its replacement", async () => {
     const { grammarIssues } = await import("../src/areas/assistantDemo.ts");

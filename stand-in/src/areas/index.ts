@@ -8,6 +8,7 @@ import { registerOverlay } from "./overlay.ts";
 import { registerParaphrase } from "./paraphrase.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerAssistantSkills } from "./assistantSkills.ts";
+import { registerAssistantMemory } from "./assistantMemory.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
@@ -38,6 +39,7 @@ export function registerAreas(app: StandIn): void {
   registerParaphrase(app);
   registerAssistant(app);
   registerAssistantSkills(app);
+  registerAssistantMemory(app);
   registerUpdates(app);
   registerBilling(app);
   registerAccount(app);

@@ -30,6 +30,7 @@ import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
 import { PlanHost } from "./plan/PlanHost.tsx";
 import { HistoryMenu } from "./history/HistoryMenu.tsx";
+import { ProviderBadge } from "./tiers/ProviderBadge.tsx";
 import "./cowriter.css";
 
 const TOUCHPOINT_SENT_KEY = "kestro_cowriter_intro_seen";
@@ -359,6 +360,7 @@ export function CowriterPanel() {
           <Plus size={14} aria-hidden />
         </button>
         <HistoryMenu documentId={documentId} currentSessionId={sessionId} disabled={run.isStreaming} onNewChat={() => void newChat()} />
+        <ProviderBadge module="cowriter" />
       </div>
 
       <div className="cw-thread" ref={scroller} aria-live="polite">

@@ -2,4 +2,4 @@
 // assistant found last.
 export { handDraftToAssistant } from "./draftStore.ts";
 export { freshCandidates, researchCandidatesStore, type ResearchCandidate } from "./candidatesStore.ts";
-export { SkillsSettingsSection } from "./settingsSections.ts";
+export { SkillsSettingsSection, MemorySettingsSection } from "./settingsSections.ts";

@@ -2,3 +2,4 @@
 import { lazy } from "react";
 
 export const SkillsSettingsSection = lazy(() => import("./skills/SkillsSection.tsx"));
+export const MemorySettingsSection = lazy(() => import("./memory/MemorySection.tsx"));

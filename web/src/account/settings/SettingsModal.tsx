@@ -13,7 +13,7 @@ import { Button } from "../../ui/Button.tsx";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { BillingSettingsSection, UsageSettingsSection } from "../../billing/index.ts";
 import { IntegrationsSettingsSection } from "../../citations/index.ts";
-import { SkillsSettingsSection } from "../../assistant/index.ts";
+import { MemorySettingsSection, SkillsSettingsSection } from "../../assistant/index.ts";
 import { closeSettingsModal, setSettingsModalTab, settingsDialog, type SettingsSection } from "../dialogs.ts";
 import { InviteSection } from "../beta/InviteSection.tsx";
 import { NotBuiltSection } from "./controls.tsx";
@@ -44,7 +44,7 @@ const SECTIONS: Record<SettingsSection, ComponentType> = {
   interface: InterfaceSection,
   formatting: notBuilt("settings.tab.formatting"),
   skills: SkillsSettingsSection,
-  memory: notBuilt("settings.tab.memory"),
+  memory: MemorySettingsSection,
   integrations: IntegrationsSettingsSection,
   hotkeys: HotkeysSection,
   security: SecuritySection,
