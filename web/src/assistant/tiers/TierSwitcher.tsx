@@ -31,15 +31,16 @@ export function TierSwitcher() {
       </PopoverTrigger>
       {open && (
         <PopoverContent align="end" label={t("editor.tier.picker_label")}>
-          <ul className="kt-tier__list" role="listbox" aria-label={t("editor.tier.picker_label")}>
+          <ul className="kt-tier__list" aria-label={t("editor.tier.picker_label")}>
             {TIERS.map((tier) => {
               const allowed = planAllowsTier(plan, tier);
               return (
-                <li key={tier} role="option" aria-selected={tier === displayTier} aria-disabled={!allowed} className="kt-tier__option" data-locked={!allowed}>
+                <li key={tier} className="kt-tier__option" data-tier={tier} data-locked={!allowed}>
                   <button
                     type="button"
                     className="kt-tier__pick"
                     disabled={!allowed}
+                    aria-pressed={tier === displayTier}
                     onClick={() => {
                       aiTierStore.getState().set("selectedAiTier", tier);
                       setOpen(false);
