@@ -6,7 +6,7 @@ import { useT } from "../../core/i18n/useT.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { Button } from "../../ui/Button.tsx";
 import { ConfirmDialog } from "../../ui/overlays.tsx";
-import { SettingsGroup, SettingsRow, Switch } from "../../account/settings/controls.tsx";
+import { SettingsGroup, SettingsRow, Switch } from "../../account/index.ts";
 import { acceptableMemory, MEMORY_KINDS, MEMORY_MAX_CHARS, useMemory, type MemoryItem, type MemoryKind } from "./memoryApi.ts";
 import "./memory.css";
 

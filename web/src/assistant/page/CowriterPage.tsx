@@ -9,7 +9,7 @@ import { FilePlus, FileUp, LayoutGrid, List, Library, Search } from "lucide-reac
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { useWordImport } from "../../documents/home/useWordImport.ts";
+import { useWordImport } from "../../documents/index.ts";
 import { cowriterDraftStore } from "../draftStore.ts";
 import { cowriterRunStore } from "../runStore.ts";
 import { useSessionDetail, useSessionList, type CowriterSession } from "../sessions.ts";

@@ -4,7 +4,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { apiClient } from "../../core/api/apiClient.ts";
 import { apiEndpoints } from "../../core/api/apiEndpoints.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { fetchOnboardingRecord, type OnboardingRecord } from "../../onboarding/onboardingApi.ts";
+import { fetchOnboardingRecord, type OnboardingRecord } from "../../onboarding/index.ts";
 
 export const PERSONA_IDS = ["student", "academic", "professional", "creator", "teacher", "founder", "personal"] as const;
 export type PersonaId = (typeof PERSONA_IDS)[number];
