@@ -5,7 +5,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, POLL, seedUserSession, startE2E, storedDocument, type E2E } from "./harness.ts";
+import { control, openSeededDocument, POLL, startE2E, storedDocument, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS ?? "e2e/artifacts";
 let e2e: E2E;
@@ -21,16 +21,7 @@ const ESSAY =
   "<h2>Limits</h2><p>The sample came from one university only.</p>";
 
 async function openDocument(content: string) {
-  const { email, session } = await seedUserSession(e2e.baseUrl, {});
-  const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Survey", content }] })).json()) as {
-    documents: Array<{ id: string }>;
-  };
-  const id = seeded.documents[0]!.id;
-  const page = await e2e.newPage();
-  await page.setViewportSize({ width: 1680, height: 900 });
-  await installSession(page, e2e.baseUrl, session);
-  await page.goto(`${e2e.baseUrl}/documents/${id}`);
-  await page.locator(".kestro-prose[contenteditable=true]").waitFor();
+  const { id, page } = await openSeededDocument(e2e, content, "Survey", { width: 1680, height: 900 });
   await page.keyboard.press("Control+Shift+A");
   await panel(page).waitFor();
   return { id, page };
