@@ -51,6 +51,21 @@ describe("notifications", () => {
     }
     expect(statuses).toEqual([401, 401, 200]);
   });
+
+  it("pages from a cursor that events arriving meanwhile do not shift", async () => {
+    const token = await signIn("cy@example.com", { emailVerified: true });
+    for (let i = 1; i <= 25; i++) await call("POST", "/__control/notifications/emit", { email: "cy@example.com", title: `N${i}` });
+    type Page = { data: { items: Array<{ title: string }>; nextCursor: string | null } };
+    const page = async (query: string) => ((await (await call("GET", `/v1/notifications?${query}`, undefined, token)).json()) as Page).data;
+    const first = await page("limit=20");
+    expect(first.items.map((n) => n.title).slice(0, 2)).toEqual(["N25", "N24"]);
+    expect(first.nextCursor).toEqual(expect.any(String));
+    await call("POST", "/__control/notifications/emit", { email: "cy@example.com", title: "N26" });
+    const second = await page(`limit=20&cursor=${encodeURIComponent(first.nextCursor!)}`);
+    expect(second.items.map((n) => n.title)).toEqual(["N5", "N4", "N3", "N2", "N1"]);
+    expect(second.nextCursor).toBeNull();
+    expect((await call("GET", "/v1/notifications?cursor=nonsense", undefined, token)).status).toBe(400);
+  });
 });
 
 describe("beta access", () => {
@@ -61,6 +76,19 @@ describe("beta access", () => {
     expect((await call("POST", "/v1/beta/redeem-invite", { code: VALID_INVITE_CODE }, bob)).status).toBe(400);
     const me = (await (await call("GET", "/v1/auth/me", undefined, ann)).json()) as { data: { betaStatus: string } };
     expect(me.data.betaStatus).toBe("beta_active");
+  });
+});
+
+describe("the application form's collector", () => {
+  it("marks the writer whose form uid the answers name as applied", async () => {
+    const ann = await signIn("ann@example.com", { emailVerified: true, betaStatus: "beta_waitlist" });
+    const status = async () => ((await (await call("GET", "/v1/beta/waitlist-status", undefined, ann)).json()) as { data: { tripettoSubmitted: boolean; formUid: string } }).data;
+    const { formUid } = await status();
+    const answers = { writing_kind: "thesis", hardest_part: "Articles." };
+    expect((await call("POST", "/__forms/collect", { uid: formUid, answers })).status).toBe(401);
+    expect((await call("POST", "/__forms/collect", { uid: "form-unknown", answers }, "service-token")).status).toBe(404);
+    expect((await call("POST", "/__forms/collect", { uid: formUid, source: "beta_gate", answers }, "service-token")).status).toBe(200);
+    expect((await status()).tripettoSubmitted).toBe(true);
   });
 });
 

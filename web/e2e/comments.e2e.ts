@@ -10,14 +10,17 @@ const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
 beforeAll(async () => {
   e2e = await startE2E();
-  // Notes take the comments' place on the rail while they are on.
-  await control(e2e, "/__control/flags", { modules: { notes: "off" } });
 });
 afterAll(() => e2e.close());
 
 async function openDocument(content: string) {
   const opened = await openSeededDocument(e2e, content);
-  await opened.page.getByRole("button", { name: "Comments", exact: true }).first().click();
+  // Notes are on (the default): the rail has no comments button, and the notes
+  // panel carries the comments as its second tab.
+  const rail = opened.page.getByRole("navigation", { name: "Tools" });
+  expect(await rail.getByRole("button", { name: "Comments", exact: true }).count()).toBe(0);
+  await rail.getByRole("button", { name: "Notes", exact: true }).click();
+  await opened.page.getByRole("tab", { name: "Comments" }).click();
   await opened.page.locator("[data-comments-panel]").waitFor();
   return opened;
 }

@@ -100,8 +100,9 @@ describe("editor chrome", () => {
     const menu = page.getByRole("menu", { name: "Selection actions" });
     await menu.waitFor(POLL);
     if (shots) await page.screenshot({ path: path.join(shots, "chrome-selection-menu.png") });
-    // Learn is in view but says what is missing; a click on it does nothing.
-    await expect.poll(() => menu.getByRole("menuitem", { name: "Learn" }).getAttribute("aria-disabled"), POLL).toBe("true");
+    // The vocabulary is off here, so Learn is not offered.
+    await menu.getByRole("menuitem", { name: "Translate" }).waitFor(POLL);
+    await expect(menu.getByRole("menuitem", { name: "Learn" }).count()).resolves.toBe(0);
     await menu.getByRole("menuitem", { name: "Translate" }).click();
     await page.locator(".kl-right-panel, .kl-overlay-panel").first().waitFor(POLL);
     if (shots) await page.screenshot({ path: path.join(shots, "chrome-after-translate.png") });

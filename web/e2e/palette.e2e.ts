@@ -65,6 +65,23 @@ describe("the command palette", () => {
     await expect.poll(() => caretInDocument(page), POLL).toBe(true);
   });
 
+  it("lists library sources whose title holds the query and opens the reader of one", async () => {
+    const { page } = await writerWithDocuments();
+    await page.keyboard.press("Control+k");
+    await palette(page).waitFor();
+    await page.keyboard.type("corpus");
+    const group = palette(page).locator('[cmdk-group]:has([cmdk-group-heading]:text("Library"))');
+    const hit = group.locator('[data-value="source:src-corpus"]');
+    await hit.waitFor();
+    await expect(hit.innerText()).resolves.toContain("Corpus approaches to academic vocabulary");
+    // No document holds the word: the library hit is not hidden behind "Not found".
+    await expect(palette(page).getByText('Not found for query "corpus"').count()).resolves.toBe(0);
+    if (shots) await page.screenshot({ path: path.join(shots, "palette-library.png") });
+    await page.keyboard.press("Enter");
+    await page.waitForURL((url) => url.pathname === "/library/source/src-corpus", POLL);
+    await expect(visible(palette(page), 1000)).resolves.toBe(false);
+  });
+
   it("opens on a Russian layout (Ctrl with the key that types л)", async () => {
     const { page } = await writerWithDocuments();
     await page.evaluate(() =>

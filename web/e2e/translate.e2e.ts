@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, installSession, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, POLL, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -90,6 +90,41 @@ describe("translate panel", () => {
     await selectText(page, "Bonjour tout le monde");
     await page.keyboard.press("Control+Shift+E");
     await panel(page).getByText("No stand-in dictionary for fr → en").waitFor();
+  });
+});
+
+describe("from the translator to practice and settings", () => {
+  it("saves a translated word to the vocabulary with the English word as the answer to type", async () => {
+    await control(e2e, "/__control/flags", { modules: { vocabulary: "on" } });
+    const { page, id } = await openDocument("<p>Mi casa es grande.</p>");
+    await page.locator(".kestro-prose").click();
+    await selectText(page, "casa");
+    await page.keyboard.press("Control+Shift+E");
+    const chip = panel(page).locator('[data-translate-variant="house"]');
+    await chip.getByRole("button", { name: "Add to vocabulary" }).click();
+    await page.getByText("Added to practice: casa").waitFor();
+    const saves = (await requestLog(e2e)).filter((e) => e.method === "POST" && e.path === "/v1/me/vocab/save");
+    expect(saves.map((e) => [e.body, e.status])).toEqual([
+      [
+        expect.objectContaining({ sourceText: "casa", sourceLang: "es", targetLang: "en", mode: "word", translation: "house", recallTarget: "house", documentId: id }),
+        200,
+      ],
+    ]);
+  });
+
+  it("a writer who picks 'Replace at once' in settings gets typed words replaced", async () => {
+    const { page } = await openDocument("<p>I live in a </p>");
+    await page.getByRole("button", { name: "Account" }).click();
+    await page.getByRole("menuitem", { name: /Settings/ }).click();
+    const settings = page.getByRole("dialog", { name: "Settings" });
+    await settings.getByRole("radio", { name: "Replace at once" }).click();
+    if (shots) await page.screenshot({ path: path.join(shots, "translate-settings.png") });
+    await page.keyboard.press("Escape");
+    await settings.waitFor({ state: "hidden" });
+    await page.locator(".kestro-prose p").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("casa ");
+    await expect.poll(() => page.locator(".kestro-prose").innerText()).toBe("I live in a house ");
   });
 });
 
@@ -221,7 +256,9 @@ describe.each(WRITERS)("inline translation for a writer whose native language is
   });
 
   it("a plain hover over an English word shows nothing; with Shift a card opens at once", async () => {
-    const { page } = await openDocument("<p>The house is big.</p>", { nativeLanguage: w.native }, (p) => p.clock.install());
+    const { page } = await openDocument("<p>The house is big.</p>", { nativeLanguage: w.native });
+    // The pointer comes to rest on the word once the editor's translation cards are there.
+    await page.locator(".kestro-prose[data-inline-translation=on]").waitFor(POLL);
     const box = await page.evaluate(() => {
       const text = document.querySelector(".kestro-prose p")!.firstChild!;
       const range = document.createRange();
@@ -231,7 +268,8 @@ describe.each(WRITERS)("inline translation for a writer whose native language is
       return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
     });
     await page.mouse.move(box.x, box.y);
-    await page.clock.runFor(1000);
+    // Well past the hover delay: a plain hover over the writer's target language stays quiet.
+    await page.waitForTimeout(1000);
     await expect(card(page, "hover").count()).resolves.toBe(0);
     await page.keyboard.down("Shift");
     await expect.poll(() => card(page, "hover").locator("button[role=option]").first().innerText()).toBe(w.back);

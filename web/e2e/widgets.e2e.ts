@@ -53,6 +53,25 @@ describe("notifications", () => {
     await expect.poll(() => bell(page).getAttribute("aria-label"), POLL).toBe("Notifications");
   });
 
+  it("shows older notifications page by page", async () => {
+    const { email, session } = await seedUserSession(e2e.baseUrl, { nativeLanguage: "ru" });
+    for (let i = 1; i <= 23; i++) await control(e2e, "/__control/notifications/emit", { email, title: `Notice ${i}` });
+    const page = await (await e2e.browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
+    await installSession(page, e2e.baseUrl, session);
+    await page.goto(`${e2e.baseUrl}/documents`);
+    await expect.poll(() => bell(page).getAttribute("aria-label"), POLL).toBe("Notifications, 23 unread");
+    await bell(page).click();
+    const popover = page.getByRole("dialog", { name: "Notifications" });
+    await popover.getByText("Notice 23", { exact: true }).waitFor();
+    await expect(popover.locator(".kn-item").count()).resolves.toBe(20);
+    await popover.getByRole("button", { name: "Show older" }).click();
+    await popover.getByText("Notice 1", { exact: true }).waitFor();
+    await expect(popover.locator(".kn-item").count()).resolves.toBe(23);
+    await expect(popover.getByRole("button", { name: "Show older" }).count()).resolves.toBe(0);
+    await popover.locator(".kn-list").evaluate((list) => list.scrollTo(0, list.scrollHeight));
+    if (shots) await page.screenshot({ path: path.join(shots, "notifications-older.png") });
+  });
+
   it("an unfixable 401 on the stream stops it instead of retrying every second", async () => {
     await control(e2e, "/__control/notifications/stream", { status: 401, count: 50 });
     const { page } = await signedIn();

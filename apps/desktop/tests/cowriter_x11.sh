@@ -2,7 +2,8 @@
 # The assistant in the real shell, as a writer uses it: the app opens their document,
 # Ctrl+Shift+A opens the assistant panel, Ctrl+J puts the caret in its composer, a
 # question about grammar streams an answer with the grammar card, the thread is stored
-# with the session, and the card's "Fix all" fixes the document.
+# with the session, the card's "Fix all" fixes the document, and Ctrl+Shift+X asks
+# for a continuation.
 # Runs inside scripts/desktop-session. usage: cowriter_x11.sh <kestro-desktop> [<folder for screenshots>]
 set -u
 bin=$1
@@ -53,6 +54,16 @@ fixed() { curl -fsS "$api/__control/documents/$doc" | grep -q 'She has an apple 
 poll 150 fixed || { shot fix-all-missed; fail "Fix all did not fix and save the document"; }
 shot cowriter-fixed
 echo "grammar card: Fix all applied and saved"
+
+# "Continue / expand" (Ctrl+Shift+X) asks the assistant to continue the text.
+xdotool key --clearmodifiers ctrl+shift+x
+continued() { runs | grep -q '"skillId":"continue"'; }
+poll 100 continued || { shot continue-missed; fail "Ctrl+Shift+X did not ask for a continuation"; }
+# The document has text, so the request continues it rather than asking for an opening.
+runs | grep -q '"prompt":"Continue this text naturally:' || fail "the continuation did not continue the document's text"
+sleep 1.5
+shot cowriter-continue
+echo "continue / expand: sent"
 
 quit_app
 echo "assistant in the shell: ok"

@@ -14,6 +14,7 @@ import { quotaOverview, spendQuota } from "./billing.ts";
 import { findDocument } from "./documents.ts";
 import { demoScript } from "./assistantDemo.ts";
 import { defaultPlanControls, stepBatch, type PlanControls, type SavedPlan } from "./assistantPlans.ts";
+import { ownAttachments, registerAssistantAttachments } from "./assistantAttachments.ts";
 
 export interface Framing {
   crlf?: boolean;
@@ -468,12 +469,6 @@ function registerRoutes(app: StandIn): void {
     ctx.ok({ dismissed: true });
   });
 
-  app.route("POST", "/v1/cowriter/attachments", (ctx) => {
-    const user = authenticate(ctx);
-    if (!user) return;
-    ctx.ok({ attachmentId: "att_" + randomUUID().replace(/-/g, "").slice(0, 12) }, undefined, 201);
-  });
-
   app.route("POST", "/v1/cowriter/sessions/:id/messages", (ctx) => {
     const user = authenticate(ctx);
     if (!user) return;
@@ -496,7 +491,9 @@ function registerRoutes(app: StandIn): void {
         ? ctx.send(402, { error: { code: "feature_not_available", message: "AI chat is not available on the current plan" } })
         : ctx.send(402, { error: { code: "quota_exceeded", message: "Quota exceeded for AI messages" } });
     }
-    const request = ctx.body as { prompt: string; skillId?: unknown; documentSnapshot?: unknown; anchor?: unknown; context?: unknown };
+    const request = ctx.body as { prompt: string; skillId?: unknown; documentSnapshot?: unknown; anchor?: unknown; context?: unknown; attachmentIds?: unknown; attachmentSection?: unknown };
+    const attached = ownAttachments(app, user.profile.id, request.attachmentIds);
+    const section = typeof request.attachmentSection === "string" ? request.attachmentSection : null;
     const snapshot = typeof request.documentSnapshot === "string" ? request.documentSnapshot : "";
     // "/edit" rewrites up to three sentences of the snapshot as one batch (the review bar's tests).
     const script: Script = queued ?? (request.prompt.trimStart().startsWith("/edit") ? editScript(request.prompt, session.documentId, snapshot) : {
@@ -510,13 +507,23 @@ function registerRoutes(app: StandIn): void {
         userId: user.profile.id,
         plan: user.profile.plan,
         historyMessages: session.messages.length,
+        attachments: attached.map((a) => ({ kind: a.kind, name: a.title ?? a.name, ...(a.outline ? { outline: a.outline } : {}), ...(a.estimatedPages ? { pages: a.estimatedPages } : {}) })),
+        ...(section ? { section } : {}),
       }),
     });
     s.messages.push({ sessionId: session.id, body: ctx.body });
     const now = new Date().toISOString();
     session.updatedAt = now;
     const shown = request.prompt.trim() || `/${skillId}`;
-    session.messages.push({ id: "msg_" + randomUUID().slice(0, 12), role: "user", content: shown, createdAt: now, toolEvents: [], context: request.context });
+    session.messages.push({
+      id: "msg_" + randomUUID().slice(0, 12),
+      role: "user",
+      content: shown,
+      createdAt: now,
+      toolEvents: [],
+      context: request.context,
+      ...(attached.length > 0 ? { attachments: attached.map((a) => ({ attachmentId: a.id, kind: a.kind, name: a.title ?? a.name, ...(a.kind === "word" && section ? { section } : {}) })) } : {}),
+    });
     // The server names a chat after its first message, a moment later.
     if (session.title === "") {
       setTimeout(() => {
@@ -738,6 +745,7 @@ function registerControls(app: StandIn): void {
 
 export function registerAssistant(app: StandIn): void {
   registerRoutes(app);
+  registerAssistantAttachments(app);
   registerControls(app);
   app.onReset(() => {
     // Streams of the old state (stalled ones included) would otherwise stay open.

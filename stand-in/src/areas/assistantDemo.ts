@@ -18,6 +18,10 @@ export interface DemoRequest {
   plan: string;
   /** Messages already in the session, for the context report. */
   historyMessages: number;
+  /** Files sent with the message. */
+  attachments?: Array<{ kind: "image" | "word"; name: string; outline?: Array<{ level: number; text: string }>; pages?: number }>;
+  /** The Word file's section to start reading from. */
+  section?: string;
 }
 
 const REWRITE_SKILLS = new Set(["formalize", "casual", "simplify", "tighten", "paraphrase", "expand", "humanize"]);
@@ -155,6 +159,17 @@ function rewriteScript(req: DemoRequest, skill: string): ScriptStep[] {
 }
 
 function continueScript(req: DemoRequest): ScriptStep[] {
+  const anchorEnd = req.anchor?.to;
+  if (typeof anchorEnd === "number" && anchorEnd > 0 && anchorEnd <= req.snapshot.length) {
+    // Right after the passage the writer continued from: one sentence that follows on.
+    const sentence = " Building on this, the next step is to test the idea against a second source.";
+    return [
+      ...thinking("Continue right after the passage the writer pointed at."),
+      ...say("I continued your text right after the passage."),
+      ev({ type: "edit", edit: { id: "e1", kind: "insert", at: anchorEnd, text: sentence, anchorHint: req.snapshot.slice(Math.max(0, anchorEnd - 24), anchorEnd), reason: "Continue the text", offsetBasis: "markdown" } }),
+      batchDone(req.documentId, "Continue the passage"),
+    ];
+  }
   const at = req.snapshot.replace(/\s+$/, "").length;
   const insert = `\n\n## Next steps\n\n* Summarise the main finding in one sentence.\n* Name one limitation and how future work could address it.`;
   return [
@@ -302,8 +317,22 @@ function defaultAnswer(): ScriptStep[] {
   ];
 }
 
+/** What the assistant says about the files that came with the message. */
+function attachmentsScript(req: DemoRequest): ScriptStep[] {
+  const files = req.attachments ?? [];
+  if (files.length === 0) return [];
+  const images = files.filter((f) => f.kind === "image").length;
+  const word = files.find((f) => f.kind === "word");
+  const parts: string[] = [];
+  if (images > 0) parts.push(`I looked at your ${images === 1 ? "image" : `${images} images`}.`);
+  if (word) parts.push(`I read “${word.name}”${req.section ? ` from “${req.section}”` : " from the beginning"} (about ${word.pages ?? 1} ${word.pages === 1 ? "page" : "pages"}).`);
+  return [...thinking("Read the files the writer attached."), ...say(parts.join(" ") + "\n\n")];
+}
+
 /** The script of one message: reasoning, the skill's or keyword's work, then the context report. */
 export function demoScript(req: DemoRequest): ScriptStep[] {
+  const files = attachmentsScript(req);
+  if (files.length > 0 && !req.skillId && req.prompt.trim() === "") return [...files, contextReport(req), ev({ type: "message_end" })];
   const chosen = req.skillId ?? KEYWORDS.find(([pattern]) => pattern.test(req.prompt))?.[1] ?? "";
   let steps: ScriptStep[];
   if (chosen === "plan" || chosen === "outline" || req.mode === "plan" || /^\/(plan|outline)\b/.test(req.prompt.trim())) {
@@ -319,5 +348,5 @@ export function demoScript(req: DemoRequest): ScriptStep[] {
     const closing = chosen === "disabled" ? "That tool is switched off for your account, so I could not run it." : "Done — the result is in the card above.";
     steps = card ? [...thinking(`Run the ${chosen} tool.`), ...card(), ...say(closing)] : defaultAnswer();
   }
-  return [...steps, contextReport(req), ev({ type: "message_end" })];
+  return [...files, ...steps, contextReport(req), ev({ type: "message_end" })];
 }

@@ -3,7 +3,7 @@
 // public check of a code. A control sets a user's waitlist position and assigned invite.
 import { randomBytes } from "node:crypto";
 import type { StandIn } from "../standin.ts";
-import { authenticate, findUserByEmail } from "./identity.ts";
+import { authenticate, findUserByEmail, identityState } from "./identity.ts";
 
 /** The one code valid in a fresh stand-in. */
 export const VALID_INVITE_CODE = "KESTRO-WELCOME";
@@ -21,6 +21,8 @@ interface BetaState {
   slots: Map<string, Slot[]>;
   positions: Map<string, number>;
   formSubmitted: Set<string>;
+  /** Answers the form service's collector received, newest last. */
+  applications: Array<{ userId: string; ref: string; answers: Record<string, string> }>;
   assigned: Set<string>;
   totalWaiting: number;
 }
@@ -31,6 +33,7 @@ function state(app: StandIn): BetaState {
     slots: new Map(),
     positions: new Map(),
     formSubmitted: new Set(),
+    applications: [],
     assigned: new Set(),
     totalWaiting: 128,
   }));
@@ -42,6 +45,9 @@ function slotsOf(app: StandIn, userId: string): Slot[] {
   if (!slots) s.slots.set(userId, (slots = [1, 2, 3].map((n) => ({ id: `${userId}-slot-${n}`, code: null, used: false, assignedTo: null }))));
   return slots;
 }
+
+/** The form's uid names the writer: the status's `formUid` ("form-" and the id's start) or the user id. */
+const formUidOf = (userId: string) => `form-${userId.slice(0, 8)}`;
 
 const isWaitlisted = (status: string) => status === "beta_waitlist" || status === "beta_applied";
 
@@ -55,7 +61,7 @@ export function registerBeta(app: StandIn): void {
       position: isWaitlisted(user.profile.betaStatus) ? (s.positions.get(id) ?? 42) : null,
       totalWaiting: s.totalWaiting,
       tripettoSubmitted: s.formSubmitted.has(id),
-      formUid: `form-${id.slice(0, 8)}`,
+      formUid: formUidOf(id),
     });
   });
 
@@ -107,6 +113,26 @@ export function registerBeta(app: StandIn): void {
     const code = ctx.url.searchParams.get("code") ?? "";
     const s = state(app);
     ctx.ok({ valid: s.codes.has(code) && s.codes.get(code) === null });
+  });
+
+  /**
+   * Stands in for the outside form service's collector: answers sent with a service
+   * token for a known writer's form mark that writer's application as submitted.
+   */
+  app.route("POST", "/__forms/collect", (ctx) => {
+    if (!ctx.bearer) return ctx.send(401, { error: "the service token is required" });
+    const b = (ctx.body ?? {}) as Record<string, unknown>;
+    const answers = b.answers;
+    if (typeof b.uid !== "string" || typeof answers !== "object" || answers === null || Array.isArray(answers)) {
+      return ctx.send(400, { error: "uid and answers are required" });
+    }
+    const uid = b.uid;
+    const user = [...identityState(app).users.values()].find((u) => u.profile.id === uid || formUidOf(u.profile.id) === uid);
+    if (!user) return ctx.send(404, { error: "no form with this uid" });
+    const s = state(app);
+    s.formSubmitted.add(user.profile.id);
+    s.applications.push({ userId: user.profile.id, ref: typeof b.ref === "string" ? b.ref : "", answers: answers as Record<string, string> });
+    ctx.send(200, { ok: true });
   });
 
   /** {email, position?, assignedInvite?, formSubmitted?, totalWaiting?} */

@@ -6,6 +6,7 @@ import { registerIdentity } from "./identity.ts";
 import { registerDocuments } from "./documents.ts";
 import { registerOverlay } from "./overlay.ts";
 import { registerParaphrase } from "./paraphrase.ts";
+import { registerVocabulary } from "./vocabulary.ts";
 import { registerAssistant } from "./assistant.ts";
 import { registerAssistantSkills } from "./assistantSkills.ts";
 import { registerAssistantMemory } from "./assistantMemory.ts";
@@ -29,6 +30,7 @@ import { registerReferenceManagers } from "./referenceManagers.ts";
 import { registerAutocomplete } from "./autocomplete.ts";
 import { registerDocumentContent } from "./documentContent.ts";
 import { registerAuthorship } from "./authorship.ts";
+import { registerUiPreferences } from "./uiPreferences.ts";
 
 export function registerAreas(app: StandIn): void {
   registerHealth(app);
@@ -37,6 +39,7 @@ export function registerAreas(app: StandIn): void {
   registerDocuments(app);
   registerOverlay(app);
   registerParaphrase(app);
+  registerVocabulary(app);
   registerAssistant(app);
   registerAssistantSkills(app);
   registerAssistantMemory(app);
@@ -60,4 +63,5 @@ export function registerAreas(app: StandIn): void {
   registerAutocomplete(app);
   registerDocumentContent(app);
   registerAuthorship(app);
+  registerUiPreferences(app);
 }

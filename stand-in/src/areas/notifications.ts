@@ -23,6 +23,8 @@ interface StoredNotification {
   archived: boolean;
   snoozedUntil: number | null;
   createdAt: string;
+  /** Order of arrival: events of the same millisecond still page in a stable order. */
+  seq: number;
 }
 
 interface StreamRule {
@@ -36,6 +38,7 @@ interface StreamRule {
 
 interface NotificationState {
   items: StoredNotification[];
+  nextSeq: number;
   rules: StreamRule[];
   connections: number;
 }
@@ -43,7 +46,7 @@ interface NotificationState {
 const open = new WeakMap<StandIn, Map<string, Set<http.ServerResponse>>>();
 
 function state(app: StandIn): NotificationState {
-  return app.store<NotificationState>("notifications", () => ({ items: [], rules: [], connections: 0 }));
+  return app.store<NotificationState>("notifications", () => ({ items: [], nextSeq: 1, rules: [], connections: 0 }));
 }
 
 function readers(app: StandIn, userId: string): Set<http.ServerResponse> {
@@ -59,8 +62,25 @@ function visible(n: StoredNotification): boolean {
 }
 
 function wire(n: StoredNotification) {
-  const { userId: _u, archived: _a, snoozedUntil: _s, ...rest } = n;
+  const { userId: _u, archived: _a, snoozedUntil: _s, seq: _q, ...rest } = n;
   return rest;
+}
+
+/** Newest first. */
+type Position = Pick<StoredNotification, "createdAt" | "seq">;
+const newestFirst = (a: Position, b: Position) => (a.createdAt === b.createdAt ? b.seq - a.seq : a.createdAt < b.createdAt ? 1 : -1);
+
+/** A page's cursor names the last item it holds; the next page starts after it, so new events do not shift it. */
+const cursorOf = (n: StoredNotification) => Buffer.from(JSON.stringify([n.createdAt, n.seq])).toString("base64url");
+
+function readCursor(cursor: string): Position | null {
+  try {
+    const value: unknown = JSON.parse(Buffer.from(cursor, "base64url").toString("utf8"));
+    if (Array.isArray(value) && typeof value[0] === "string" && typeof value[1] === "number") return { createdAt: value[0], seq: value[1] };
+  } catch {
+    // An unreadable cursor is refused below.
+  }
+  return null;
 }
 
 function unreadCount(app: StandIn, userId: string): number {
@@ -84,10 +104,16 @@ export function registerNotifications(app: StandIn): void {
     if (!user) return;
     const limit = Math.min(100, Math.max(1, Number(ctx.url.searchParams.get("limit") ?? 20) || 20));
     const unreadOnly = ctx.url.searchParams.get("unreadOnly") === "true";
+    const cursorText = ctx.url.searchParams.get("cursor");
+    const after = cursorText ? readCursor(cursorText) : null;
+    if (cursorText && !after) return ctx.fail(400, "VALIDATION_ERROR", "cursor is not one this server gave");
     const items = state(app)
       .items.filter((n) => n.userId === user.profile.id && visible(n) && (!unreadOnly || !n.isRead))
-      .sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
-    ctx.ok({ items: items.slice(0, limit).map(wire), unreadCount: unreadCount(app, user.profile.id), nextCursor: null });
+      .filter((n) => !after || newestFirst(n, after) > 0)
+      .sort(newestFirst);
+    const page = items.slice(0, limit);
+    const nextCursor = items.length > limit ? cursorOf(page[page.length - 1]!) : null;
+    ctx.ok({ items: page.map(wire), unreadCount: unreadCount(app, user.profile.id), nextCursor });
   });
 
   app.route("PATCH", "/v1/notifications/read-all", (ctx) => {
@@ -191,6 +217,7 @@ export function registerNotifications(app: StandIn): void {
       archived: false,
       snoozedUntil: null,
       createdAt: new Date().toISOString(),
+      seq: existing?.seq ?? state(app).nextSeq++,
     };
     if (existing) Object.assign(existing, n);
     else state(app).items.push(n);

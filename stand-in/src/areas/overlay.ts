@@ -2,17 +2,13 @@
 // and the exchange live in the identity area, the quota in the billing area): its
 // refresh, the billing portal link it shows (its checkout is the checkout area's), and
 // the writing services it calls (the grammar check is the grammar area's, translation
-// the translate area's, paraphrase the paraphrase area's). The overlay
+// the translate area's, paraphrase the paraphrase area's, saving a word the
+// vocabulary area's). The overlay
 // reads the success envelope `{data}` and an error body with top-level `code` and
 // `message`; errors here also carry the nested `{error: {code, message}}` form the web
 // front end reads.
-import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { ANON_KEY, authenticate, type IdentityUser } from "./identity.ts";
-
-interface OverlayState {
-  vocab: Array<{ id: string; userId: string; sourceText: string; primaryTranslation: string | null }>;
-}
 
 function failOverlay(ctx: Ctx, status: number, code: string, message: string): void {
   ctx.send(status, { code, message, error: { code, message } });
@@ -28,9 +24,6 @@ function text(body: Record<string, unknown>, key: string): string | undefined {
 }
 
 export function registerOverlay(app: StandIn): void {
-  const state = (): OverlayState =>
-    app.store<OverlayState>("overlay", () => ({ vocab: [] }));
-
   const authed = (ctx: Ctx): IdentityUser["profile"] | null => authenticate(ctx)?.profile ?? null;
 
   // The overlay's refresh token belongs to an identity session: rotate it through the
@@ -53,23 +46,5 @@ export function registerOverlay(app: StandIn): void {
     if (!user) return;
     if (user.plan === "free") return ctx.ok({ message: "No subscription to manage." });
     ctx.ok({ url: `${app.origin}/__fake-portal/${user.id}` });
-  });
-
-  app.route("POST", "/v1/me/vocab/save", (ctx) => {
-    const user = authed(ctx);
-    if (!user) return;
-    const body = record(ctx.body) ?? {};
-    const sourceText = text(body, "sourceText");
-    if (!sourceText || !text(body, "sourceLang") || !text(body, "targetLang")) {
-      return failOverlay(ctx, 400, "VALIDATION_ERROR", "sourceText, sourceLang and targetLang are required.");
-    }
-    const entry = {
-      id: `v_${crypto.randomBytes(6).toString("hex")}`,
-      userId: user.id,
-      sourceText,
-      primaryTranslation: text(body, "translation") ?? null,
-    };
-    state().vocab.push(entry);
-    ctx.ok({ id: entry.id, sourceText, primaryTranslation: entry.primaryTranslation });
   });
 }

@@ -4,6 +4,7 @@
 // top-level `code` the overlay reads and the nested `{error}` the web reads.
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
+import { fail, record } from "./writingServiceWire.ts";
 import { quotaOverview, spendQuota } from "./billing.ts";
 import { PARAPHRASES } from "./overlayPhrases.ts";
 
@@ -12,14 +13,6 @@ type Mode = (typeof MODES)[number];
 /** What the free plan may not use; a deadline pass lifts the plan, so it is judged by plan. */
 const PAID_MODES: ReadonlySet<Mode> = new Set(["academic", "humanize"]);
 const TEXT_LIMIT = 5000;
-
-function fail(ctx: Ctx, status: number, code: string, message: string): void {
-  ctx.send(status, { code, message, error: { code, message } });
-}
-
-function record(body: unknown): Record<string, unknown> {
-  return body && typeof body === "object" && !Array.isArray(body) ? (body as Record<string, unknown>) : {};
-}
 
 type Rule = [RegExp, string];
 const FORMAL: Rule[] = [

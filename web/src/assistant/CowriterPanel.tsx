@@ -31,14 +31,22 @@ import { useCowriterRun } from "./useCowriterRun.ts";
 import { PlanHost } from "./plan/PlanHost.tsx";
 import { HistoryMenu } from "./history/HistoryMenu.tsx";
 import { ProviderBadge } from "./tiers/ProviderBadge.tsx";
+import type { RunAnchor } from "./runClient.ts";
+import { AddMenu, ContextBar, ScopePill, SentAttachments, SentScope } from "./chat/ComposerTools.tsx";
+import { continuation } from "./chat/continuation.ts";
+import { useChatScope } from "./chat/useChatScope.ts";
+import { MAX_IMAGES, useComposerAttachments } from "./composer/attachments.ts";
 import "./cowriter.css";
+import "./chat/composerTools.css";
 
 const TOUCHPOINT_SENT_KEY = "kestro_cowriter_intro_seen";
 const MAX_TABS = 3;
 
 interface PendingMessage {
   text: string;
+  context?: unknown;
   anchorText?: string;
+  images?: string[];
 }
 
 function reportIntroSeen(): void {
@@ -63,6 +71,8 @@ function Bubble({ message }: { message: CowriterMessage }) {
     return (
       <div className="cw-msg cw-msg--user" data-role="user">
         <p>{message.content}</p>
+        <SentScope context={message.context} />
+        <SentAttachments attachments={message.attachments} />
       </div>
     );
   }
@@ -192,7 +202,7 @@ export function CowriterPanel() {
   const userId = authStore((s) => s.user?.id ?? null);
   const plan = authStore((s) => s.user?.plan ?? "free");
   const run = useCowriterRun(editor);
-  const { tier } = useAiTier();
+  const { tier, displayTier } = useAiTier();
   const skills = useSkills();
   const quota = useQuota();
   const { checkoutEnabled } = useBillingSwitches();
@@ -204,6 +214,20 @@ export function CowriterPanel() {
   const detail = useSessionDetail(sessionId);
 
   useEffect(() => reportIntroSeen(), []);
+
+  const attachments = useComposerAttachments({ sessionId, t });
+  const documentTitle = useEditorStore((s) => s.documentTitle);
+  const scope = useChatScope({
+    documentId,
+    documentTitle,
+    t,
+    streaming: run.isStreaming,
+    onContinue: (request) => {
+      if (!editor || editor.isDestroyed) return;
+      const next = continuation(editor, request, t);
+      void send({ prompt: next.prompt, skill: null, params: {}, fromSuggestion: true, continueAnchor: next.anchor, skillId: "continue" });
+    },
+  });
 
   // Binding: the carried session first, else the document's newest open session.
   const boundFor = useRef<string | null>(null);
@@ -246,27 +270,46 @@ export function CowriterPanel() {
   const quotaState = featureState(usage) ?? (run.errorCode === "quota_exceeded" ? "exhausted" : run.errorCode === "feature_not_available" ? "unavailable" : null);
   const blocked = quotaState !== null;
 
-  const send = async (submit: ComposerSubmit & { fromSuggestion?: boolean }) => {
+  const send = async (submit: ComposerSubmit & { fromSuggestion?: boolean; continueAnchor?: RunAnchor | null; skillId?: string }) => {
     if (!documentId || blocked) return;
     const prompt = submit.prompt.trim();
     const skill = submit.skill;
     const store = useEditorStore.getState();
-    let anchor: { kind: string; from: number; to: number; text: string } | undefined;
-    if (skill?.requiresSelection && editor && !store.selectionEmpty && store.selectedText.trim() !== "") {
+    // Only while the editor shows this document: the passage sent from the editor, else
+    // the selection for a skill that works on one.
+    const editorHere = editor !== null && !editor.isDestroyed && store.documentId === documentId;
+    let anchor: RunAnchor | undefined;
+    const chatAnchor = scope.anchor;
+    if (submit.continueAnchor !== undefined) {
+      if (editorHere && submit.continueAnchor) anchor = submit.continueAnchor;
+    } else if (editorHere && chatAnchor) {
+      anchor = { kind: "selection", from: chatAnchor.from, to: chatAnchor.to, text: chatAnchor.text };
+      scope.clearAnchor();
+    } else if (editorHere && skill?.requiresSelection && !store.selectionEmpty && store.selectedText.trim() !== "") {
       anchor = { kind: "selection", from: store.selectionFrom, to: store.selectionTo, text: store.selectedText };
     }
-    setPending({ text: prompt || (skill ? skillDisplayText(skill, submit.params) : ""), ...(anchor ? { anchorText: clip(anchor.text, 60) } : {}) });
+    const files = submit.fromSuggestion ? { imageIds: [], previews: [], word: null } : attachments.takeForSend();
+    setPending({
+      text: prompt || (skill ? skillDisplayText(skill, submit.params) : ""),
+      context: scope.context,
+      ...(anchor && anchor.text ? { anchorText: clip(anchor.text, 60) } : {}),
+      ...(files.previews.length > 0 ? { images: files.previews } : {}),
+    });
     if (!submit.fromSuggestion) cowriterDraftStore.getState().setDraftText("");
     const mode = skill?.mode ?? (submit.fromSuggestion ? undefined : (draftMode ?? "edit"));
-    const context = { kind: "document", refs: [{ kind: "document", id: documentId, ...(store.documentTitle ? { title: store.documentTitle } : {}) }] };
+    const context = scope.context;
+    const attachmentIds = [...files.imageIds, ...(files.word ? [files.word.attachmentId] : [])];
+    scope.resetAfterSend();
     await run.runEdit({
       prompt,
       documentId,
       ...(mode ? { mode } : {}),
       ...(tier ? { tier } : {}),
       ...(anchor ? { anchor } : {}),
-      ...(skill ? { skillId: skill.slug } : {}),
+      ...(skill ? { skillId: skill.slug } : submit.skillId ? { skillId: submit.skillId } : {}),
       ...(skill && Object.keys(submit.params).length > 0 ? { skillParams: submit.params } : {}),
+      ...(attachmentIds.length > 0 ? { attachmentIds } : {}),
+      ...(files.word?.section ? { attachmentSection: files.word.section } : {}),
       context,
     });
     if (cowriterRunStore.getState().error && /quota|not available|plan/i.test(cowriterRunStore.getState().error ?? "")) {
@@ -340,6 +383,12 @@ export function CowriterPanel() {
   };
 
   const upsell = run.pendingUpsell;
+  const imageLock =
+    displayTier === "fluent"
+      ? t("cowriter.composer.attach_tier_locked")
+      : attachments.images.length >= MAX_IMAGES
+        ? t("cowriter.composer.attach_at_capacity", { n: MAX_IMAGES })
+        : null;
   const nextPlan = nextPlanUp(plan);
   const error = run.error && !blocked ? runErrorDisplayText(run.error) : null;
 
@@ -390,7 +439,9 @@ export function CowriterPanel() {
             {pending && (
               <div className="cw-msg cw-msg--user" data-role="user" data-pending>
                 <p>{pending.text}</p>
+                <SentScope context={pending.context} />
                 {pending.anchorText && <span className="cw-chip">“{pending.anchorText}”</span>}
+                {pending.images?.map((src) => <img key={src} className="cw-msg__image" src={src} alt="" />)}
               </div>
             )}
             {run.contractNotice && (
@@ -485,6 +536,31 @@ export function CowriterPanel() {
         skills={skills}
         label={t("cowriter.composer.label")}
         placeholder={t("cowriter.composer.placeholder")}
+        busy={attachments.uploading}
+        onFiles={(files) => (imageLock ? attachments.showNotice(imageLock) : attachments.addImages(files))}
+        above={
+          <ContextBar
+            editor={editor}
+            mentions={scope.mentions}
+            onRemoveMention={scope.removeMention}
+            anchor={scope.anchor}
+            onRemoveAnchor={scope.clearAnchor}
+            attachments={attachments}
+          />
+        }
+        tools={
+          <>
+            <AddMenu attachments={attachments} attached={scope.attached} onMention={scope.addMention} imageLock={imageLock} disabled={blocked} />
+            <ScopePill
+              label={scope.label}
+              currentLabel={scope.currentLabel}
+              wholeLibrary={scope.wholeLibrary}
+              canWiden={scope.canWiden}
+              onChoose={scope.setWholeLibrary}
+              disabled={run.isStreaming}
+            />
+          </>
+        }
       />
     </div>
   );

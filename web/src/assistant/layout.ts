@@ -3,6 +3,8 @@ import { Sparkles } from "lucide-react";
 import { defineLayout } from "../core/features/defineFeature.ts";
 import { defineModule } from "../core/features/defineModule.ts";
 import { registerSurfaceItem } from "../editor/chrome/chromeSlots.ts";
+// The editor's "Add to chat" and "Continue / expand" hand their passage to the chat.
+import "./chat/chatRequests.ts";
 
 export const assistantModule = defineModule({
   id: "cowriter",

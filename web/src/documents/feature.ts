@@ -22,7 +22,7 @@ export const documentsFeature = defineFeature({
       loading: { variant: "list" },
     },
     { path: "/documents/new", place: "app", page: () => import("./CreateDocumentPage.tsx").then((m) => m.CreateDocumentPage) },
-    { path: "/documents/:documentId", place: "app", page: () => import("./workspace/WorkspaceSlot.tsx").then((m) => m.WorkspaceRoutePage) },
+    { path: "/documents/:documentId", place: "app", page: () => import("./workspace/WorkspaceSlot.tsx").then((m) => m.loadWorkspaceShell().then(() => m.WorkspaceRoutePage)) },
     { path: "/setup", place: "app", redirectTo: "/documents" },
     { path: "/projects", place: "dashboard", flag: "projects", page: () => import("./organize/ProjectsPage.tsx").then((m) => m.ProjectsPage) },
     { path: "/projects/inbox", place: "dashboard", flag: "inbox", page: () => import("./organize/InboxPage.tsx").then((m) => m.InboxPage) },

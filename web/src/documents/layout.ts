@@ -14,8 +14,10 @@ const commentsModule = defineModule({
   panel: () => import("./comments/CommentsPanel.tsx").then((m) => m.CommentsPanel),
   surfaces: ["document"],
   rail: { group: "tools", order: 50 },
-  // Notes take the comments' place on the rail while they are on.
+  // While notes are on they take the comments' place on the rail, and the notes
+  // panel carries the comments as its second tab.
   onRail: ({ flags }) => flags.notes !== "on",
+  shownIn: (flags) => (flags.notes === "on" ? "notes" : null),
 });
 
 const templatesModule = defineModule({
@@ -30,6 +32,7 @@ const notesModule = defineModule({
   id: "notes",
   titleKey: "module.notes",
   icon: NotebookPen,
+  panel: () => import("./notes/NotesPanel.tsx").then((m) => m.NotesPanel),
   surfaces: ["none", "document", "pdf", "graph", "certificates", "cowriter", "other"],
   rail: { group: "tools", order: 100 },
 });

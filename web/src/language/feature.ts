@@ -10,7 +10,7 @@ export const languageFeature = defineFeature({
       path: "/vocabulary",
       place: "dashboard",
       flag: "vocabulary",
-      notBuilt: "vocabulary",
+      page: () => import("./vocabulary/VocabularyPage.tsx").then((m) => m.VocabularyPage),
       loading: { variant: "list", storageKey: "kestro.vocabulary.view" },
     },
   ],

@@ -16,7 +16,7 @@ export {
   profileNativeLanguage,
   targetLanguageOptions,
 } from "./nativeLanguage/l1Client.ts";
-export { languagePreferences, PARAPHRASE_MODES, type ParaphraseMode } from "./preferences.ts";
+export { languagePreferences, PARAPHRASE_MODES, REPLACE_BEHAVIORS, type ParaphraseMode } from "./preferences.ts";
 export { grammarPlainTextMap, type PlainTextMap, type PlainSegment } from "./grammar/grammarPlainTextMap.ts";
 export { grammarScanStore } from "./grammar/grammarScanStore.ts";
 export { useDocumentScorecard, type Scorecard } from "./grammar/scorecard.ts";

@@ -12,6 +12,23 @@ import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
 import { Suspense, createElement, lazy } from "react";
+import { registerNavBadge } from "../core/ui/navBadges.tsx";
+import { captureSelection } from "../editor/chrome/SelectionMenu.tsx";
+import { registerSelectionOffer } from "../editor/chrome/chromeSlots.ts";
+import { VocabularyDueBadge } from "./vocabulary/DueBadge.tsx";
+import { isLearnable } from "./vocabulary/rules.ts";
+
+// The due-card count beside the vocabulary's navigation entry.
+registerNavBadge("vocabulary", VocabularyDueBadge);
+
+// Learn in the selection menu saves the selection for practice; its code loads on first use.
+registerSelectionOffer("learnSelection", isLearnable);
+registerToolAction("learnSelection", (editor) => {
+  const captured = editor ? captureSelection(editor) : null;
+  if (!captured || !isLearnable(captured.text)) return false;
+  void import("./vocabulary/learn.ts").then((m) => m.learnSelection(captured));
+  return true;
+});
 
 // The inspector's Readability tab; its code loads when the tab first shows.
 const ReadabilityTab = lazy(() => import("./readability/ReadabilityTab.tsx"));

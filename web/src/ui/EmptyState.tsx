@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { useT } from "../core/i18n/useT.ts";
 import "./kit.css";
 
 /** A centred block for an empty page or list. */
@@ -67,4 +68,10 @@ export function PanelEmptyState({
       {action ? <div className="k-empty__action">{action}</div> : null}
     </div>
   );
+}
+
+/** A tool whose code is not in this build: says so in place of its panel. */
+export function NotBuiltYet({ icon, title }: { icon: ReactNode; title: string }) {
+  const t = useT();
+  return <EmptyState icon={icon} title={t("layout.not_built_yet_title", { module: title })} description={t("layout.not_built_yet_body")} />;
 }

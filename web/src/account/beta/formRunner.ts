@@ -1,7 +1,7 @@
-// The beta application form lives at an outside form service. Its runner sits behind
-// this small interface: mount it with the data, hear about a submit, unmount it. It
-// loads only when the build carries the service's collector token; tests put their own
-// runner in.
+// The beta application form's answers go to an outside form service. Its runner sits
+// behind this small interface: mount it with the data, hear about a submit, unmount it.
+// It loads only when the build carries the service's token (and the collector's
+// address); tests put their own runner in.
 
 export interface FormRunnerData {
   uid: string;
@@ -20,13 +20,27 @@ export interface FormRunner {
 
 export type FormRunnerLoader = (token: string) => Promise<FormRunner>;
 
-/** No runner package ships with this build: a token alone cannot start the form. */
-const noRunner: FormRunnerLoader = () => Promise.reject(new Error("The form service's runner is not part of this build"));
+/** Where the answers go: the form service's collector, a build-time setting beside the token. */
+export function formCollectorUrl(): string | null {
+  const url = import.meta.env.VITE_TRIPETTO_COLLECTOR_URL;
+  return typeof url === "string" && url.trim() !== "" ? url.trim() : null;
+}
 
-let loader: FormRunnerLoader = noRunner;
+/** This build's own runner: the application form drawn from its definition. */
+const buildRunner: FormRunnerLoader = async (token) => {
+  const collector = formCollectorUrl();
+  if (!collector) throw new Error("The form service's collector address is not configured in this build");
+  const [{ fieldsFormRunner }, { BETA_APPLICATION_FORM, collectorDelivery }] = await Promise.all([
+    import("./FieldsFormRunner.tsx"),
+    import("./applicationForm.ts"),
+  ]);
+  return fieldsFormRunner(BETA_APPLICATION_FORM, collectorDelivery(collector, token));
+};
+
+let loader: FormRunnerLoader = buildRunner;
 
 export function setFormRunnerLoader(next: FormRunnerLoader | null): void {
-  loader = next ?? noRunner;
+  loader = next ?? buildRunner;
 }
 
 export function formServiceToken(): string | null {

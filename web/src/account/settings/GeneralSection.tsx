@@ -12,9 +12,9 @@ import { runtimeSwitch } from "../../core/flags/runtimeConfig.ts";
 import { supportedLanguages } from "../../core/i18n/languages.ts";
 import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
-import { languagePreferences, PARAPHRASE_MODES } from "../../language/index.ts";
+import { languagePreferences, PARAPHRASE_MODES, REPLACE_BEHAVIORS } from "../../language/index.ts";
 import { AccountCard, ProfileView } from "./Profile.tsx";
-import { SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
+import { ChoiceButtons, SettingsGroup, SettingsRow, Switch } from "./controls.tsx";
 import { fetchMyModules, setModuleHidden, type ModuleVisibility } from "./settingsApi.ts";
 import { editorRows, type EditorRowKey } from "./editorRows.ts";
 import { toastFailure } from "./failure.ts";
@@ -72,11 +72,22 @@ function LanguagePicker({
   );
 }
 
-const TRANSLATE_SWITCHES = [
-  ["translatorInlineEnabled", "settings.general.inline_translation_title"],
-  ["translatorShiftHoverEnabled", "settings.general.gesture_shift_hover_title"],
-  ["translatorDoubleClickEnabled", "settings.general.gesture_double_click_title"],
-] as const;
+type TranslateSwitch =
+  | "translatorInlineTooltipEnabled"
+  | "translatorTypingTranslationEnabled"
+  | "translatorNativeSentenceEnabled"
+  | "translatorShiftHoverEnabled"
+  | "translatorDoubleClickEnabled";
+
+// The gestures of inline translation, in the order a writer meets them. They only act
+// while inline translation is on, so they are greyed out with it off.
+const GESTURE_SWITCHES: readonly { field: TranslateSwitch; title: string; subtitle: string }[] = [
+  { field: "translatorInlineTooltipEnabled", title: "translate.settings.hover_title", subtitle: "translate.settings.hover_subtitle" },
+  { field: "translatorTypingTranslationEnabled", title: "translate.settings.typing_title", subtitle: "translate.settings.typing_subtitle" },
+  { field: "translatorNativeSentenceEnabled", title: "translate.settings.sentence_title", subtitle: "translate.settings.sentence_subtitle" },
+  { field: "translatorShiftHoverEnabled", title: "settings.general.gesture_shift_hover_title", subtitle: "settings.general.gesture_shift_hover_subtitle" },
+  { field: "translatorDoubleClickEnabled", title: "settings.general.gesture_double_click_title", subtitle: "settings.general.gesture_double_click_subtitle" },
+];
 
 function TranslateSettings() {
   const t = useT();
@@ -107,13 +118,31 @@ function TranslateSettings() {
           <LanguagePicker id="ks-translate-to" label={t("settings.general.translate_to_title")} value={to} exclude={from} onChange={(c) => void save("targetLanguage", c)} />
         }
       />
-      {TRANSLATE_SWITCHES.map(([field, titleKey]) => (
+      <SettingsRow
+        title={t("settings.general.inline_translation_title")}
+        subtitle={t("translate.inline_toggle_hint")}
+        control={<Switch label={t("settings.general.inline_translation_title")} checked={prefs.translatorInlineEnabled} onChange={(on) => prefs.set("translatorInlineEnabled", on)} />}
+      />
+      {GESTURE_SWITCHES.map(({ field, title, subtitle }) => (
         <SettingsRow
           key={field}
-          title={t(titleKey)}
-          control={<Switch label={t(titleKey)} checked={prefs[field]} onChange={(on) => prefs.set(field, on)} />}
+          title={t(title)}
+          subtitle={t(subtitle)}
+          control={<Switch label={t(title)} checked={prefs[field]} disabled={!prefs.translatorInlineEnabled} onChange={(on) => prefs.set(field, on)} />}
         />
       ))}
+      <SettingsRow
+        title={t("translate.settings.replace_title")}
+        control={
+          <ChoiceButtons
+            label={t("translate.settings.replace_title")}
+            value={prefs.translatorReplaceBehavior}
+            disabled={!prefs.translatorInlineEnabled || !prefs.translatorTypingTranslationEnabled}
+            choices={REPLACE_BEHAVIORS.map((value) => ({ value, label: t(`translate.settings.replace_${value}`) }))}
+            onChange={(value) => prefs.set("translatorReplaceBehavior", value)}
+          />
+        }
+      />
     </SettingsGroup>
   );
 }

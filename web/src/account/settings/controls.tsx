@@ -73,11 +73,13 @@ export function ChoiceButtons<V extends string>({
   value,
   choices,
   onChange,
+  disabled,
 }: {
   label: string;
   value: V;
   choices: readonly Choice<V>[];
   onChange: (value: V) => void;
+  disabled?: boolean;
 }) {
   return (
     <div className="ks-choices" role="radiogroup" aria-label={label}>
@@ -87,6 +89,7 @@ export function ChoiceButtons<V extends string>({
           type="button"
           role="radio"
           aria-checked={choice.value === value}
+          disabled={disabled}
           className="ks-choices__item"
           data-state={choice.value === value ? "on" : "off"}
           style={choice.style}

@@ -97,12 +97,12 @@ afterEach(() => {
 const rail = () => screen.getByRole("navigation", { name: "Tools" });
 
 describe("right panel", () => {
-  it("opens and closes through the store and the rail, showing a panel that is not built yet", () => {
+  it("opens and closes through the store and the rail, showing a panel that is not built yet", async () => {
     renderLayout();
     expect(screen.getByText("page body").closest("main")?.id).toBe("main-content");
     act(() => uiStore.getState().setRightPanel("notes"));
     expect(screen.getByRole("heading", { name: "Notes" })).toBeTruthy();
-    expect(screen.getByText("Notes is not built yet")).toBeTruthy();
+    expect(await screen.findByText("Notes is not built yet")).toBeTruthy();
     fireEvent.click(within(rail()).getByRole("button", { name: "Notes" }));
     expect(uiStore.getState().isRightPanelOpen).toBe(false);
     expect(screen.queryByRole("heading", { name: "Notes" })).toBeNull();

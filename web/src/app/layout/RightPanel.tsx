@@ -4,7 +4,7 @@ import { UnderConstruction } from "../../core/flags/UnderConstruction.tsx";
 import { useT } from "../../core/i18n/useT.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { Button } from "../../ui/Button.tsx";
-import { EmptyState } from "../../ui/EmptyState.tsx";
+import { EmptyState, NotBuiltYet } from "../../ui/EmptyState.tsx";
 import { ErrorBoundary } from "../ErrorBoundary.tsx";
 import { lazyWithRetry } from "../lazyWithRetry.ts";
 import { Loader } from "../../ui/Loader.tsx";
@@ -101,11 +101,7 @@ export function RightPanelHost({ module, placeholder }: { module: ModuleDefiniti
             <Panel />
           </Suspense>
         ) : (
-          <EmptyState
-            icon={<Icon size={28} />}
-            title={t("layout.not_built_yet_title", { module: title })}
-            description={t("layout.not_built_yet_body")}
-          />
+          <NotBuiltYet icon={<Icon size={28} />} title={title} />
         )}
       </ErrorBoundary>
     </ModulePanelFrame>

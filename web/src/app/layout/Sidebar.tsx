@@ -13,6 +13,7 @@ import { Unavailable } from "../../ui/Unavailable.tsx";
 import { canUse } from "../../billing/index.ts";
 import { AccountMenu } from "./AccountMenu.tsx";
 import { commandPalette } from "../../core/ui/commandPalette.ts";
+import { NavBadge } from "../../core/ui/navBadges.tsx";
 import { NAV_ITEMS, NEW_ITEMS, type NavItem, type NewItem } from "./navItems.ts";
 import { Slot } from "./Slot.tsx";
 import type { ModuleState } from "./moduleRules.ts";
@@ -104,6 +105,7 @@ export function SidebarContent({ pages, layoutToggle }: { pages: Record<string, 
                 <NavLink to={item.to} className="kl-sidebar__row">
                   <Icon size={16} aria-hidden="true" />
                   <span>{t(item.labelKey)}</span>
+                  <NavBadge navId={item.id} />
                 </NavLink>
               </li>
             );
@@ -133,6 +135,7 @@ export function NavRail({ pages }: { pages: Record<string, ModuleState> }) {
           <Tooltip key={item.id} label={label} side="right">
             <NavLink to={item.to} className="kl-navrail__link" aria-label={label}>
               <Icon size={18} aria-hidden="true" />
+              <NavBadge navId={item.id} />
             </NavLink>
           </Tooltip>
         );

@@ -85,6 +85,12 @@ describe("module rules", () => {
     ["grammar", "document", { grammar: "under_construction" }, "grammar", true],
     ["plagiarism", "document", { plagiarism: "off", aidetect: "on" }, "plagiarism", false],
     ["plagiarism", "document", { plagiarism: "off", aidetect: "off" }, "cowriter", false],
+    // While notes are on, the comments open as the notes panel's tab.
+    ["comments", "document", { notes: "on" }, "notes", false],
+    ["comments", "document", { notes: "under_construction" }, "comments", false],
+    ["comments", "document", { notes: "on", comments: "under_construction" }, "notes", false],
+    ["comments", "document", { notes: "on", comments: "off" }, "cowriter", false],
+    ["comments", "pdf", { notes: "on" }, "notes", false],
   ] as const)("active %s on surface %s with flags %j shows %s (placeholder %s)", (active, kind, flags, id, placeholder) => {
     expect(shownModule(modules, active, kind, flags, true)).toEqual({ id, placeholder });
   });

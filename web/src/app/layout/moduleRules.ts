@@ -66,6 +66,9 @@ export function shownModule(
   if (stateOf(modules, id, flags) === "off") {
     id = stateOf(modules, fallback, flags) === "off" && kind !== "cowriter" ? "cowriter" : fallback;
   }
+  // A module carried by another's panel shows there, with that panel's rail button lit.
+  const host = modules.find((m) => m.id === id)?.shownIn?.(flags);
+  if (host && allowed.some((m) => m.id === host) && stateOf(modules, host, flags) !== "off") id = host;
   return { id, placeholder: stateOf(modules, id, flags) !== "on" };
 }
 

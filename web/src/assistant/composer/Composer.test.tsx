@@ -6,10 +6,21 @@ import { Composer, type ComposerSubmit } from "./Composer.tsx";
 
 afterEach(cleanup);
 
-function Harness({ onSubmit }: { onSubmit: (s: ComposerSubmit) => void }) {
+function Harness({ onSubmit, onFiles, busy }: { onSubmit: (s: ComposerSubmit) => void; onFiles?: (files: File[]) => void; busy?: boolean }) {
   const [value, setValue] = useState("");
   return (
-    <Composer value={value} onChange={setValue} onSubmit={onSubmit} onStop={() => {}} streaming={false} skills={builtinSkills()} label="Message" placeholder="Ask" />
+    <Composer
+      value={value}
+      onChange={setValue}
+      onSubmit={onSubmit}
+      onStop={() => {}}
+      streaming={false}
+      skills={builtinSkills()}
+      label="Message"
+      placeholder="Ask"
+      {...(onFiles ? { onFiles } : {})}
+      busy={busy ?? false}
+    />
   );
 }
 
@@ -53,5 +64,24 @@ describe("the assistant composer", () => {
     expect(screen.getByTestId("skill-chip")).toBeTruthy();
     fireEvent.keyDown(field, { key: "Backspace" });
     expect(screen.queryByTestId("skill-chip")).toBeNull();
+  });
+
+  it("takes pasted images as attachments, leaves pasted text to the field, and sends nothing while a file uploads", () => {
+    const onFiles = vi.fn();
+    const onSubmit = vi.fn();
+    const { rerender } = render(<Harness onSubmit={onSubmit} onFiles={onFiles} busy />);
+    const field = screen.getByRole("textbox", { name: "Message" }) as HTMLTextAreaElement;
+    const png = new File([new Uint8Array(4)], "shot.png", { type: "image/png" });
+    const note = new File(["x"], "note.txt", { type: "text/plain" });
+    const pasted = fireEvent.paste(field, { clipboardData: { files: [note, png] } });
+    expect(pasted).toBe(false);
+    expect(onFiles).toHaveBeenCalledWith([png]);
+    expect(fireEvent.paste(field, { clipboardData: { files: [] } })).toBe(true);
+    type(field, "Describe the chart");
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(onSubmit).not.toHaveBeenCalled();
+    rerender(<Harness onSubmit={onSubmit} onFiles={onFiles} busy={false} />);
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(onSubmit).toHaveBeenCalledTimes(1);
   });
 });

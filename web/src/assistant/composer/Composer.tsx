@@ -2,7 +2,7 @@
 // draft, the "/" skill menu, the chosen skill's chip and its missing parameters, send
 // and stop. Escape in the skill menu closes it and drops only the "/" token the writer
 // typed; the rest of the draft stays.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type ReactNode } from "react";
 import { ArrowUp, Square, X } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
 import { filterSkills, missingParam, skillDisplayText, type SkillDefinition } from "../skills/skills.ts";
@@ -28,6 +28,14 @@ export interface ComposerProps {
   autoFocus?: boolean;
   /** Marks the field the workspace's focus hotkeys look for. */
   primary?: boolean;
+  /** What the next message carries (mentions, passage, files), shown above the field. */
+  above?: ReactNode;
+  /** Controls beside the send button: the add menu, the scope. */
+  tools?: ReactNode;
+  /** Files pasted or dropped into the field (images); without it they are left to the browser. */
+  onFiles?(files: File[]): void;
+  /** An attachment is still uploading: nothing can be sent yet. */
+  busy?: boolean;
 }
 
 export function Composer(props: ComposerProps) {
@@ -45,7 +53,7 @@ export function Composer(props: ComposerProps) {
 
   const matches = useMemo(() => (token ? filterSkills(skills, token.query) : []), [token, skills]);
   const asking = skill ? missingParam(skill, params) : null;
-  const canSend = !streaming && !disabled && !asking && (value.trim() !== "" || skill !== null);
+  const canSend = !streaming && !disabled && !props.busy && !asking && (value.trim() !== "" || skill !== null);
 
   const readToken = (text: string, caret: number) => {
     const next = slashTokenAt(text, caret);
@@ -111,6 +119,13 @@ export function Composer(props: ComposerProps) {
     }
   };
 
+  const takeFiles = (files: FileList | null | undefined, event: ClipboardEvent | DragEvent) => {
+    const images = [...(files ?? [])].filter((f) => f.type.startsWith("image/"));
+    if (!props.onFiles || images.length === 0) return;
+    event.preventDefault();
+    props.onFiles(images);
+  };
+
   const placeholder = skill ? t("cowriter.composer.skill_placeholder", { slug: skill.slug }) : props.placeholder;
 
   return (
@@ -155,6 +170,7 @@ export function Composer(props: ComposerProps) {
           </button>
         </span>
       )}
+      {props.above}
       <div className="cw-composer__row">
         <textarea
           ref={field}
@@ -170,6 +186,8 @@ export function Composer(props: ComposerProps) {
           }}
           onSelect={(e) => readToken(e.currentTarget.value, e.currentTarget.selectionStart)}
           onKeyDown={onKeyDown}
+          onPaste={(e) => takeFiles(e.clipboardData?.files, e)}
+          onDrop={(e) => takeFiles(e.dataTransfer?.files, e)}
         />
         {streaming ? (
           <button type="button" className="cw-composer__send" aria-label={t("cowriter.composer.stop")} title={t("cowriter.composer.stop")} onClick={props.onStop}>
@@ -181,6 +199,7 @@ export function Composer(props: ComposerProps) {
           </button>
         )}
       </div>
+      {props.tools && <div className="cw-composer__tools">{props.tools}</div>}
     </div>
   );
 }

@@ -149,15 +149,12 @@ export const queryKeys = {
   },
   vocabulary: {
     all: ["vocabulary"] as const,
-    lists: ["vocabulary", "lists"] as const,
-    list: (listId?: string | null, page?: number | null) =>
-      ["vocabulary", "list", listId ?? "all", page ?? 1] as const,
+    lists: ["vocabulary", "list"] as const,
+    list: (state?: string | null, page?: number | null, userId?: string | null) =>
+      ["vocabulary", "list", state ?? "all", page ?? 1, userId ?? null] as const,
+    pages: (state?: string | null, userId?: string | null) => ["vocabulary", "list", state ?? "all", "pages", userId ?? null] as const,
     due: (options: { limit?: number | null; saved?: boolean | null; hasTarget?: boolean | null } = {}) =>
-      [
-        "vocabulary",
-        "due",
-        { limit: options.limit ?? "default", saved: options.saved ?? "any", hasTarget: options.hasTarget ?? "any" },
-      ] as const,
+      ["vocabulary", "due", options.limit ?? "default", options.saved ?? "any", options.hasTarget ?? "any"] as const,
   },
   roadmap: {
     all: ["roadmap"] as const,

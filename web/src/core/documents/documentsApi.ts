@@ -91,6 +91,15 @@ export async function recentDocuments(): Promise<DocumentListItem[]> {
   return (data.data ?? []).map((item) => documentListItemSchema.parse(item));
 }
 
+/** Documents whose title or text matches the query, best first. */
+export async function searchDocuments(q: string, limit: number, signal?: AbortSignal): Promise<DocumentListItem[]> {
+  const { data } = await apiClient.get<Envelope<{ items?: unknown[] }>>(paths.search, { params: { q, limit }, signal });
+  return (data.data?.items ?? []).flatMap((item) => {
+    const parsed = documentListItemSchema.safeParse(item);
+    return parsed.success ? [parsed.data] : [];
+  });
+}
+
 export async function getDocument(id: string): Promise<DocumentRecord> {
   const { data } = await apiClient.get<Envelope<unknown>>(paths.byId(id));
   return parseDocument(data.data);

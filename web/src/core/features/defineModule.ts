@@ -44,6 +44,8 @@ export interface ModuleDefinition {
   state?: (flags: Partial<Record<string, ModuleState>>) => ModuleState;
   /** Whether the rail offers it, beyond its surfaces and flag. */
   onRail?: (context: ModuleContext) => boolean;
+  /** Another module whose panel carries this one (as a tab) while the flags say so; opening it opens that panel. */
+  shownIn?: (flags: Partial<Record<string, ModuleState>>) => string | null;
 }
 
 export function defineModule<const M extends ModuleDefinition>(module: M): M {

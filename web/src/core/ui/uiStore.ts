@@ -23,7 +23,8 @@ export type ActiveSurface =
   | { kind: "assistant"; sessionId: string | null }
   | { kind: "projects" }
   | { kind: "project"; projectId: string }
-  | { kind: "tags" };
+  | { kind: "tags" }
+  | { kind: "vocabulary" };
 
 const layoutPreferences = definePreferences({
   rightPanelWidth: pref.numberOrNull(),

@@ -4,7 +4,25 @@ import { lazy } from "react";
 import { useLocation } from "react-router";
 import { tabForRoute } from "../../editor/workspace/workspaceTabsStore.ts";
 
-const WorkspaceShell = lazy(() => import("./WorkspaceShell.tsx"));
+let shellCode: ReturnType<typeof importShell> | null = null;
+const importShell = () => import("./WorkspaceShell.tsx");
+
+/**
+ * The workspace's code, fetched once. The document route's page waits for it too, so
+ * prefetching that route (at start-up, or when the page is idle) brings the editor with it
+ * instead of only after the layout's first render. A failed fetch is tried again next time.
+ */
+export function loadWorkspaceShell(): ReturnType<typeof importShell> {
+  if (!shellCode) {
+    shellCode = importShell();
+    shellCode.catch(() => {
+      shellCode = null;
+    });
+  }
+  return shellCode;
+}
+
+const WorkspaceShell = lazy(loadWorkspaceShell);
 
 export function WorkspaceSlot() {
   const { pathname } = useLocation();

@@ -2,18 +2,18 @@
 // the right-clicked word) with its editor, document and user; an action runs only when
 // all of these are still the same, re-selects the captured range first and works on
 // the captured text, so a document switched meanwhile is never acted on.
-import { useRef, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { ContextMenu } from "radix-ui";
 import { useT } from "../../core/i18n/useT.ts";
-import { useRuntimeConfig, useModuleFlags, useToolFlags } from "../../core/flags/hooks.ts";
+import { useRuntimeConfig, useModuleFlags, useModuleFlagsLoaded, useToolFlags } from "../../core/flags/hooks.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { Tooltip } from "../../ui/overlays.tsx";
 import { editorStore } from "../editorStore.ts";
 import { isSingleWord } from "../plainTextContent.ts";
 import { notBuilt } from "./missing.ts";
-import { runToolAction, toolActionHandlers } from "./chromeSlots.ts";
+import { runToolAction, selectionOffers, toolActionHandlers } from "./chromeSlots.ts";
 import { openTool, shortcutLabel } from "./toolActions.ts";
 import { citeThisPrefill, openCitationPicker, setCitationsActiveTab } from "../citations/citationPickerStore.ts";
 
@@ -118,14 +118,21 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
       openTool(moduleId);
       runToolAction(action, c.editor);
     });
+  // Learn needs the vocabulary page on and a selection the vocabulary takes.
+  const vocabularyOn = useModuleFlagsLoaded() && pageFlags.vocabulary === "on";
+  const learnOffer = selectionOffers((s) => s.offers.learnSelection);
   const synonymsBuilt = toolActionHandlers((s) => "openSynonyms" in s.handlers);
-  const text = captured.current?.text ?? "";
+  // Kept in state: the menu's entries depend on what was captured when it opened.
+  const [text, setText] = useState("");
 
   return (
     <ContextMenu.Root
       modal={false}
       onOpenChange={(open) => {
-        if (open && editor) captured.current = captureSelection(editor, pointer.current ?? undefined);
+        if (open && editor) {
+          captured.current = captureSelection(editor, pointer.current ?? undefined);
+          setText(captured.current?.text ?? "");
+        }
       }}
     >
       <ContextMenu.Trigger asChild onContextMenu={(e) => (pointer.current = { left: e.clientX, top: e.clientY })}>
@@ -135,13 +142,17 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
         <ContextMenu.Content className="k-menu" aria-label={t("editor.selection_menu.label")} collisionPadding={8}>
           {on("cowriter") ? (
             <>
-              <Entry label={t("editor.selection_menu.add_to_chat")} action="addToChat" onSelect={act("cowriter")} />
-              <Entry label={t("editor.selection_menu.continue_expand")} action="continueExpand" onSelect={act("cowriter")} />
+              <Entry label={t("editor.selection_menu.add_to_chat")} action="addToChat" onSelect={actWith("cowriter", "addToChat")} />
+              <Entry label={t("editor.selection_menu.continue_expand")} action="continueExpand" onSelect={actWith("cowriter", "continueExpand")} />
             </>
           ) : null}
           {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
-          {/* Learn adds the word to the vocabulary trainer, which is not built yet. */}
-          <Entry label={t("editor.selection_menu.learn")} unavailable={notBuilt(t, t("vocabulary.title"))} />
+          {vocabularyOn && learnOffer?.(text) ? (
+            <Entry
+              label={t("editor.selection_menu.learn")}
+              onSelect={() => actOnCaptured(captured.current, (c) => runToolAction("learnSelection", c.editor))}
+            />
+          ) : null}
           {on("paraphrase") ? <Entry label={t("editor.selection_menu.paraphrase")} action="openParaphrase" onSelect={actWith("paraphrase", "openParaphrase")} /> : null}
           {runtime.synonymsEnabled && on("paraphrase") && isSingleWord(text.trim()) ? (
             <Entry

@@ -75,6 +75,19 @@ export function registerToolAction(action: string, handler: ToolActionHandler): 
     });
 }
 
+/** Which selections a tool's selection-menu entry takes: the entry shows only for those. */
+export const selectionOffers = create<{ offers: Readonly<Record<string, (text: string) => boolean>> }>()(() => ({ offers: {} }));
+
+export function registerSelectionOffer(action: string, offers: (text: string) => boolean): () => void {
+  selectionOffers.setState((s) => ({ offers: { ...s.offers, [action]: offers } }));
+  return () =>
+    selectionOffers.setState((s) => {
+      if (s.offers[action] !== offers) return s;
+      const { [action]: _gone, ...rest } = s.offers;
+      return { offers: rest };
+    });
+}
+
 /** Runs the registered handler of an action: undefined when none is registered. */
 export function runToolAction(action: string, editor: Editor | null): boolean | undefined {
   const handler = toolActionHandlers.getState().handlers[action];

@@ -89,6 +89,8 @@ export function runEditorAction(action: string, editor: Editor | null, toolFlag:
     case "focusCowriter":
     case "addToChat":
       openTool("cowriter");
+      // The assistant takes the selection as the passage the chat is about.
+      if (action === "addToChat") runToolAction("addToChat", editor);
       focusComposer();
       return true;
     case "openCitationPicker":

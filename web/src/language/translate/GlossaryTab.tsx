@@ -33,7 +33,8 @@ function selectedWord(text: string): string {
   return word.replace(/^[\p{P}\p{S}]+|[\p{P}\p{S}]+$/gu, "");
 }
 
-function VariantsCard({ title, variants, onAdd, onClose }: { title: string; variants: readonly TranslateVariant[]; onAdd?: (v: TranslateVariant) => void; onClose?: () => void }) {
+/** A term's translations as chips to copy (or save, where the caller offers it). */
+export function VariantsCard({ title, variants, onAdd, onClose }: { title: string; variants: readonly TranslateVariant[]; onAdd?: (v: TranslateVariant) => void; onClose?: () => void }) {
   const t = useT();
   return (
     <section className="kt-card" data-glossary-variants="">

@@ -3,7 +3,7 @@
 // draws the cards. A new editor, writer or language pair starts a fresh translator
 // (the old one closes its cards and clears its marks). Also hands the selection to the
 // panel when its key is pressed while the panel already shows.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useQueryClient } from "@tanstack/react-query";
 import { useT } from "../../core/i18n/useT.ts";
@@ -205,7 +205,18 @@ function useTranslator(): InlineTranslator | null {
       translator.dispose();
       setTranslator((current) => (current === translator ? null : current));
     };
-  }, [active, editor, userId, profileNative, profileTarget, panelSource, panelTarget, languages.native, languages.target, queryClient]);
+  }, [active, editor, userId, queryClient]);
+
+  // The translator reads the languages when it needs them; a change (the profile or the
+  // panel's choice arriving after the editor) only closes the old pair's cards. Building a
+  // new translator instead would forget where the pointer rests, and Shift would do nothing.
+  const languagesKey = [profileNative, profileTarget, panelSource, panelTarget, languages.native, languages.target].join("|");
+  const shownLanguages = useRef<string | null>(null);
+  useEffect(() => {
+    if (!translator) return;
+    if (shownLanguages.current !== null && shownLanguages.current !== languagesKey) translator.languagesChanged();
+    shownLanguages.current = languagesKey;
+  }, [translator, languagesKey]);
   return active ? translator : null;
 }
 

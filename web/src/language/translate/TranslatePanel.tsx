@@ -2,7 +2,7 @@
 // typed into the field) translated into ranked variants that replace the source as a
 // proposed edit, go below it, are copied or saved to the glossary; and the glossary tab.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { ArrowLeftRight, Copy, MessageSquare, Plus } from "lucide-react";
+import { ArrowLeftRight, BookmarkPlus, Copy, MessageSquare, Plus } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
 import { useRotatingMessage } from "../workingMessage.ts";
 import { AUTO_LANGUAGE, supportedLanguages, writingLanguageFlag, writingLanguageLabel } from "../../core/i18n/languages.ts";
@@ -10,6 +10,7 @@ import { apiErrorCode, apiErrorMessage } from "../../core/api/apiError.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
+import { showsProviderBadge, useUiPreferences } from "../../core/preferences/uiPreferences.ts";
 import { useToolFlags } from "../../core/flags/hooks.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
 import { documentPlainText } from "../../editor/core/plainText.ts";
@@ -26,6 +27,10 @@ import { insertBelow, panelRequest, replaceWithVariant, runContext, type LastRes
 import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRun } from "./translateStore.ts";
 import { languageCode } from "./translation.ts";
 import { copyText } from "./copyText.ts";
+import { providerLine } from "./providerLine.ts";
+import { VocabTermCard } from "./VocabTermCard.tsx";
+import { translatorVocabRequest, useSaveTranslation, useVocabularyAvailable, type VocabOutcome } from "./vocabularySave.ts";
+import { openSettingsModal } from "../../account/index.ts";
 import { loadLatinWordLists } from "./detectorWordLists.ts";
 import "./translate.css";
 
@@ -58,6 +63,24 @@ function DiscussButton({ onClick }: { onClick: () => void }) {
   );
 }
 
+function reportLearn(t: (key: string, vars?: Record<string, string>) => string, outcome: VocabOutcome, text: string) {
+  if (outcome.kind === "native_required") {
+    addNotification({
+      type: "error",
+      title: t("translate.vocab_native_required"),
+      action: { label: t("translate.vocab_choose_language"), onClick: () => openSettingsModal("general") },
+    });
+  } else if (outcome.kind === "failed") {
+    addNotification({ type: "error", title: t("translate.vocab_save_failed") });
+  } else {
+    addNotification({
+      type: "success",
+      title: t(outcome.kind === "added" ? "translate.vocab_added" : "translate.vocab_added_existing", { text }),
+      ...(outcome.selfCheck ? { message: t("translate.vocab_self_check") } : {}),
+    });
+  }
+}
+
 function confidenceLevel(confidence: number | null | undefined): string {
   const c = confidence ?? 0;
   return c >= 0.85 ? "high" : c >= 0.6 ? "medium" : "low";
@@ -69,6 +92,9 @@ interface VariantActions {
   onUse(variant: TranslateVariant): void;
   onInsert(variant: TranslateVariant): void;
   onSave?(variant: TranslateVariant): void;
+  /** Present when the source can become a practice card. */
+  onLearn?(variant: TranslateVariant): void;
+  learning?: boolean;
   onDiscuss(variant: TranslateVariant): void;
 }
 
@@ -93,6 +119,11 @@ function ActionRow({ variant: v, actions, insert }: { variant: TranslateVariant;
       {!insert && actions.onSave ? (
         <Button size="xxs" variant="ghost" onClick={() => actions.onSave?.(v)} leadingIcon={<Plus size={12} aria-hidden="true" />}>
           {t("translate.add_to_glossary")}
+        </Button>
+      ) : null}
+      {actions.onLearn ? (
+        <Button size="xxs" variant="ghost" disabled={actions.learning} onClick={() => actions.onLearn?.(v)} leadingIcon={<BookmarkPlus size={12} aria-hidden="true" />}>
+          {t("translate.vocab_add")}
         </Button>
       ) : null}
       <DiscussButton onClick={() => actions.onDiscuss(v)} />
@@ -162,13 +193,19 @@ function VariantList({ answer, actions, sourceText, sourceLang, targetLang }: { 
   );
 }
 
-function AnswerBadges({ answer }: { answer: TranslateResult }) {
+/** The answer's flags and, for those the server shows providers to, the model that served it. */
+function AnswerBadges({ answer, showProvider }: { answer: TranslateResult; showProvider: boolean }) {
   const t = useT();
   return (
     <span className="kt-badges">
       {answer.from_cache ? <Badge variant="outline">{t("translate.badge.cache")}</Badge> : null}
       {answer.from_memory ? <Badge variant="outline">{t("translate.badge.tm")}</Badge> : null}
       {answer.glossary_hit ? <Badge variant="outline">{t("translate.badge.glossary")}</Badge> : null}
+      {showProvider && answer.model_used ? (
+        <Badge variant="outline" data-translate-model="">
+          {answer.model_used}
+        </Badge>
+      ) : null}
     </span>
   );
 }
@@ -193,12 +230,17 @@ function TranslateTab() {
   const snapshot = translateStore((s) => s.translateRunSourceSnapshot);
   const profile = authStore((s) => s.user);
   const inline = languagePreferences((s) => s.translatorInlineEnabled);
+  const railTerm = translateStore((s) => s.vocabRailTerm);
+  const uiPrefs = useUiPreferences();
+  const showProvider = showsProviderBadge(uiPrefs, "translate");
   const [typed, setTyped] = useState("");
   const [answer, setAnswer] = useState<TranslateResult | null>(null);
-  const [shownFor, setShownFor] = useState<{ text: string; source: string; target: string; ranged: boolean }>({ text: "", source: "", target: "", ranged: false });
+  const [shownFor, setShownFor] = useState<{ text: string; source: string; target: string; ranged: boolean; context: string }>({ text: "", source: "", target: "", ranged: false, context: "" });
   const last = useRef<LastResult | null>(null);
   const generation = useRef(0);
   const mutation = useTranslation();
+  const vocabularyOn = useVocabularyAvailable();
+  const learn = useSaveTranslation();
   const { save } = useGlossaryChange();
   const working = useRotatingMessage(mutation.isPending && !answer, WORKING_KEYS);
 
@@ -223,7 +265,8 @@ function TranslateTab() {
     const snap = translateStore.getState().translateRunSourceSnapshot;
     const fromSelection = !snap && currentEditor ? selectionSnapshot(currentEditor) : null;
     const range = snap ? { from: Math.min(snap.from, snap.to), to: Math.max(snap.from, snap.to) } : fromSelection ? { from: fromSelection.from, to: fromSelection.to } : currentEditor ? { from: currentEditor.state.selection.head, to: currentEditor.state.selection.head } : null;
-    const { request, direction } = panelRequest(runText, languages, { documentId, context: runContext(currentEditor, range) });
+    const context = runContext(currentEditor, range);
+    const { request, direction } = panelRequest(runText, languages, { documentId, context });
     const mine = ++generation.current;
     const editorText = currentEditor ? documentPlainText(currentEditor.state.doc) : "";
     mutation.mutate(request, {
@@ -232,7 +275,7 @@ function TranslateTab() {
         const now = { owner: authStore.getState().user?.id ?? null, documentId: editorStore.getState().documentId, editor: editorStore.getState().editorInstance };
         setAnswer(result);
         const detected = result.detected_language !== "und" ? result.detected_language : "";
-        setShownFor({ text: runText, source: direction.source ?? detected ?? "", target: direction.effectiveTarget, ranged: Boolean(range && range.from !== range.to) });
+        setShownFor({ text: runText, source: direction.source ?? detected ?? "", target: direction.effectiveTarget, ranged: Boolean(range && range.from !== range.to), context });
         last.current =
           currentEditor && range && now.owner === owner && now.documentId === documentId && now.editor === currentEditor
             ? { owner, documentId, editor: currentEditor, from: range.from, to: range.to, sourceText: runText, editorText, answer: result }
@@ -286,6 +329,18 @@ function TranslateTab() {
     onDocument: uiStore.getState().activeSurface?.kind === "document",
     shownAnswer: answer,
   });
+  const vocabRequest = (variant: string) =>
+    translatorVocabRequest({
+      sourceText: shownFor.text,
+      source: shownFor.source,
+      target: shownFor.target,
+      variant,
+      native: languages.native,
+      learning: languages.profileTarget,
+      context: shownFor.context,
+      documentId,
+    });
+  const canLearn = vocabularyOn && answer !== null && answer.variants.length > 0 && vocabRequest(answer.variants[0]!.text) !== null;
   const actions: VariantActions = {
     canUse: onDocument && Boolean(editor),
     canInsert: onDocument && Boolean(editor) && shownFor.ranged,
@@ -296,6 +351,13 @@ function TranslateTab() {
       if (insertBelow(last.current, applyContext(), v.text) !== "refused") clearRunSnapshot();
     },
     onDiscuss: (v) => discuss(t, { lang: shownFor.source || "und", text: shownFor.text }, { lang: shownFor.target, text: v.text }, answer),
+    onLearn: canLearn
+      ? (v) => {
+          const request = vocabRequest(v.text);
+          if (request) learn.mutate(request, { onSuccess: ({ outcome }) => reportLearn(t, outcome, request.sourceText) });
+        }
+      : undefined,
+    learning: learn.isPending,
     onSave: (v) => {
       const sourceLang = panelSource !== AUTO_LANGUAGE ? panelSource : answer && answer.detected_language !== "und" ? answer.detected_language : shownFor.source || "en";
       save.mutate(
@@ -321,6 +383,7 @@ function TranslateTab() {
 
   return (
     <div className="kt-tab" data-translate-tab="">
+      {railTerm ? <VocabTermCard term={railTerm} languages={languages} /> : null}
       <div className="kt-controls">
         <SelectPill label={t("translate.source_language")} value={panelSource} options={languageOptions(effectiveTarget, true, t)} onChange={setSource} />
         <Button
@@ -367,8 +430,13 @@ function TranslateTab() {
         <section className="kt-result" aria-label={t("translate.variants_label")}>
           <header className="kt-result__head">
             <span className="kt-label">{t("translate.variants_label")}</span>
-            <AnswerBadges answer={answer} />
+            <AnswerBadges answer={answer} showProvider={showProvider} />
           </header>
+          {showProvider ? (
+            <p className="kt-small kt-muted" data-translate-provider="">
+              {providerLine(answer, uiPrefs.latencyDebug, t)}
+            </p>
+          ) : null}
           <VariantList answer={answer} actions={actions} sourceText={shownFor.text} sourceLang={shownFor.source || "und"} targetLang={shownFor.target} />
         </section>
       ) : null}

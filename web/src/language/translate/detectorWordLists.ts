@@ -17,6 +17,14 @@ export function wordListsFrom(words: typeof WordTests): LatinWordLists {
       const token = words.classifyToken(raw, language);
       return token === "l1Strong" || token === "l1Weak" || words.looksNative(word, language);
     },
+    lists(raw, language) {
+      if (words.isCodeLike(raw)) return false;
+      const word = words.trimWord(raw);
+      if (word === "") return false;
+      if (language === "en") return words.isEnglishCommon(word.toLowerCase());
+      const token = words.classifyToken(raw, language);
+      return token === "l1Strong" || token === "l1Weak" || words.isFunctionWord(word, language) || words.isCoreWord(word, language);
+    },
   };
 }
 

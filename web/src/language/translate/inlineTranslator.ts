@@ -122,6 +122,10 @@ export class InlineTranslator {
       target.addEventListener(type, handler as EventListener, capture);
       this.cleanups.push(() => target.removeEventListener(type, handler as EventListener, capture));
     };
+    // Says on the page that cards can open here (a pointer resting on a word before this
+    // point is only seen at its next move).
+    dom.dataset.inlineTranslation = "on";
+    this.cleanups.push(() => delete dom.dataset.inlineTranslation);
     listen(dom, "mousemove", (e) => this.onPointerMove(e));
     listen(dom, "mouseleave", () => this.onPointerLeave());
     listen(dom, "dblclick", (e) => this.onDoubleClick(e));
@@ -141,6 +145,18 @@ export class InlineTranslator {
     if (this.disposed) return;
     this.refreshRuns();
     this.onTyping();
+  }
+
+  /** The writer's languages changed: cards opened for the old pair close and the marks are recomputed. */
+  languagesChanged(): void {
+    if (this.disposed) return;
+    for (const timer of [this.sentenceTimer, this.dimTimer, this.hoverTimer]) if (timer) clearTimeout(timer);
+    this.sentenceTimer = this.dimTimer = this.hoverTimer = null;
+    this.generations.hover++;
+    this.generations.word++;
+    this.generations.sentence++;
+    this.set({ hover: null, word: null, sentence: null });
+    this.refresh();
   }
 
   dispose(): void {

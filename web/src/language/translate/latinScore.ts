@@ -9,6 +9,8 @@ import { lexiconScore } from "../nativeLanguage/languageLexicon.ts";
 export interface LatinWordLists {
   /** Whether `word` reads as `language` in a text that mixes it with `other` ("" when unknown). */
   recognises(word: string, language: string, other: string): boolean;
+  /** Whether `word` is one of `language`'s own listed words or carries its letters: never a guess from its shape. */
+  lists(word: string, language: string): boolean;
 }
 
 let plugged: LatinWordLists | null = null;
@@ -34,4 +36,9 @@ export function latinScore(text: string, language: string, other: string): numbe
     if (lists.recognises(token, language, other) || lexiconScore(token, language) > 0) recognised++;
   }
   return Math.min(tokens.length, Math.max(lexical, recognised));
+}
+
+/** Whether `word` is a listed word of `language` (the lexicon's or the plugged lists'), not a guess from its spelling. */
+export function latinWordListed(word: string, language: string): boolean {
+  return lexiconScore(word, language) > 0 || (plugged?.lists(word, language) ?? false);
 }

@@ -76,7 +76,14 @@ export function handOverSelection(): void {
 }
 
 editorStore.subscribe((s, before) => {
-  if (s.documentId !== before.documentId) clearRunSnapshot();
+  if (s.documentId !== before.documentId) return clearRunSnapshot();
+  // A passage handed over earlier stands in for a selection that was lost; once the
+  // writer selects other text, that is what the panel is about.
+  const snapshot = translateStore.getState().translateRunSourceSnapshot;
+  const moved = s.selectionFrom !== before.selectionFrom || s.selectionTo !== before.selectionTo;
+  if (snapshot && moved && !s.selectionEmpty && (s.selectionFrom !== Math.min(snapshot.from, snapshot.to) || s.selectionTo !== Math.max(snapshot.from, snapshot.to))) {
+    clearRunSnapshot();
+  }
 });
 
 /** The writer's native and target language for translation: the profile's, else the panel's. */

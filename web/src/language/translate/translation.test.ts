@@ -140,4 +140,16 @@ describe("foreign runs", () => {
     // Without the caret there, the whole last node is judged: "gr" is unknown, 2 of 3 words still native.
     expect(foreignRuns(doc, "es", "en", null).map((r) => doc.textBetween(r.from, r.to))).toEqual(["es una casa muy bonita", "la casa gr"]);
   });
+
+  // A word alone in its node (heading, cell, italic word) is marked only when it is a listed
+  // word of the native language, never on its shape: a click on a mark opens the translator.
+  it.each([
+    ["<h2>Intro.</h2><p>Energy is here.</p>", []],
+    ["<p>We filmed a <em>video</em> for the <em>demo</em> <em>logo</em>.</p>", []],
+    ["<p>The word <em>investigación</em> stays.</p>", ["investigación"]],
+    ["<p>Dijo <em>hola</em> y se fue.</p>", ["hola", " y se fue."]],
+  ] as const)("one-word nodes of %s", (html, expected) => {
+    const doc = createTestEditor(html).state.doc;
+    expect(foreignRuns(doc, "es", "en", null).map((r) => doc.textBetween(r.from, r.to))).toEqual(expected);
+  });
 });

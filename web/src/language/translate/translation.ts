@@ -5,7 +5,7 @@
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorState } from "@tiptap/pm/state";
 import { hasLexicon } from "../nativeLanguage/languageLexicon.ts";
-import { latinScore } from "./latinScore.ts";
+import { latinScore, latinWordListed } from "./latinScore.ts";
 
 export type Family = "cyrillic" | "arabic" | "hebrew" | "han" | "kana" | "greek" | "latin";
 
@@ -238,11 +238,24 @@ export function sentenceContextOf(doc: PMNode, range: TextRange): string {
 // its ratio is kept with it: typing in a 50,000-word document rescans one node.
 const ratioCache = new WeakMap<PMNode, { key: string; ratio: number }>();
 
+/**
+ * The native share of one text node. A node of a single word (a heading, a table cell, an
+ * italic word inside a sentence) has no neighbours to confirm a guess from its spelling:
+ * "Intro", "video" or "logo" look Spanish by shape alone, and a click on such a mark opens
+ * the translator over the writer's English. Such a word counts only when it is listed.
+ */
+function runRatio(text: string, native: string, target: string): number {
+  const tokens = tokensOf(text);
+  const latinPair = familyOf(native) === "latin" && (familyOf(target) === "latin" || familyOf(target) === undefined);
+  if (tokens.length === 1 && latinPair) return latinWordListed(tokens[0]!, native) ? 1 : 0;
+  return nativeRatio(text, native, target);
+}
+
 function cachedRatio(node: PMNode, native: string, target: string): number {
   const key = `${native}>${target}`;
   const hit = ratioCache.get(node);
   if (hit && hit.key === key) return hit.ratio;
-  const ratio = nativeRatio(node.text ?? "", native, target);
+  const ratio = runRatio(node.text ?? "", native, target);
   ratioCache.set(node, { key, ratio });
   return ratio;
 }
@@ -258,7 +271,7 @@ function runsInside(node: PMNode, base: number, native: string, target: string, 
     if (caret === end && !/[\s.,!?;:]$/u.test(raw)) {
       // The word under the caret is still being typed: leave it out.
       text = text.replace(/[^\s]+$/u, "").replace(/\s+$/u, "");
-      ratio = nativeRatio(text, native, target);
+      ratio = runRatio(text, native, target);
     } else {
       ratio = cachedRatio(child, native, target);
     }

@@ -16,7 +16,6 @@ import { authStore } from "../../core/session/authStore.ts";
 import { isAnyDialogShown } from "../../core/ui/dialogs.ts";
 import { tourStore } from "../../core/ui/tourStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { isAnswerable, listSources } from "../../research/index.ts";
 import { fetchOnboardingRecord, hasPendingHandoff } from "../../onboarding/index.ts";
 import { isBlockingOverlayOpen } from "../../ui/blockingOverlays.ts";
 import { Popover, PopoverAnchor, PopoverContent } from "../../ui/overlays.tsx";
@@ -30,6 +29,7 @@ import {
   type ChecklistStep,
   type StepId,
 } from "./checklistRules.ts";
+import { runStep } from "./checklistActions.ts";
 import "./checklist.css";
 
 const FLAG_KEYS = ["translate", "cowriter", "paraphrase", "research", "plagiarism", "aidetect", "citations", "authorship"];
@@ -249,32 +249,6 @@ function ChecklistBody(props: {
       </ul>
     </div>
   );
-}
-
-async function runStep(id: StepId, navigate: (path: string) => void): Promise<void> {
-  const open = (module: string) => uiStore.getState().setRightPanel(module);
-  switch (id) {
-    case "chatdoc": {
-      const sources = await listSources().catch(() => []);
-      if (!sources.some(isAnswerable)) return navigate("/library?upload=true");
-      open("research");
-      return navigate("/cowriter");
-    }
-    case "referral":
-      return navigate("/referral");
-    case "humanize":
-      open("plagiarism");
-      return navigate("/documents/new");
-    case "cite":
-      open("citations");
-      return navigate("/documents/new");
-    case "certificate":
-      open("authorship");
-      return navigate("/documents/new");
-    default:
-      open(id);
-      return navigate("/documents/new");
-  }
 }
 
 export function GetStartedChecklistRail() {

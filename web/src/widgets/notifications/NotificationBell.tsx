@@ -17,18 +17,24 @@ import { Popover, PopoverContent, PopoverTrigger } from "../../ui/overlays.tsx";
 import { allowedNotificationLink, followAllowedLink } from "./allowedLink.ts";
 import { createNotificationStream } from "./notificationStream.ts";
 import {
+  addOlderPage,
   applyStreamEvent,
   archiveNotification,
+  changeOlder,
   fetchNotifications,
   isMention,
+  lostOlderItem,
   markAllRead,
   markRead,
   notificationListKey,
+  olderCursor,
   parseStreamEvent,
   runNotificationAction,
   snoozeNotification,
+  withOlder,
   type NotificationItem,
   type NotificationList,
+  type OlderPages,
 } from "./notificationsApi.ts";
 import "./notifications.css";
 
@@ -96,7 +102,11 @@ function useNotificationStream() {
             ...(link ? { action: { label: t("notifications.view"), onClick: () => followAllowedLink(link, (p) => void navigate(p)) } } : {}),
           });
         }
-        queryClient.setQueryData<NotificationList>(notificationListKey, (list) => (list ? applyStreamEvent(list, event) : list));
+        const before = queryClient.getQueryData<NotificationList>(notificationListKey);
+        if (!before) return;
+        const after = applyStreamEvent(before, event);
+        queryClient.setQueryData<NotificationList>(notificationListKey, after);
+        if (lostOlderItem(before, after)) void queryClient.invalidateQueries({ queryKey: notificationListKey });
       },
       now: () => Date.now(),
       setTimeout: (run, ms) => window.setTimeout(run, ms),
@@ -150,9 +160,32 @@ export function NotificationBell() {
     retry: 1,
   });
   const refresh = () => void queryClient.invalidateQueries({ queryKey: notificationListKey });
-  const mutate = useMutation({ mutationFn: (run: () => Promise<unknown>) => run(), onSuccess: refresh });
+  // The older pages the writer loaded; the refreshed first page does not cover them, so
+  // what the server accepted is applied to them here.
+  const [older, setOlder] = useState<OlderPages | null>(null);
+  const [olderState, setOlderState] = useState<"idle" | "loading" | "failed">("idle");
+  const mutate = useMutation({
+    mutationFn: ({ run }: { run: () => Promise<unknown>; older?: Parameters<typeof changeOlder>[1] }) => run(),
+    onSuccess: (_answer, { older: change }) => {
+      if (change) setOlder((o) => changeOlder(o, change));
+      refresh();
+    },
+  });
+  const cursor = list.data ? olderCursor(list.data, older) : null;
+  const loadOlder = async () => {
+    if (!cursor || !list.data || olderState === "loading") return;
+    const firstItems = list.data.items;
+    setOlderState("loading");
+    try {
+      const page = await fetchNotifications(undefined, cursor);
+      setOlder((o) => addOlderPage(o, firstItems, page));
+      setOlderState("idle");
+    } catch {
+      setOlderState("failed");
+    }
+  };
 
-  const items = list.data?.items ?? [];
+  const items = withOlder(list.data?.items ?? [], older);
   const unread = list.data?.unreadCount ?? 0;
   const mentions = items.filter(isMention);
   const shown = tab === "unread" ? items.filter((i) => !i.isRead) : tab === "mentions" ? mentions : items;
@@ -162,7 +195,7 @@ export function NotificationBell() {
   };
 
   const openItem = (item: NotificationItem) => {
-    if (!item.isRead) mutate.mutate(() => markRead(item.id));
+    if (!item.isRead) mutate.mutate({ run: () => markRead(item.id), older: { read: item.id } });
     const link = allowedNotificationLink(item.actionUrl);
     if (link) {
       setOpen(false);
@@ -171,7 +204,7 @@ export function NotificationBell() {
   };
 
   const runAction = (item: NotificationItem, action: NotificationItem["actions"][number]) => {
-    if (!item.isRead) mutate.mutate(() => markRead(item.id));
+    if (!item.isRead) mutate.mutate({ run: () => markRead(item.id), older: { read: item.id } });
     if (action.kind === "link") {
       const link = allowedNotificationLink(action.url);
       if (!link) return console.warn(`[NotificationBell] action "${action.id}" url not in allowlist — refusing to open: ${action.url ?? ""}`);
@@ -179,7 +212,7 @@ export function NotificationBell() {
       return followAllowedLink(link, (p) => void navigate(p));
     }
     if (!action.actionId) return console.warn(`[NotificationBell] api action "${action.id}" missing actionId — producer must populate it`);
-    mutate.mutate(() => runNotificationAction(item.id, action.actionId!));
+    mutate.mutate({ run: () => runNotificationAction(item.id, action.actionId!) });
   };
 
   const label = unread > 0 ? `${t("notifications.title")}, ${count(unread)} ${t("notifications.unread_suffix")}` : t("notifications.title");
@@ -199,7 +232,7 @@ export function NotificationBell() {
           <header className="kn-pop__head">
             <h2>{t("notifications.title")}</h2>
             {unread > 0 ? (
-              <button type="button" className="kn-link" onClick={() => mutate.mutate(markAllRead)}>
+              <button type="button" className="kn-link" onClick={() => mutate.mutate({ run: markAllRead, older: "all_read" })}>
                 {t("notifications.mark_all")}
               </button>
             ) : null}
@@ -278,13 +311,13 @@ export function NotificationBell() {
                               ["notifications.snooze.next_week", 7 * 24 * HOUR],
                             ] as const
                           ).map(([key, ms]) => (
-                            <button key={key} type="button" onClick={() => mutate.mutate(() => snoozeNotification(item.id, Date.now() + ms))}>
+                            <button key={key} type="button" onClick={() => mutate.mutate({ run: () => snoozeNotification(item.id, Date.now() + ms), older: { gone: item.id } })}>
                               {t(key)}
                             </button>
                           ))}
                         </div>
                       </details>
-                      <button type="button" aria-label={t("notifications.actions.archive_aria")} onClick={() => mutate.mutate(() => archiveNotification(item.id))}>
+                      <button type="button" aria-label={t("notifications.actions.archive_aria")} onClick={() => mutate.mutate({ run: () => archiveNotification(item.id), older: { gone: item.id } })}>
                         <Archive size={14} aria-hidden="true" />
                       </button>
                     </div>
@@ -293,6 +326,18 @@ export function NotificationBell() {
               })
             )}
           </ul>
+          {cursor ? (
+            <div className="kn-older">
+              {olderState === "failed" ? (
+                <p className="kn-older__error" role="alert">
+                  {t("notifications.load_older_failed")}
+                </p>
+              ) : null}
+              <button type="button" className="kn-link" disabled={olderState === "loading"} onClick={() => void loadOlder()}>
+                {t(olderState === "loading" ? "common.loading" : "notifications.load_older")}
+              </button>
+            </div>
+          ) : null}
         </div>
       </PopoverContent>
     </Popover>

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { allowedNotificationLink } from "./allowedLink.ts";
 import { CIRCUIT_KEY, createNotificationStream, type NotificationStreamDeps, type StreamConnection } from "./notificationStream.ts";
-import { applyStreamEvent, parseStreamEvent, type NotificationList } from "./notificationsApi.ts";
+import { addOlderPage, applyStreamEvent, changeOlder, lostOlderItem, olderCursor, parseStreamEvent, withOlder, type NotificationItem, type NotificationList } from "./notificationsApi.ts";
 
 /** A stream answer that stays open `openMs`, then ends; optional frames sent at once. */
 function streamAnswer(openMs: number, frames: string[] = []): Response {
@@ -150,24 +150,27 @@ describe("allowed notification links", () => {
   });
 });
 
+const notification = (id: string, over: Partial<NotificationItem> = {}): NotificationItem => ({
+  id,
+  type: "info",
+  eventType: "x",
+  category: "system",
+  priority: "normal",
+  groupKey: null,
+  title: id,
+  body: "",
+  actionUrl: null,
+  metadata: {},
+  payload: {},
+  actions: [],
+  isRead: false,
+  createdAt: "2026-01-01T00:00:00Z",
+  ...over,
+});
+
 describe("stream events in the cached list", () => {
-  const item = (id: string) => ({
-    id,
-    type: "info" as const,
-    eventType: "x",
-    category: "system",
-    priority: "normal",
-    groupKey: null,
-    title: id,
-    body: "",
-    actionUrl: null,
-    metadata: {},
-    payload: {},
-    actions: [],
-    isRead: true,
-    createdAt: "2026-01-01T00:00:00Z",
-  });
-  const list: NotificationList = { items: [item("a"), item("b"), item("c")], unreadCount: 0 };
+  const item = (id: string) => notification(id, { isRead: true });
+  const list: NotificationList = { items: [item("a"), item("b"), item("c")], unreadCount: 0, nextCursor: null };
   const event = (id: string, delivery: string) =>
     parseStreamEvent({ notification: { id, title: `new ${id}`, delivery, priority: "high", payload: { actionUrl: "/x", _groupCount: 2 } }, unreadCount: 4 })!;
 
@@ -175,7 +178,8 @@ describe("stream events in the cached list", () => {
     expect(applyStreamEvent(list, event("b", "grouped")).items.map((i) => i.title)).toEqual(["a", "new b", "c"]);
     const created = applyStreamEvent(list, event("z", "created"));
     expect(created.items.map((i) => i.id)).toEqual(["z", "a", "b", "c"]);
-    const full: NotificationList = { items: Array.from({ length: 20 }, (_, i) => item(`n${i}`)), unreadCount: 0 };
+    const full: NotificationList = { items: Array.from({ length: 20 }, (_, i) => item(`n${i}`)), unreadCount: 0, nextCursor: "c1" };
+    expect(applyStreamEvent(full, event("z", "created"))).toMatchObject({ nextCursor: "c1" });
     expect(applyStreamEvent(full, event("z", "created")).items.map((i) => i.id)).toEqual(["z", ...full.items.slice(0, 19).map((i) => i.id)]);
     expect(created.items[0]).toMatchObject({ type: "warning", actionUrl: "/x", isRead: false });
     expect(created.unreadCount).toBe(4);
@@ -185,5 +189,44 @@ describe("stream events in the cached list", () => {
   it("ignores frames without a notification or a numeric unread count", () => {
     expect(parseStreamEvent({ unreadCount: 1 })).toBeNull();
     expect(parseStreamEvent({ notification: { id: "x" }, unreadCount: "1" })).toBeNull();
+  });
+});
+
+describe("older notifications", () => {
+  // n1 is the newest; minutes count back from noon.
+  const at = (n: number) => new Date(Date.UTC(2026, 0, 1, 12, 0) - n * 60_000).toISOString();
+  const item = (id: string, n: number) => notification(id, { createdAt: at(n) });
+  const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => item(`n${from + i}`, from + i));
+
+  it("keeps every item in sight when new events push the first page on after older ones were loaded", () => {
+    const first: NotificationList = { items: range(1, 20), unreadCount: 25, nextCursor: "after-n20" };
+    expect(olderCursor(first, null)).toBe("after-n20");
+    const older = addOlderPage(null, first.items, { items: range(21, 25), unreadCount: 25, nextCursor: null });
+    expect(olderCursor(first, older)).toBeNull();
+    // Two events arrive; the refreshed first page no longer holds n19 and n20.
+    const refreshed = [item("new1", -2), item("new2", -1), ...range(1, 18)];
+    const shown = withOlder(refreshed, older).map((i) => i.id);
+    expect(shown).toEqual(["new1", "new2", ...range(1, 25).map((i) => i.id)]);
+    expect(new Set(shown).size).toBe(shown.length);
+  });
+
+  it("reads the first page again when an event pushes off an item it has no cursor to", () => {
+    const full: NotificationList = { items: range(1, 20), unreadCount: 20, nextCursor: null };
+    const event = parseStreamEvent({ notification: { id: "new", title: "new" }, unreadCount: 21 })!;
+    expect(lostOlderItem(full, applyStreamEvent(full, event))).toBe(true);
+    // With a cursor the lost item is still reached through it; a short page loses nothing.
+    const paged = { ...full, nextCursor: "after-n20" };
+    expect(lostOlderItem(paged, applyStreamEvent(paged, event))).toBe(false);
+    const short = { ...full, items: range(1, 5) };
+    expect(lostOlderItem(short, applyStreamEvent(short, event))).toBe(false);
+  });
+
+  it("follows what the writer does to an older item", () => {
+    const older = addOlderPage(null, [], { items: range(21, 23), unreadCount: 3, nextCursor: "more" });
+    const read = changeOlder(older, { read: "n22" })!;
+    expect(read.items.map((i) => i.isRead)).toEqual([false, true, false]);
+    expect(changeOlder(read, { gone: "n21" })!.items.map((i) => i.id)).toEqual(["n22", "n23"]);
+    expect(changeOlder(read, "all_read")!.items.every((i) => i.isRead)).toBe(true);
+    expect(changeOlder(read, "all_read")!.cursor).toBe("more");
   });
 });

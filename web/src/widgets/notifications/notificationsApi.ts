@@ -56,19 +56,79 @@ export type NotificationItem = z.output<typeof notificationSchema>;
 export interface NotificationList {
   items: NotificationItem[];
   unreadCount: number;
+  /** Where the next, older page starts; null when this page is the last. */
+  nextCursor: string | null;
 }
 
 export const notificationListKey = queryKeys.notifications.list(false);
 const PAGE_SIZE = 20;
 
-export async function fetchNotifications(signal?: AbortSignal): Promise<NotificationList> {
-  const { data } = await apiClient.get<Envelope<{ items?: unknown[]; unreadCount?: unknown }>>(paths.root, { params: { limit: PAGE_SIZE }, signal, timeout: 10_000 });
+export async function fetchNotifications(signal?: AbortSignal, cursor?: string): Promise<NotificationList> {
+  const { data } = await apiClient.get<Envelope<{ items?: unknown[]; unreadCount?: unknown; nextCursor?: unknown }>>(paths.root, {
+    params: { limit: PAGE_SIZE, ...(cursor ? { cursor } : {}) },
+    signal,
+    timeout: 10_000,
+  });
   const items = (data.data?.items ?? []).flatMap((item) => {
     const parsed = notificationSchema.safeParse(item);
     return parsed.success ? [parsed.data] : [];
   });
   const unread = data.data?.unreadCount;
-  return { items, unreadCount: typeof unread === "number" ? unread : items.filter((i) => !i.isRead).length };
+  const next = data.data?.nextCursor;
+  return {
+    items,
+    unreadCount: typeof unread === "number" ? unread : items.filter((i) => !i.isRead).length,
+    nextCursor: typeof next === "string" && next !== "" ? next : null,
+  };
+}
+
+// ---- older pages ---------------------------------------------------------------------
+// The first page stays the cached, refreshed list; what the writer loads beyond it is
+// kept apart. New events push items off the first page, so loading older pages also
+// keeps what the first page held: nothing between the two drops out of sight.
+
+export interface OlderPages {
+  items: NotificationItem[];
+  /** Where the page after these starts; null when the oldest was reached. */
+  cursor: string | null;
+}
+
+/** The cursor of the next older page, or null when there is none. */
+export function olderCursor(first: NotificationList, older: OlderPages | null): string | null {
+  return older ? older.cursor : first.nextCursor;
+}
+
+/** The older pages after one more was loaded, given the first page as it was then. */
+export function addOlderPage(older: OlderPages | null, first: readonly NotificationItem[], page: NotificationList): OlderPages {
+  const kept = new Map<string, NotificationItem>();
+  for (const item of [...(older?.items ?? []), ...first, ...page.items]) if (!kept.has(item.id)) kept.set(item.id, item);
+  return { items: [...kept.values()], cursor: page.nextCursor };
+}
+
+/** What the bell lists: the first page, then the older items it does not hold, newest first. */
+export function withOlder(first: readonly NotificationItem[], older: OlderPages | null): NotificationItem[] {
+  if (!older) return [...first];
+  const onFirst = new Set(first.map((i) => i.id));
+  const rest = older.items.filter((i) => !onFirst.has(i.id)).sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0));
+  return [...first, ...rest];
+}
+
+/**
+ * Whether an event pushed an item off a first page that knew of nothing older: that
+ * page has no cursor to the item it lost, so it must be read again to offer it.
+ */
+export function lostOlderItem(before: NotificationList, after: NotificationList): boolean {
+  if (before.nextCursor !== null) return false;
+  const kept = new Set(after.items.map((i) => i.id));
+  return before.items.some((i) => !kept.has(i.id));
+}
+
+/** The older items after a change the server accepted: read, all read, or gone (archived, snoozed). */
+export function changeOlder(older: OlderPages | null, change: { read: string } | { gone: string } | "all_read"): OlderPages | null {
+  if (!older) return older;
+  if (change === "all_read") return { ...older, items: older.items.map((i) => ({ ...i, isRead: true })) };
+  if ("read" in change) return { ...older, items: older.items.map((i) => (i.id === change.read ? { ...i, isRead: true } : i)) };
+  return { ...older, items: older.items.filter((i) => i.id !== change.gone) };
 }
 
 export const markRead = (id: string) => apiClient.patch(paths.item(id), { isRead: true });
@@ -135,5 +195,5 @@ export function applyStreamEvent(list: NotificationList, event: NotificationStre
     const cap = Math.max(list.items.length, PAGE_SIZE);
     items = [item, ...list.items.filter((i) => i.id !== n.id)].slice(0, cap);
   }
-  return { items, unreadCount: event.unreadCount };
+  return { ...list, items, unreadCount: event.unreadCount };
 }

@@ -27,6 +27,8 @@ import { uiStore } from "../../core/ui/uiStore.ts";
 import { relativeTime } from "../../editor/chrome/timeFormat.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
+import { listSources, sourcesKey, type ResearchSource } from "../../research/index.ts";
+import { libraryMatches, libraryTarget } from "./libraryMatches.ts";
 import { Highlighted } from "./highlight.tsx";
 import { MODULE_OF_COMMAND, PALETTE_COMMANDS, providedTarget, useProvidedCommands, type PaletteCommand } from "./paletteCommands.ts";
 import { commandFilterText, modeAfterTyping, rankCommands, readRecentCommands, recordRecentCommand, toggleMode, type PaletteMode } from "./ranking.ts";
@@ -126,6 +128,15 @@ export function CommandPalette() {
   const recent = useQuery({ queryKey: queryKeys.documents.recent, queryFn: recentDocuments, enabled: open && mode === "documents", staleTime: 30_000 });
   const folders = useQuery({ queryKey: queryKeys.folders.tree, queryFn: fetchFolderTree, enabled: open && searching, staleTime: 30_000 });
   const names = useMemo(() => folderNames(folders.data), [folders.data]);
+  // The library is matched here by title; the list is the one the library itself caches.
+  const libraryOn = pageFlags.knowledge_base !== "off";
+  const library = useQuery({
+    queryKey: sourcesKey(),
+    queryFn: ({ signal }) => listSources({}, signal),
+    enabled: open && searching && libraryOn,
+    staleTime: 30_000,
+  });
+  const libraryHits = libraryOn && searching ? libraryMatches(library.data ?? [], debounced) : [];
 
   // Focus goes back where it was (the caret in the text) unless a command moves on.
   const returnFocus = useRef<HTMLElement | null>(null);
@@ -163,6 +174,11 @@ export function CommandPalette() {
   const openDocument = (id: string) => {
     close({ keepFocus: true });
     void navigate(`/documents/${encodeURIComponent(id)}`);
+  };
+
+  const openSource = (source: ResearchSource) => {
+    close({ keepFocus: true });
+    void navigate(libraryTarget(source));
   };
 
   const onQueryChange = (next: string) => {
@@ -229,13 +245,30 @@ export function CommandPalette() {
     </Command.Item>
   );
 
+  const libraryRow = (source: ResearchSource) => (
+    <Command.Item key={source.id} value={`source:${source.id}`} onSelect={() => openSource(source)} className="kp-item kp-doc">
+      <span className="kp-doc__title">
+        <Highlighted text={source.title} query={debounced} />
+      </span>
+      {source.authors.length > 0 || source.year ? (
+        <span className="kp-doc__meta">
+          {source.authors.length > 0 ? <span>{source.authors.join(", ")}</span> : null}
+          {source.year ? <span>{source.year}</span> : null}
+        </span>
+      ) : null}
+    </Command.Item>
+  );
+
   const searchAll = pageFlags.search_surface !== "off" && searching;
 
   // The first row is the one Enter picks whenever the rows change under the writer.
   const rowValues: string[] =
     mode === "commands"
       ? (filter ? ranked : [...recentCommands, ...otherCommands]).filter((c) => !c.disabledReason).map((c) => `command:${c.id}`)
-      : (searching ? (search.data?.items ?? []) : (recent.data ?? [])).map((d) => `document:${d.id}`);
+      : [
+          ...(searching ? (search.data?.items ?? []) : (recent.data ?? [])).map((d) => `document:${d.id}`),
+          ...libraryHits.map((s) => `source:${s.id}`),
+        ];
   const firstValue = rowValues[0] ?? (searchAll ? "search:all" : "");
   const [selected, setSelected] = useState("");
   useEffect(() => setSelected(firstValue), [firstValue]);
@@ -304,9 +337,10 @@ export function CommandPalette() {
                 <Command.Group heading={t("palette.documents_group", { total: search.data.total })}>
                   {search.data.items.map((d) => documentRow(d, debounced))}
                 </Command.Group>
-              ) : (
+              ) : libraryHits.length === 0 ? (
                 <div className="kp-empty">{t("palette.not_found", { query: debounced })}</div>
-              )}
+              ) : null}
+              {libraryHits.length > 0 ? <Command.Group heading={t("palette.library_group")}>{libraryHits.map(libraryRow)}</Command.Group> : null}
               {searchAll ? (
                 <Command.Item
                   value="search:all"
