@@ -133,6 +133,117 @@ describe("assistant streams", () => {
   });
 });
 
+describe("assistant plans", () => {
+  const snapshot = "# Method\n\nWe asked forty students about their drafts.\n\n# Results\n\nMost of them revised twice before submitting.\n\nFew used a checklist at all.";
+  type PlanEvent = { type: string; stepId?: string; batch?: { searchReplaceBlocks: Array<{ searchContent: string; replaceContent: string }> } };
+
+  async function proposed(sessionId: string) {
+    await readText(await call(`/v1/cowriter/sessions/${sessionId}/messages`, { method: "POST", body: { prompt: "/plan", skillId: "plan", documentSnapshot: snapshot } }));
+    const detail = (await (await call(`/v1/cowriter/sessions/${sessionId}`)).json()) as { data: { messages: Array<{ id: string; plan?: { steps: Array<{ id: string; title: string }>; execution?: Record<string, unknown> } }> } };
+    return detail.data.messages.find((m) => m.plan)!;
+  }
+  const execute = async (sessionId: string, messageId: string, approvedStepIds: string[]) =>
+    dataOf(await readText(await call(`/v1/cowriter/sessions/${sessionId}/plan/${messageId}/execute`, { method: "POST", body: { approvedStepIds, documentSnapshot: snapshot, documentRevision: 0 } }))) as PlanEvent[];
+
+  it("proposes steps from the headings, runs them as search blocks on the snapshot and saves the execution", async () => {
+    const sessionId = await newSession();
+    const message = await proposed(sessionId);
+    expect(message.plan!.steps.map((s) => s.title)).toEqual(["Revise “Method”", "Revise “Results”", "Tighten the introduction"]);
+    await control("/__control/assistant/plan", { failSteps: ["step-2"], skipSteps: ["step-3"], stepDelayMs: 1 });
+    const events = await execute(sessionId, message.id, ["step-1", "step-2", "step-3"]);
+    expect(events.map((e) => [e.type, e.stepId])).toEqual([
+      ["plan_step_start", "step-1"],
+      ["plan_step_done", "step-1"],
+      ["plan_step_start", "step-2"],
+      ["plan_step_failed", "step-2"],
+      ["plan_step_skipped", "step-3"],
+      ["plan_done", undefined],
+    ]);
+    const block = events[1]!.batch!.searchReplaceBlocks[0]!;
+    expect(snapshot).toContain(block.searchContent);
+    expect(block.replaceContent).toBe("Notably, we asked forty students about their drafts.");
+    const saved = (await proposed(sessionId)).plan!.execution as { steps: Record<string, { status: string }> };
+    expect(Object.fromEntries(Object.entries(saved.steps).map(([id, s]) => [id, s.status]))).toEqual({ "step-1": "generated", "step-2": "failed", "step-3": "skipped" });
+  });
+
+  it("honours a pause at the next step boundary, and never confirms one when told to", async () => {
+    const sessionId = await newSession();
+    const message = await proposed(sessionId);
+    await control("/__control/assistant/plan", { stepDelayMs: 40 });
+    const res = await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/execute`, { method: "POST", body: { approvedStepIds: ["step-1", "step-2"], documentSnapshot: snapshot } });
+    const reading = readText(res);
+    await new Promise((r) => setTimeout(r, 60));
+    expect((await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/pause`, { method: "POST", body: {} })).status).toBe(200);
+    const events = dataOf(await reading);
+    expect(events.at(-1)!.type).toBe("plan_paused");
+    expect(events.some((e) => (e as PlanEvent).stepId === "step-2")).toBe(false);
+    expect((await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/pause`, { method: "DELETE" })).status).toBe(200);
+
+    await control("/__control/assistant/plan", { stepDelayMs: 20, ignorePause: true });
+    const again = readText(await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/execute`, { method: "POST", body: { approvedStepIds: ["step-2", "step-3"], documentSnapshot: snapshot } }));
+    await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/pause`, { method: "POST", body: {} });
+    expect(dataOf(await again).at(-1)!.type).toBe("plan_done");
+  });
+
+  it("keeps a prepared step's result for recovery, for its owner only", async () => {
+    const sessionId = await newSession();
+    const message = await proposed(sessionId);
+    await control("/__control/assistant/plan", { prepareSteps: ["step-1"], resultMatches: false, stepDelayMs: 1 });
+    const events = await execute(sessionId, message.id, ["step-1"]);
+    expect(events.map((e) => e.type)).toEqual(["plan_step_start", "plan_step_prepared", "plan_done"]);
+    const result = (await (await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/steps/step-1/result`)).json()) as { data: Record<string, unknown> };
+    expect(result.data).toMatchObject({ type: "plan_step_done", stepId: "step-1", matchesBaseSnapshot: false, baseSnapshot: snapshot });
+    expect((await call(`/v1/cowriter/sessions/${sessionId}/plan/${message.id}/steps/step-2/result`)).status).toBe(404);
+  });
+});
+
+describe("custom skills", () => {
+  it("accepts only typeable, unused commands and keeps a command fixed after creation", async () => {
+    const create = (slug: string) => call("/v1/cowriter/skills", { method: "POST", body: { slug, label: "Warm", instruction: "Be warm.", mode: "ask" } });
+    for (const bad of ["my tone", "My-Tone", "", "cite"]) expect((await create(bad)).status, bad).toBe(400);
+    const created = (await (await create("my-tone")).json()) as { data: { id: string; slug: string } };
+    expect((await create("my-tone")).status).toBe(409);
+    const all = (await (await call("/v1/cowriter/skills")).json()) as { data: Array<{ slug: string; builtin: boolean }> };
+    expect(all.data.filter((s) => s.builtin)).toHaveLength(51);
+    expect(all.data.map((s) => s.slug)).toContain("my-tone");
+    const path = `/v1/cowriter/skills/${created.data.id}`;
+    expect((await call(path, { method: "PATCH", body: { slug: "other" } })).status).toBe(400);
+    expect((await call(path, { method: "PATCH", body: { label: "Warmer" } })).status).toBe(200);
+    expect((await call(path, { method: "DELETE" })).status).toBe(200);
+    expect(((await (await call("/v1/cowriter/skills/custom")).json()) as { data: unknown[] }).data).toEqual([]);
+  });
+});
+
+describe("assistant memory", () => {
+  async function writerOn(plan: string): Promise<void> {
+    const email = `${plan}-${Math.random().toString(36).slice(2, 8)}@kestro.test`;
+    await control("/__control/identity/users", { email, password: "pw-123456", plan });
+    const res = await call("/v1/auth/login", { method: "POST", body: { email, password: "pw-123456" }, auth: false });
+    token = ((await res.json()) as { data: { tokens: { accessToken: string } } }).data.tokens.accessToken;
+  }
+  const status = async () => ((await (await call("/v1/cowriter/memory/status")).json()) as { data: { enabled: boolean; optedOut: boolean; count: number } }).data;
+
+  it("is off on the free plan and refuses to store", async () => {
+    await writerOn("free");
+    expect(await status()).toMatchObject({ enabled: false, count: 0 });
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "I study law." } })).status).toBe(403);
+  });
+
+  it("keeps, edits and pins memories; opting out erases them and stops new ones", async () => {
+    await writerOn("spark");
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "x" } })).status).toBe(400);
+    const created = (await (await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "I write in British English." } })).json()) as { data: { id: string } };
+    const item = `/v1/cowriter/memory/${created.data.id}`;
+    expect((await call(item, { method: "PATCH", body: { pinned: true } })).status).toBe(200);
+    expect((await call(item, { method: "PATCH", body: { kind: "nonsense" } })).status).toBe(400);
+    const list = (await (await call("/v1/cowriter/memory")).json()) as { data: Array<{ pinned: boolean; content: string }> };
+    expect(list.data).toEqual([expect.objectContaining({ pinned: true, content: "I write in British English." })]);
+    expect((await call("/v1/cowriter/memory/opt-out", { method: "PATCH", body: { optedOut: true } })).status).toBe(200);
+    expect(await status()).toMatchObject({ optedOut: true, count: 0 });
+    expect((await call("/v1/cowriter/memory", { method: "POST", body: { kind: "fact", content: "Again." } })).status).toBe(409);
+  });
+});
+
 describe("scripted assistant demo", () => {
   it("applies five real grammar rules, each match fixed by its replacement", async () => {
     const { grammarIssues } = await import("../src/areas/assistantDemo.ts");

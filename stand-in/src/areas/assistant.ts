@@ -11,7 +11,9 @@ import type http from "node:http";
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
 import { quotaOverview, spendQuota } from "./billing.ts";
+import { findDocument } from "./documents.ts";
 import { demoScript } from "./assistantDemo.ts";
+import { defaultPlanControls, stepBatch, type PlanControls, type SavedPlan } from "./assistantPlans.ts";
 import { ownAttachments, registerAssistantAttachments } from "./assistantAttachments.ts";
 
 export interface Framing {
@@ -34,7 +36,9 @@ export type ScriptStep =
   /** Waits until a test releases the run through the control. */
   | { gate: true }
   /** Attached readers go silent; the run continues once a new reader attaches. */
-  | { stall: true };
+  | { stall: true }
+  /** Events decided when the run gets there (plan steps see pauses requested meanwhile); `stop` ends the run. */
+  | { compute: () => { events: Array<Record<string, unknown>>; stop?: boolean } };
 
 export interface Script {
   steps: ScriptStep[];
@@ -81,6 +85,7 @@ interface StoredMessage {
   toolEvents: Array<Record<string, unknown>>;
   context?: unknown;
   attachments?: unknown;
+  plan?: SavedPlan;
 }
 
 interface AssistantSession {
@@ -104,6 +109,13 @@ interface AssistantState {
   plans: Map<string, { sessionId: string; steps: Array<{ id: string; title: string }> }>;
   messages: Array<{ sessionId: string; body: unknown }>;
   upsellDismissals: Array<{ userId: string; sessionId: string; capability: string }>;
+  planControls: PlanControls;
+  /** Every execute request as sent, for tests that check what a resume re-runs. */
+  planRequests: Array<{ sessionId: string; planMessageId: string; body: unknown }>;
+  /** Plans paused by the writer, by message id. */
+  pausedPlans: Set<string>;
+  /** Prepared (never delivered) step results, by "<planMessageId>/<stepId>". */
+  stepResults: Map<string, { ownerId: string; batch: unknown; baseSnapshot: string; documentId: string | null; text: string }>;
 }
 
 const state = (app: StandIn) =>
@@ -115,6 +127,10 @@ const state = (app: StandIn) =>
     plans: new Map(),
     messages: [],
     upsellDismissals: [],
+    planControls: defaultPlanControls(),
+    planRequests: [],
+    pausedPlans: new Set(),
+    stepResults: new Map(),
   }));
 
 // Open stream responses per stand-in, so a reset can close them (the state that knew
@@ -226,6 +242,10 @@ async function play(app: StandIn, run: Run, steps: ScriptStep[]): Promise<void> 
     } else if ("gate" in step) {
       await new Promise<void>((resolve) => (run.gate = resolve));
       run.gate = null;
+    } else if ("compute" in step) {
+      const { events, stop } = step.compute();
+      for (const event of events) append(run, event, false);
+      if (stop) break;
     } else if ("stall" in step) {
       for (const reader of run.readers) reader.silent = true;
       await new Promise<void>((resolve) => (run.attachWaiter = resolve));
@@ -237,18 +257,28 @@ async function play(app: StandIn, run: Run, steps: ScriptStep[]): Promise<void> 
 /** The answer a run gave, as the session stores it: its text and its tool calls. */
 function answerOf(run: Run): StoredMessage {
   let content = "";
+  let plan: { messageId: string; plan: SavedPlan } | null = null;
   const tools = new Map<string, Record<string, unknown>>();
   for (const entry of run.log) {
     const e = entry.payload;
     if (typeof e === "string") continue;
     if (e.type === "text_delta" && typeof e.text === "string") content += e.text;
+    else if (e.type === "plan" && typeof e.messageId === "string") plan = { messageId: e.messageId, plan: e.plan as SavedPlan };
     else if (e.type === "tool_call" && typeof e.callId === "string") tools.set(e.callId, { callId: e.callId, tool: e.tool, args: e.args, status: "running" });
     else if (e.type === "tool_result" && typeof e.callId === "string") {
       const call = tools.get(e.callId) ?? { callId: e.callId, tool: "unknown", args: null };
       tools.set(e.callId, { ...call, status: e.ok ? "ok" : "error", data: e.data, error: e.error });
     }
   }
-  return { id: "msg_" + randomUUID().slice(0, 12), role: "assistant", content, createdAt: new Date().toISOString(), toolEvents: [...tools.values()] };
+  // A message that proposed a plan carries the plan's id, so executing it finds it again.
+  return {
+    id: plan?.messageId ?? "msg_" + randomUUID().slice(0, 12),
+    role: "assistant",
+    content,
+    createdAt: new Date().toISOString(),
+    toolEvents: [...tools.values()],
+    ...(plan ? { plan: plan.plan } : {}),
+  };
 }
 
 /**
@@ -445,7 +475,7 @@ function registerRoutes(app: StandIn): void {
     const session = ownSession(ctx, user.profile.id, ctx.params.id!);
     if (!session) return;
     const s = state(app);
-    const body = (ctx.body ?? {}) as { prompt?: unknown; skillId?: unknown };
+    const body = (ctx.body ?? {}) as { prompt?: unknown; skillId?: unknown; mode?: unknown };
     const skillId = typeof body.skillId === "string" && body.skillId.trim() !== "" ? body.skillId.trim() : null;
     // A chosen skill stands for the message when the writer added nothing to it.
     if (typeof body.prompt !== "string" || (body.prompt.trim() === "" && !skillId)) {
@@ -470,6 +500,7 @@ function registerRoutes(app: StandIn): void {
       steps: demoScript({
         prompt: request.prompt,
         ...(typeof request.skillId === "string" ? { skillId: request.skillId } : {}),
+        ...(typeof body.mode === "string" ? { mode: body.mode } : {}),
         snapshot: typeof request.documentSnapshot === "string" ? request.documentSnapshot : "",
         ...(request.anchor && typeof request.anchor === "object" ? { anchor: request.anchor as { text?: string } } : {}),
         documentId: session.documentId,
@@ -543,33 +574,124 @@ function registerRoutes(app: StandIn): void {
     const session = ownSession(ctx, user.profile.id, ctx.params.id!);
     if (!session) return;
     const s = state(app);
-    const plan = s.plans.get(ctx.params.planMessageId!);
+    const planMessageId = ctx.params.planMessageId!;
+    s.planRequests.push({ sessionId: session.id, planMessageId, body: ctx.body });
+    const message = session.messages.find((m) => m.id === planMessageId && m.plan);
+    const legacy = s.plans.get(planMessageId);
     const queued = s.planScripts.shift();
-    if (!plan && !queued) return ctx.fail(404, "PLAN_NOT_FOUND", "Plan not found");
-    const body = (ctx.body ?? {}) as { approvedStepIds?: unknown };
-    const approved = Array.isArray(body.approvedStepIds) ? body.approvedStepIds.filter((x) => typeof x === "string") : [];
-    const script = queued ?? planScript(plan!.steps.filter((step) => approved.includes(step.id)), session.documentId);
-    if (script.failWith) return ctx.send(script.failWith.status, script.failWith.body);
-    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "plan" }, script, false);
+    if (!message && !legacy && !queued) return ctx.fail(404, "PLAN_NOT_FOUND", "Plan not found");
+    const body = (ctx.body ?? {}) as { approvedStepIds?: unknown; modifiedSteps?: unknown; documentSnapshot?: unknown };
+    const approved = Array.isArray(body.approvedStepIds) ? body.approvedStepIds.filter((x): x is string => typeof x === "string") : [];
+    if (queued) {
+      if (queued.failWith) return ctx.send(queued.failWith.status, queued.failWith.body);
+      return startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "plan" }, queued, false);
+    }
+    const steps = message?.plan?.steps ?? legacy!.steps;
+    const snapshot = typeof body.documentSnapshot === "string" ? body.documentSnapshot : "";
+    const renamed = Array.isArray(body.modifiedSteps) ? (body.modifiedSteps as Array<{ id?: unknown; title?: unknown }>) : [];
+    s.pausedPlans.delete(planMessageId);
+    const execution = message?.plan ? (message.plan.execution ??= { approvedStepIds: [], paused: false, steps: {}, instructions: {} }) : null;
+    if (execution) {
+      execution.approvedStepIds = [...new Set([...execution.approvedStepIds, ...approved])];
+      execution.paused = false;
+      for (const r of renamed) if (typeof r.id === "string" && typeof r.title === "string") execution.instructions[r.id] = { title: r.title };
+    }
+    const controls = s.planControls;
+    const script: ScriptStep[] = [];
+    const chosen = steps.filter((step) => approved.includes(step.id));
+    for (const step of chosen) {
+      const index = steps.indexOf(step);
+      const title = execution?.instructions[step.id]?.title ?? step.title;
+      script.push({ delayMs: controls.stepDelayMs });
+      script.push({
+        compute: () => {
+          if (s.pausedPlans.has(planMessageId) && !controls.ignorePause) {
+            if (execution) execution.paused = true;
+            return { events: [{ type: "plan_paused" }], stop: true };
+          }
+          if (controls.skipSteps.includes(step.id)) {
+            if (execution) execution.steps[step.id] = { status: "skipped", title };
+            return { events: [{ type: "plan_step_skipped", stepId: step.id }] };
+          }
+          return { events: [{ type: "plan_step_start", stepId: step.id }] };
+        },
+      });
+      script.push({ delayMs: controls.stepDelayMs });
+      script.push({
+        compute: () => {
+          if (controls.skipSteps.includes(step.id)) return { events: [] };
+          if (controls.failSteps.includes(step.id)) {
+            if (execution) execution.steps[step.id] = { status: "failed", title };
+            return { events: [{ type: "plan_step_failed", stepId: step.id, error: "The step could not be completed" }] };
+          }
+          const batch = stepBatch({ ...step, title }, index, snapshot, session.documentId);
+          const hasChanges = batch.searchReplaceBlocks.length > 0;
+          if (execution) execution.steps[step.id] = { status: "generated", title, hasChanges, ...(session.documentId ? { documentId: session.documentId } : {}) };
+          if (controls.prepareSteps.includes(step.id)) {
+            s.stepResults.set(`${planMessageId}/${step.id}`, { ownerId: user.profile.id, batch, baseSnapshot: snapshot, documentId: session.documentId, text: title });
+            return { events: [{ type: "plan_step_prepared", stepId: step.id, hasChanges, documentId: session.documentId }] };
+          }
+          return { events: [{ type: "plan_step_done", stepId: step.id, batch }] };
+        },
+      });
+    }
+    script.push({
+      compute: () => {
+        const stillPaused = s.pausedPlans.has(planMessageId) && !controls.ignorePause;
+        if (stillPaused) {
+          if (execution) execution.paused = true;
+          return { events: [{ type: "plan_paused" }] };
+        }
+        return { events: [{ type: "plan_done" }] };
+      },
+    });
+    startRun(app, ctx, { sessionId: session.id, documentId: session.documentId, ownerId: user.profile.id, kind: "plan" }, { steps: script }, false);
   });
-}
 
-function planScript(steps: Array<{ id: string; title: string }>, documentId: string | null): Script {
-  const out: ScriptStep[] = [];
-  for (const step of steps) {
-    out.push({ event: { type: "plan_step_start", stepId: step.id } });
-    const batch = {
-      batchId: `plan_${step.id}_${randomUUID().slice(0, 8)}`,
-      documentRevision: 0,
-      documentId,
-      summary: step.title,
-      edits: [],
-      searchReplaceBlocks: [{ id: "s1", searchContent: "", replaceContent: `${step.title}.`, reason: step.title }],
-    };
-    out.push({ event: { type: "plan_step_done", stepId: step.id, batch } });
-  }
-  out.push({ event: { type: "plan_done" } });
-  return { steps: out };
+  const planOf = (ctx: Ctx) => {
+    const user = authenticate(ctx);
+    if (!user) return null;
+    const session = ownSession(ctx, user.profile.id, ctx.params.id!);
+    if (!session) return null;
+    const message = session.messages.find((m) => m.id === ctx.params.planMessageId && m.plan);
+    if (!message && !state(app).plans.has(ctx.params.planMessageId!)) {
+      ctx.fail(404, "PLAN_NOT_FOUND", "Plan not found");
+      return null;
+    }
+    return { user, session, message };
+  };
+
+  app.route("POST", "/v1/cowriter/sessions/:id/plan/:planMessageId/pause", (ctx) => {
+    if (!planOf(ctx)) return;
+    state(app).pausedPlans.add(ctx.params.planMessageId!);
+    ctx.ok({ pauseRequested: true });
+  });
+
+  app.route("DELETE", "/v1/cowriter/sessions/:id/plan/:planMessageId/pause", (ctx) => {
+    const found = planOf(ctx);
+    if (!found) return;
+    state(app).pausedPlans.delete(ctx.params.planMessageId!);
+    if (found.message?.plan?.execution) found.message.plan.execution.paused = false;
+    ctx.ok({ paused: false });
+  });
+
+  app.route("GET", "/v1/cowriter/sessions/:id/plan/:planMessageId/steps/:stepId/result", (ctx) => {
+    const found = planOf(ctx);
+    if (!found) return;
+    const saved = state(app).stepResults.get(`${ctx.params.planMessageId}/${ctx.params.stepId}`);
+    if (!saved || saved.ownerId !== found.user.profile.id) return ctx.fail(404, "RESULT_NOT_FOUND", "No saved result for this step");
+    const document = saved.documentId ? findDocument(app, saved.documentId) : null;
+    ctx.ok({
+      type: "plan_step_done",
+      stepId: ctx.params.stepId,
+      batch: saved.batch,
+      text: saved.text,
+      baseSnapshot: saved.baseSnapshot,
+      documentId: saved.documentId,
+      matchesBaseSnapshot: state(app).planControls.resultMatches,
+      ...(document ? { currentDocumentContent: document.content } : {}),
+    });
+  });
 }
 
 // ---- test controls --------------------------------------------------------------------
@@ -582,6 +704,13 @@ function registerControls(app: StandIn): void {
     s.scripts.push(...(body.scripts ?? []));
     s.planScripts.push(...(body.planScripts ?? []));
     ctx.send(200, { queued: s.scripts.length, planQueued: s.planScripts.length });
+  });
+
+  // Steers the next plan executions: failing, skipped and prepared steps, ignored pauses.
+  app.route("POST", "/__control/assistant/plan", (ctx) => {
+    const s = state(app);
+    s.planControls = { ...defaultPlanControls(), ...((ctx.body ?? {}) as Partial<PlanControls>) };
+    ctx.send(200, s.planControls);
   });
 
   // Lets every run waiting at a gate go on.
@@ -609,6 +738,7 @@ function registerControls(app: StandIn): void {
       })),
       messages: s.messages,
       upsellDismissals: s.upsellDismissals,
+      planRequests: s.planRequests,
     });
   });
 }

@@ -4,10 +4,13 @@
 // writer's real text. Every script starts with reasoning, then streams its answer.
 import { randomUUID } from "node:crypto";
 import type { ScriptStep } from "./assistant.ts";
+import { proposePlanScript } from "./assistantPlans.ts";
 
 export interface DemoRequest {
   prompt: string;
   skillId?: string;
+  /** "plan" asks for a plan whatever the prompt says. */
+  mode?: string;
   snapshot: string;
   anchor?: { kind?: string; from?: number; to?: number; text?: string };
   documentId: string | null;
@@ -332,7 +335,9 @@ export function demoScript(req: DemoRequest): ScriptStep[] {
   if (files.length > 0 && !req.skillId && req.prompt.trim() === "") return [...files, contextReport(req), ev({ type: "message_end" })];
   const chosen = req.skillId ?? KEYWORDS.find(([pattern]) => pattern.test(req.prompt))?.[1] ?? "";
   let steps: ScriptStep[];
-  if (REWRITE_SKILLS.has(chosen)) steps = rewriteScript(req, chosen);
+  if (chosen === "plan" || chosen === "outline" || req.mode === "plan" || /^\/(plan|outline)\b/.test(req.prompt.trim())) {
+    steps = proposePlanScript(req.snapshot, chosen === "outline" || req.prompt.trim().startsWith("/outline") ? "outline" : "plan");
+  } else if (REWRITE_SKILLS.has(chosen)) steps = rewriteScript(req, chosen);
   else if (chosen === "continue") steps = continueScript(req);
   else if (chosen === "grammar") steps = grammarScript(req);
   else if (chosen === "find-source" || chosen === "cite-paragraph") steps = sourcesScript(req);

@@ -21,7 +21,7 @@ const PLANS = ["free", "spark", "pro", "max"];
 
 function initialRuntime(): Answer {
   // The stand-in plays Zotero and Mendeley, so their integration is on.
-  return { ...RUNTIME_CONFIG_DEFAULTS, enabledTemplateIds: [], referenceManagersEnabled: true };
+  return { ...RUNTIME_CONFIG_DEFAULTS, enabledTemplateIds: [], referenceManagersEnabled: true, customSkillsEnabled: true };
 }
 
 function isRecord(value: unknown): value is Answer {

@@ -8,6 +8,8 @@ import { registerOverlay } from "./overlay.ts";
 import { registerParaphrase } from "./paraphrase.ts";
 import { registerVocabulary } from "./vocabulary.ts";
 import { registerAssistant } from "./assistant.ts";
+import { registerAssistantSkills } from "./assistantSkills.ts";
+import { registerAssistantMemory } from "./assistantMemory.ts";
 import { registerUpdates } from "./updates.ts";
 import { registerBilling } from "./billing.ts";
 import { registerAccount } from "./account.ts";
@@ -40,6 +42,8 @@ export function registerAreas(app: StandIn): void {
   registerParaphrase(app);
   registerVocabulary(app);
   registerAssistant(app);
+  registerAssistantSkills(app);
+  registerAssistantMemory(app);
   registerUpdates(app);
   registerBilling(app);
   registerAccount(app);

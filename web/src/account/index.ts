@@ -8,3 +8,5 @@ export {
   type SettingsSection,
 } from "./dialogs.ts";
 export { initials } from "./initials.ts";
+// The pieces settings sections are built from, for sections other areas contribute.
+export { SettingsGroup, SettingsRow, Switch } from "./settings/controls.tsx";

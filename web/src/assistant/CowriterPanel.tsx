@@ -28,6 +28,9 @@ import { answerHtml } from "./thread/markdown.ts";
 import { useTypewriter } from "./thread/typewriter.ts";
 import { useAiTier } from "./tier.ts";
 import { useCowriterRun } from "./useCowriterRun.ts";
+import { PlanHost } from "./plan/PlanHost.tsx";
+import { HistoryMenu } from "./history/HistoryMenu.tsx";
+import { ProviderBadge } from "./tiers/ProviderBadge.tsx";
 import type { RunAnchor } from "./runClient.ts";
 import { AddMenu, ContextBar, ScopePill, SentAttachments, SentScope } from "./chat/ComposerTools.tsx";
 import { continuation } from "./chat/continuation.ts";
@@ -405,6 +408,8 @@ export function CowriterPanel() {
         <button type="button" className="cw-tab cw-tab--new" aria-label={t("cowriter.history.new")} title={t("cowriter.history.new")} onClick={() => void newChat()} disabled={run.isStreaming}>
           <Plus size={14} aria-hidden />
         </button>
+        <HistoryMenu documentId={documentId} currentSessionId={sessionId} disabled={run.isStreaming} onNewChat={() => void newChat()} />
+        <ProviderBadge module="cowriter" />
       </div>
 
       <div className="cw-thread" ref={scroller} aria-live="polite">
@@ -463,6 +468,7 @@ export function CowriterPanel() {
             )}
           </>
         )}
+        <PlanHost sessionId={sessionId} documentId={documentId} editor={editor} tier={tier} messages={messages} />
         {run.pendingQuestion && <QuestionCard question={run.pendingQuestion.question} onAnswer={answerQuestion} />}
         {upsell && checkoutEnabled && (
           <div className="cw-upsell" role="note">

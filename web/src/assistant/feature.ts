@@ -6,8 +6,8 @@ const chatList = { variant: "list" } as const;
 export const assistantFeature = defineFeature({
   id: "assistant",
   routes: [
-    { path: "/cowriter", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
-    { path: "/cowriter/:sessionId", place: "app", flag: "cowriter", notBuilt: "cowriter", loading: chatList },
+    { path: "/cowriter", place: "app", flag: "cowriter", page: () => import("./page/CowriterPage.tsx").then((m) => m.CowriterPage), loading: chatList },
+    { path: "/cowriter/:sessionId", place: "app", flag: "cowriter", page: () => import("./page/CowriterPage.tsx").then((m) => m.CowriterPage), loading: chatList },
   ],
   layout: () => import("./layout.ts"),
 });

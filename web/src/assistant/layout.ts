@@ -21,4 +21,7 @@ registerSurfaceItem({ id: "edit-review", Component: lazy(() => import("./review/
 // The inline composer and its paste offer, for the editor of the document on screen.
 registerSurfaceItem({ id: "inline-composer", Component: lazy(() => import("./inline/InlineComposer.tsx").then((m) => ({ default: m.InlineComposerHost }))) });
 
-export default defineLayout({ modules: [assistantModule] });
+// The AI quality tier switcher sits in the top bar of every signed-in page.
+const TierSwitcher = lazy(() => import("./tiers/TierSwitcher.tsx"));
+
+export default defineLayout({ modules: [assistantModule], slots: { topBar: [TierSwitcher] } });

@@ -62,11 +62,15 @@ export async function executePlan(run: PlanExecution): Promise<void> {
   }
 }
 
-/** A finished step's batch goes in at once (accepted), or waits for its document. */
-export function handPlanStepBatch(batch: EditBatch, documentId: string | null, userId: string): BatchHandOver {
+/**
+ * A finished step's batch goes in at once (accepted), or waits for its document. The
+ * document the batch names wins over the one the plan was approved in: a step may
+ * edit another document, and its edits must never land in the one on screen.
+ */
+export function handPlanStepBatch(batch: EditBatch, fallbackDocumentId: string | null, userId: string): BatchHandOver {
   const hasChanges = (batch.edits?.length ?? 0) > 0 || (batch.searchReplaceBlocks?.length ?? 0) > 0;
   if (!hasChanges) return "dropped";
   return cowriterRunStore
     .getState()
-    .applyOrHoldBatch(batch, documentId ?? batch.documentId ?? null, { autoAccept: true, ownerId: userId });
+    .applyOrHoldBatch(batch, batch.documentId || fallbackDocumentId || null, { autoAccept: true, ownerId: userId });
 }

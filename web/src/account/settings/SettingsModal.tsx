@@ -13,6 +13,7 @@ import { Button } from "../../ui/Button.tsx";
 import { useBlockingOverlay } from "../../ui/blockingOverlays.ts";
 import { BillingSettingsSection, UsageSettingsSection } from "../../billing/index.ts";
 import { IntegrationsSettingsSection } from "../../citations/index.ts";
+import { MemorySettingsSection, SkillsSettingsSection } from "../../assistant/index.ts";
 import { closeSettingsModal, setSettingsModalTab, settingsDialog, type SettingsSection } from "../dialogs.ts";
 import { InviteSection } from "../beta/InviteSection.tsx";
 import { NotBuiltSection } from "./controls.tsx";
@@ -42,8 +43,8 @@ const SECTIONS: Record<SettingsSection, ComponentType> = {
   invite: InviteSection,
   interface: InterfaceSection,
   formatting: notBuilt("settings.tab.formatting"),
-  skills: notBuilt("settings.tab.skills"),
-  memory: notBuilt("settings.tab.memory"),
+  skills: SkillsSettingsSection,
+  memory: MemorySettingsSection,
   integrations: IntegrationsSettingsSection,
   hotkeys: HotkeysSection,
   security: SecuritySection,

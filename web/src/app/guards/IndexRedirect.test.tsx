@@ -72,17 +72,17 @@ describe("landing on /", () => {
     await act(() => vi.advanceTimersByTimeAsync(0));
     cleanup();
     vi.mocked(findLastOwnDocument).mockClear();
-    const router = renderIndex();
+    const router = renderIndex({ cowriter: "off" });
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(findLastOwnDocument).not.toHaveBeenCalled();
     expect(router.state.location.pathname).toBe("/documents");
   });
 
-  it("never lands on a page whose code is not built yet: the assistant's page is on but not built", async () => {
+  it("lands on the assistant's page, the first built page that is on, when there is no last document", async () => {
     vi.mocked(findLastOwnDocument).mockResolvedValue(null);
     const router = renderIndex({ cowriter: "on" });
     await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(router.state.location.pathname).toBe("/documents");
+    expect(router.state.location.pathname).toBe("/cowriter");
   });
 
   it("opens the document a pending marketing hand-off became, before any lookup", async () => {
