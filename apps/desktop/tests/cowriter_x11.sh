@@ -22,17 +22,14 @@ runs() { curl -fsS "$api/__control/assistant/runs"; }
 start_app
 sign_in demo@kestro.test
 opened() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/documents/$doc\""; }
-# A writer without a recent document lands on the documents home: open the one row there.
-if ! poll 100 opened; then
-  poll 100 logged '"/v1/documents"' || fail "neither the document nor the documents home loaded"
-  sleep 1.5
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove --sync $((X + 376)) $((Y + 312)) click 1
-  poll 200 opened || { shot not-opened; fail "the app did not open the document"; }
-fi
+open_by_title "Assistant test" opened || { shot not-opened; fail "the app did not open the document"; }
 sleep 2
+# The assistant's page may have listed sessions already: the panel asks again.
+session_lists() { curl -fsS "$api/__control/log" | grep -c '"/v1/cowriter/sessions"'; }
+lists_before=$(session_lists)
+panel_asked() { [ "$(session_lists)" -gt "$lists_before" ]; }
 xdotool key --clearmodifiers ctrl+shift+a
-poll 100 logged '"/v1/cowriter/sessions"' || fail "Ctrl+Shift+A did not open the assistant panel"
+poll 100 panel_asked || fail "Ctrl+Shift+A did not open the assistant panel"
 sleep 1
 xdotool key --clearmodifiers ctrl+j
 sleep 0.5

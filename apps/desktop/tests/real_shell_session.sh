@@ -38,6 +38,23 @@ poll() {  # poll <tries of 0.1 s> <command...>
 }
 logged() { curl -fsS "$api/__control/log" | grep -q "$1"; }
 
+# open_by_title <title> <command that tells the document is open...>: a writer without a
+# recent document lands on the assistant's page; Ctrl+K, the title and Enter open the
+# document from wherever the app is.
+open_by_title() {
+  local title=$1
+  shift
+  poll 50 "$@" && return 0
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+k
+  sleep 0.8
+  xdotool type --delay 40 "$title"
+  poll 100 logged '"path":"/v1/documents/search"' || return 1
+  sleep 0.8
+  xdotool key Return
+  poll 200 "$@"
+}
+
 start_standin() {
   curl -fsS "$api/v1/health" >/dev/null 2>&1 && fail "port 8787 is already taken"
   start_stand_in "$root" "$T/standin" --port 8787 --dist "$root/web/dist"

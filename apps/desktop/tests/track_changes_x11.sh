@@ -34,9 +34,7 @@ sleep 2
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window ${WIDTH}x${HEIGHT}"
-# Without a recent document the app lands on the documents home: open the only one.
-if ! opened; then xdotool mousemove --sync $((X + 337)) $((Y + 312)) click 1; fi
-poll 300 opened || { shot not-opened; fail "the app did not open the document"; }
+open_by_title "Fox" opened || { shot not-opened; fail "the app did not open the document"; }
 sleep 3
 
 # The switch sits in the status bar after the counts (about 564 px from the left at
