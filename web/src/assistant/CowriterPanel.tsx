@@ -392,6 +392,8 @@ export function CowriterPanel({ library }: { library?: LibraryChatHost } = {}) {
   useEffect(() => {
     const el = scroller.current;
     if (!el) return;
+    // The page's home stands in the empty thread and is read from its top.
+    if (library?.home && messages.length === 0 && !pending && !run.isStreaming) return;
     if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 + 200) threadEnd.current?.scrollIntoView({ block: "end" });
   }, [streamed, messages.length, runCards.length, pending]);
 
