@@ -182,13 +182,15 @@ function Home() {
               type="button"
               className="cwp-card cwp-card--prompt"
               data-card-id={c.id}
+              title={c.prompt}
               onClick={() => {
                 cowriterDraftStore.getState().setDraftText(c.prompt + " ");
                 focusComposer();
               }}
             >
+              <span className="cwp-card__badge">{t(`cowriter.template.${c.id}.badge`)}</span>
               <strong>{t(`cowriter.template.${c.id}.title`)}</strong>
-              <small>{c.prompt}</small>
+              <small>{t(`cowriter.template.${c.id}.description`)}</small>
             </button>
           ))}
         </div>
