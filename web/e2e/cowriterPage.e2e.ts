@@ -22,15 +22,21 @@ async function api(token: string, method: string, route: string, body?: unknown)
   return ((await res.json()) as { data: Record<string, unknown> }).data;
 }
 
+/** A new writer's page on the assistant's home, once the greeting shows. */
+async function openHome(session: Awaited<ReturnType<typeof seedUserSession>>["session"]) {
+  const page = await e2e.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await installSession(page, e2e.baseUrl, session);
+  await page.goto(`${e2e.baseUrl}/cowriter`);
+  await page.getByTestId("cowriter-page").getByRole("heading", { name: /^What's on your mind, / }).waitFor();
+  return page;
+}
+
 describe("assistant page", () => {
   it("greets a new writer as their persona with its prompts, and saves another persona", async () => {
     const { email, session } = await seedUserSession(e2e.baseUrl);
-    const page = await e2e.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await installSession(page, e2e.baseUrl, session);
-    await page.goto(`${e2e.baseUrl}/cowriter`);
+    const page = await openHome(session);
     const home = page.getByTestId("cowriter-page");
-    await home.getByRole("heading", { name: /^What's on your mind, / }).waitFor();
     await home.getByText("Applications, essays and exams in English.").waitFor();
     await expect.poll(() => home.locator(".cwp-card--prompt").count(), POLL).toBe(8);
     await home.getByText("Find your SOP story").waitFor();
@@ -84,12 +90,8 @@ describe("assistant page", () => {
     const before = ((await (await control(e2e, "/__control/assistant/runs")).json()) as { messages: unknown[] }).messages.length;
     const sent = async () =>
       ((await (await control(e2e, "/__control/assistant/runs")).json()) as { messages: Array<{ body: Record<string, any> }> }).messages.slice(before).map((m) => m.body);
-    const page = await e2e.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await installSession(page, e2e.baseUrl, session);
-    await page.goto(`${e2e.baseUrl}/cowriter`);
+    const page = await openHome(session);
     const chat = page.getByTestId("cowriter-library-chat");
-    await chat.getByRole("heading", { name: /^What's on your mind, / }).waitFor();
     const composer = chat.getByRole("textbox", { name: "Message" });
     const scope = chat.getByTestId("cowriter-scope");
     await expect.poll(() => scope.textContent(), POLL).toContain("Research");

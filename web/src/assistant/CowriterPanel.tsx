@@ -406,7 +406,11 @@ export function CowriterPanel({ library }: { library?: LibraryChatHost } = {}) {
   }
 
   const showEmpty = messages.length === 0 && !pending && !run.isStreaming;
-  const suggestions = wordCount > 0 ? DOCUMENT_SUGGESTIONS : EMPTY_SUGGESTIONS;
+  const suggestionGroups: ReadonlyArray<readonly [string, readonly string[]]> = library
+    ? LIBRARY_SUGGESTION_GROUPS
+    : wordCount > 0
+      ? [["cowriter.panel.suggest.group.document", DOCUMENT_SUGGESTIONS]]
+      : [["cowriter.panel.suggest.group.blank", EMPTY_SUGGESTIONS]];
   const suggest = (id: string) => {
     const prefill = id === "own-grammar" ? t("cowriter.panel.suggest.own-grammar_prefill") : LIBRARY_PREFILLS.includes(id) ? t(`cowriter.panel.suggest.${id}_prompt`) : null;
     if (prefill) {
@@ -469,12 +473,12 @@ export function CowriterPanel({ library }: { library?: LibraryChatHost } = {}) {
             <div className="cw-skeleton" aria-busy="true" />
           ) : library?.home && !sessionId ? (
             library.home
-          ) : library ? (
+          ) : (
             <div className="cw-empty">
               <Sparkles size={20} aria-hidden />
               <h3>{t("cowriter.thread.empty_title")}</h3>
-              <p>{t("cowriter.panel.empty.library")}</p>
-              {LIBRARY_SUGGESTION_GROUPS.map(([group, ids]) => (
+              <p>{t(library ? "cowriter.panel.empty.library" : "cowriter.panel.empty.start")}</p>
+              {suggestionGroups.map(([group, ids]) => (
                 <div key={group}>
                   <h4>{t(group)}</h4>
                   <div className="cw-suggestions">
@@ -486,20 +490,6 @@ export function CowriterPanel({ library }: { library?: LibraryChatHost } = {}) {
                   </div>
                 </div>
               ))}
-            </div>
-          ) : (
-            <div className="cw-empty">
-              <Sparkles size={20} aria-hidden />
-              <h3>{t("cowriter.thread.empty_title")}</h3>
-              <p>{t("cowriter.panel.empty.start")}</p>
-              <h4>{t(wordCount > 0 ? "cowriter.panel.suggest.group.document" : "cowriter.panel.suggest.group.blank")}</h4>
-              <div className="cw-suggestions">
-                {suggestions.map((id) => (
-                  <button key={id} type="button" className="cw-card__action" disabled={run.isStreaming || blocked} onClick={() => suggest(id)}>
-                    {t(`cowriter.panel.suggest.${id}_label`)}
-                  </button>
-                ))}
-              </div>
             </div>
           ))}
         {messages.map((m) => (
