@@ -279,4 +279,22 @@ describe("scripted assistant demo", () => {
     expect(refused.status).toBe(402);
     expect(((await refused.json()) as { error: { code: string } }).error.code).toBe("feature_not_available");
   });
+
+  it("researches a chat without a document in exactly the chosen sources, and refuses unknown ones", async () => {
+    const res = await call("/v1/cowriter/sessions", { method: "POST", body: {} });
+    const id = ((await res.json()) as { data: { id: string } }).data.id;
+    const tools = async (body: unknown) => {
+      const answer = await call(`/v1/cowriter/sessions/${id}/messages`, { method: "POST", body });
+      expect(answer.status).toBe(200);
+      return (dataOf(await readText(answer)) as Array<Record<string, any>>).filter((e) => e.type === "tool_call").map((e) => e.tool);
+    };
+    // "sources" in the prompt would pick the citation demo in a document chat; here the sources decide.
+    expect(await tools({ prompt: "What do my sources say about sleep?", mode: "edit", sources: ["library", "web"] })).toEqual(["ask_sources", "web_search"]);
+    expect(await tools({ prompt: "Sleep and memory", mode: "edit", sources: ["academic"] })).toEqual(["find_papers"]);
+    expect(await tools({ prompt: "Sleep and memory", mode: "edit", sources: ["web"], skillId: "deep-research" })).toEqual(["deep_research"]);
+    for (const sources of [[], ["web", "web"], ["gopher"], "web"]) {
+      const refused = await call(`/v1/cowriter/sessions/${id}/messages`, { method: "POST", body: { prompt: "Hi", sources } });
+      expect(refused.status).toBe(400);
+    }
+  });
 });

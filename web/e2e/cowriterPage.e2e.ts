@@ -1,9 +1,10 @@
 // The assistant page against the stand-in: a new writer is greeted as their persona
 // with its prompts, picks another persona (saved), and the history view searches,
-// filters by where a chat lives and by pin.
+// filters by where a chat lives and by pin. A chat without a document starts on the
+// home, researches where the writer chose, and goes on after a reload.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { installSession, POLL, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { control, installSession, POLL, seedUserSession, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS ?? "e2e/artifacts";
 let e2e: E2E;
@@ -21,15 +22,21 @@ async function api(token: string, method: string, route: string, body?: unknown)
   return ((await res.json()) as { data: Record<string, unknown> }).data;
 }
 
+/** A new writer's page on the assistant's home, once the greeting shows. */
+async function openHome(session: Awaited<ReturnType<typeof seedUserSession>>["session"]) {
+  const page = await e2e.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await installSession(page, e2e.baseUrl, session);
+  await page.goto(`${e2e.baseUrl}/cowriter`);
+  await page.getByTestId("cowriter-page").getByRole("heading", { name: /^What's on your mind, / }).waitFor();
+  return page;
+}
+
 describe("assistant page", () => {
   it("greets a new writer as their persona with its prompts, and saves another persona", async () => {
     const { email, session } = await seedUserSession(e2e.baseUrl);
-    const page = await e2e.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await installSession(page, e2e.baseUrl, session);
-    await page.goto(`${e2e.baseUrl}/cowriter`);
+    const page = await openHome(session);
     const home = page.getByTestId("cowriter-page");
-    await home.getByRole("heading", { name: /^What's on your mind, / }).waitFor();
     await home.getByText("Applications, essays and exams in English.").waitFor();
     await expect.poll(() => home.locator(".cwp-card--prompt").count(), POLL).toBe(8);
     await home.getByText("Find your SOP story").waitFor();
@@ -42,9 +49,9 @@ describe("assistant page", () => {
     };
     await expect.poll(async () => (await api(login.data.tokens.accessToken, "GET", "/v1/onboarding")).persona, POLL).toBe("academic");
 
-    // A prompt card becomes the draft.
+    // A prompt card becomes the draft, in the composer below.
     await home.locator('.cwp-card--prompt[data-card-id="peer-review"]').click();
-    await home.getByRole("status").getByText(/Act as a critical peer reviewer/).waitFor();
+    await expect.poll(() => home.getByRole("textbox", { name: "Message" }).inputValue(), POLL).toMatch(/^Act as a critical peer reviewer/);
   });
 
   it("searches and filters the history", async () => {
@@ -76,5 +83,49 @@ describe("assistant page", () => {
     await page.screenshot({ path: path.join(shots, "cowriter-history.png") });
     await view.getByRole("button", { name: "Clear filters" }).click();
     await expect.poll(async () => (await titles()).length, POLL).toBe(3);
+  });
+
+  it("starts a chat without a document on the home, researches only the chosen sources, and continues it after a reload", async () => {
+    const { session } = await seedUserSession(e2e.baseUrl);
+    const before = ((await (await control(e2e, "/__control/assistant/runs")).json()) as { messages: unknown[] }).messages.length;
+    const sent = async () =>
+      ((await (await control(e2e, "/__control/assistant/runs")).json()) as { messages: Array<{ body: Record<string, any> }> }).messages.slice(before).map((m) => m.body);
+    const page = await openHome(session);
+    const chat = page.getByTestId("cowriter-library-chat");
+    const composer = chat.getByRole("textbox", { name: "Message" });
+    const scope = chat.getByTestId("cowriter-scope");
+    await expect.poll(() => scope.textContent(), POLL).toContain("Research");
+
+    // Research without academic papers.
+    await scope.click();
+    const menu = page.getByRole("menu");
+    await menu.getByRole("menuitemcheckbox", { name: /Academic papers/ }).click();
+    await expect.poll(() => menu.getByRole("menuitemcheckbox", { name: /Academic papers/ }).getAttribute("aria-checked"), POLL).toBe("false");
+    await page.keyboard.press("Escape");
+    await composer.fill("What do my sources say about sleep?");
+    await page.keyboard.press("Enter");
+    await page.waitForURL(/\/cowriter\/[^/?]+$/, POLL);
+    await chat.getByText("I searched your library and the web; the cards above hold what I found.").waitFor(POLL);
+    await chat.getByText("From your sources").first().waitFor();
+    await chat.getByText("Web answer").first().waitFor();
+    expect(await sent()).toMatchObject([{ prompt: "What do my sources say about sleep?", mode: "edit", sources: ["library", "web"], context: { kind: "library" } }]);
+    expect((await sent())[0]!.documentId).toBeUndefined();
+    await page.screenshot({ path: path.join(shots, "cowriter-library-chat.png") });
+
+    // The stored conversation goes on after a reload, now as a deep report.
+    const address = page.url();
+    await page.reload();
+    await chat.locator(".cw-msg--user").getByText("What do my sources say about sleep?").waitFor(POLL);
+    expect(page.url()).toBe(address);
+    await scope.click();
+    await page.getByRole("menu").getByRole("menuitemradio", { name: /Deep Research/ }).click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => scope.textContent(), POLL).toContain("Deep Research");
+    await composer.fill("Sleep and memory in adolescents");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await sent()).length, POLL).toBe(2);
+    expect((await sent())[1]).toMatchObject({ prompt: "Sleep and memory in adolescents", skillId: "deep-research", sources: ["web"] });
+    await expect.poll(() => chat.locator(".cw-msg--user").count(), POLL).toBe(2);
+    expect(page.url()).toBe(address);
   });
 });

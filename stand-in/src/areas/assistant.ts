@@ -12,7 +12,7 @@ import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
 import { quotaOverview, spendQuota } from "./billing.ts";
 import { findDocument } from "./documents.ts";
-import { demoScript } from "./assistantDemo.ts";
+import { demoScript, readResearchSources } from "./assistantDemo.ts";
 import { defaultPlanControls, stepBatch, type PlanControls, type SavedPlan } from "./assistantPlans.ts";
 import { ownAttachments, registerAssistantAttachments } from "./assistantAttachments.ts";
 
@@ -483,6 +483,8 @@ function registerRoutes(app: StandIn): void {
     }
     const busy = [...s.runs.values()].some((r) => r.kind === "message" && r.sessionId === session.id && r.status === "running");
     if (busy) return ctx.fail(409, "RUN_ACTIVE", "A run is already active in this session");
+    const research = readResearchSources((body as { sources?: unknown }).sources);
+    if (!research.ok) return ctx.fail(400, "VALIDATION_ERROR", research.message);
     const queued = s.scripts.shift();
     if (queued?.failWith) return ctx.send(queued.failWith.status, queued.failWith.body);
     if (!spendQuota(app, user.profile, "cowriter", 1)) {
@@ -509,6 +511,7 @@ function registerRoutes(app: StandIn): void {
         historyMessages: session.messages.length,
         attachments: attached.map((a) => ({ kind: a.kind, name: a.title ?? a.name, ...(a.outline ? { outline: a.outline } : {}), ...(a.estimatedPages ? { pages: a.estimatedPages } : {}) })),
         ...(section ? { section } : {}),
+        ...(research.sources ? { sources: research.sources } : {}),
       }),
     });
     s.messages.push({ sessionId: session.id, body: ctx.body });

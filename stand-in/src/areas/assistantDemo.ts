@@ -22,6 +22,21 @@ export interface DemoRequest {
   attachments?: Array<{ kind: "image" | "word"; name: string; outline?: Array<{ level: number; text: string }>; pages?: number }>;
   /** The Word file's section to start reading from. */
   section?: string;
+  /** Chats without a document: where to research ("library", "academic", "web"). */
+  sources?: ResearchSource[];
+}
+
+export type ResearchSource = "library" | "academic" | "web";
+export const RESEARCH_SOURCES: readonly ResearchSource[] = ["library", "academic", "web"];
+
+/** A request's `sources`: absent, or a non-empty list of known kinds without repeats; anything else is refused. */
+export function readResearchSources(value: unknown): { ok: true; sources: ResearchSource[] | null } | { ok: false; message: string } {
+  if (value === undefined || value === null) return { ok: true, sources: null };
+  if (!Array.isArray(value) || value.length === 0) return { ok: false, message: "sources must be a non-empty list" };
+  const unknown = value.find((v) => typeof v !== "string" || !(RESEARCH_SOURCES as readonly string[]).includes(v));
+  if (unknown !== undefined) return { ok: false, message: `unknown source: ${String(unknown)}` };
+  if (new Set(value).size !== value.length) return { ok: false, message: "sources must not repeat" };
+  return { ok: true, sources: value as ResearchSource[] };
 }
 
 const REWRITE_SKILLS = new Set(["formalize", "casual", "simplify", "tighten", "paraphrase", "expand", "humanize"]);
@@ -225,6 +240,23 @@ function webScript(req: DemoRequest): ScriptStep[] {
   ];
 }
 
+const SOURCE_NAMES: Record<ResearchSource, string> = { library: "your library", academic: "academic papers", web: "the web" };
+
+/** A research question in a chat without a document: one search per chosen source, in order. */
+function researchScript(req: DemoRequest, sources: readonly ResearchSource[]): ScriptStep[] {
+  const query = req.prompt.trim().slice(0, 80) || "academic writing";
+  const searches: Record<ResearchSource, () => ScriptStep[]> = {
+    library: () =>
+      tool("ask_sources", { query }, { answer: "Your library suggests that sleep supports memory consolidation [1].", citations: [{ marker: 1, sourceTitle: "García López 2021", sourceId: "src_demo", page: 4, pageEnd: 5, snippet: "Sleep consolidates memory." }] }),
+    academic: () => tool("find_papers", { query }, { query, count: 3, candidates: DEMO_PAPERS.slice(0, 3) }),
+    web: () =>
+      tool("web_search", { query }, { answer: "Recent overviews agree that sleep helps memory [1].", citations: [{ marker: 1, title: "Sleep and memory, an overview", url: "https://example.org/sleep-memory" }] }),
+  };
+  const names = sources.map((s) => SOURCE_NAMES[s]);
+  const list = names.length > 1 ? `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}` : names[0];
+  return [...thinking(`Search ${list} for “${query}”.`), ...sources.flatMap((s) => searches[s]()), ...say(`I searched ${list}; the cards above hold what I found.`)];
+}
+
 function questionScript(): ScriptStep[] {
   return [
     ...thinking("Before rewriting I need to know the audience."),
@@ -337,7 +369,8 @@ export function demoScript(req: DemoRequest): ScriptStep[] {
   let steps: ScriptStep[];
   if (chosen === "plan" || chosen === "outline" || req.mode === "plan" || /^\/(plan|outline)\b/.test(req.prompt.trim())) {
     steps = proposePlanScript(req.snapshot, chosen === "outline" || req.prompt.trim().startsWith("/outline") ? "outline" : "plan");
-  } else if (REWRITE_SKILLS.has(chosen)) steps = rewriteScript(req, chosen);
+  } else if (!req.skillId && req.documentId === null && req.sources) steps = researchScript(req, req.sources);
+  else if (REWRITE_SKILLS.has(chosen)) steps = rewriteScript(req, chosen);
   else if (chosen === "continue") steps = continueScript(req);
   else if (chosen === "grammar") steps = grammarScript(req);
   else if (chosen === "find-source" || chosen === "cite-paragraph") steps = sourcesScript(req);

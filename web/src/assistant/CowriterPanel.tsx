@@ -2,8 +2,10 @@
 // document. It binds the document's session, shows the stored thread and the run that
 // is streaming (reasoning, text, tool cards, questions, offers), and sends from the
 // composer through the run client. Edits the assistant proposes reach the document as
-// a batch shown in place; the review bar accepts or rejects them.
-import { useEffect, useMemo, useRef, useState } from "react";
+// a batch shown in place; the review bar accepts or rejects them. The assistant page
+// hosts the same panel for chats without a document ("library" chats): no editor, the
+// page's session, research mode and sources in the scope pill.
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useStore } from "zustand";
 import { Copy, Plus, Sparkles, X } from "lucide-react";
@@ -35,6 +37,7 @@ import type { RunAnchor } from "./runClient.ts";
 import { AddMenu, ContextBar, ScopePill, SentAttachments, SentScope } from "./chat/ComposerTools.tsx";
 import { continuation } from "./chat/continuation.ts";
 import { useChatScope } from "./chat/useChatScope.ts";
+import { libraryScopeLabelKey, librarySend } from "./chat/libraryChat.ts";
 import { MAX_IMAGES, useComposerAttachments } from "./composer/attachments.ts";
 import "./cowriter.css";
 import "./chat/composerTools.css";
@@ -191,13 +194,31 @@ function ContextMeter({ report }: { report: ContextReport }) {
 }
 
 const DOCUMENT_SUGGESTIONS = ["continue", "academic", "flow", "summarize", "grammar"] as const;
+const LIBRARY_SUGGESTION_GROUPS = [
+  ["cowriter.panel.suggest.group.library", ["lib-summary", "lib-themes", "lib-compare"]],
+  ["cowriter.panel.suggest.group.more", ["lib-gaps", "lib-cite"]],
+] as const;
+// Suggestions that need the writer's words after them go into the draft instead of sending.
+const LIBRARY_PREFILLS: readonly string[] = ["lib-cite"];
+
+/** The assistant page's chat without a document. */
+export interface LibraryChatHost {
+  /** The route's session; null for a new chat. */
+  sessionId: string | null;
+  /** The chat's first message created its session (the page puts it in the address). */
+  onSessionChange(id: string): void;
+  /** Shown in place of the empty thread of a new chat. */
+  home?: ReactNode;
+}
 const EMPTY_SUGGESTIONS = ["own-grammar", "outline"] as const;
 
-export function CowriterPanel() {
+export function CowriterPanel({ library }: { library?: LibraryChatHost } = {}) {
   const t = useT();
   const queryClient = useQueryClient();
-  const editor = useEditorStore((s) => s.editorInstance);
-  const documentId = useEditorStore((s) => s.documentId);
+  const editorHere = useEditorStore((s) => s.editorInstance);
+  const openDocumentId = useEditorStore((s) => s.documentId);
+  const editor = library ? null : editorHere;
+  const documentId = library ? null : openDocumentId;
   const wordCount = useEditorStore((s) => s.wordCount);
   const userId = authStore((s) => s.user?.id ?? null);
   const plan = authStore((s) => s.user?.plan ?? "free");
@@ -208,6 +229,8 @@ export function CowriterPanel() {
   const { checkoutEnabled } = useBillingSwitches();
   const draft = useStore(cowriterDraftStore, (s) => s.draftText);
   const draftMode = useStore(cowriterDraftStore, (s) => s.draftModeOverride);
+  const researchMode = useStore(cowriterDraftStore, (s) => s.researchMode);
+  const researchSources = useStore(cowriterDraftStore, (s) => s.researchSources);
   const [pending, setPending] = useState<PendingMessage | null>(null);
   const list = useSessionList({ documentId });
   const sessionId = run.pinnedSessionId(documentId);
@@ -228,6 +251,21 @@ export function CowriterPanel() {
       void send({ prompt: next.prompt, skill: null, params: {}, fromSuggestion: true, continueAnchor: next.anchor, skillId: "continue" });
     },
   });
+
+  // A library chat shows the page's session; the first message of a new chat creates one,
+  // which the page then takes into its address.
+  const librarySessionId = library?.sessionId ?? null;
+  useEffect(() => {
+    if (!library) return;
+    const store = cowriterRunStore.getState();
+    if (store.pinnedSessionId(null) !== librarySessionId) store.setSessionId(librarySessionId, null);
+  }, [librarySessionId]); // eslint-disable-line react-hooks/exhaustive-deps
+  const onLibrarySession = library?.onSessionChange;
+  useEffect(() => {
+    if (!onLibrarySession) return;
+    const now = cowriterRunStore.getState().pinnedSessionId(null);
+    if (now && now !== librarySessionId) onLibrarySession(now);
+  }, [sessionId, librarySessionId, onLibrarySession]);
 
   // Binding: the carried session first, else the document's newest open session.
   const boundFor = useRef<string | null>(null);
@@ -271,7 +309,7 @@ export function CowriterPanel() {
   const blocked = quotaState !== null;
 
   const send = async (submit: ComposerSubmit & { fromSuggestion?: boolean; continueAnchor?: RunAnchor | null; skillId?: string }) => {
-    if (!documentId || blocked) return;
+    if ((!documentId && !library) || blocked) return;
     const prompt = submit.prompt.trim();
     const skill = submit.skill;
     const store = useEditorStore.getState();
@@ -296,7 +334,11 @@ export function CowriterPanel() {
       ...(files.previews.length > 0 ? { images: files.previews } : {}),
     });
     if (!submit.fromSuggestion) cowriterDraftStore.getState().setDraftText("");
-    const mode = skill?.mode ?? (submit.fromSuggestion ? undefined : (draftMode ?? "edit"));
+    const inLibrary = library
+      ? librarySend({ researchMode, researchSources }, { skillSlug: skill?.slug ?? submit.skillId ?? null, draftMode: submit.fromSuggestion ? null : draftMode })
+      : null;
+    const mode = inLibrary ? inLibrary.mode : (skill?.mode ?? (submit.fromSuggestion ? undefined : (draftMode ?? "edit")));
+    const skillId = inLibrary ? inLibrary.skillId : (skill?.slug ?? submit.skillId ?? null);
     const context = scope.context;
     const attachmentIds = [...files.imageIds, ...(files.word ? [files.word.attachmentId] : [])];
     scope.resetAfterSend();
@@ -306,7 +348,8 @@ export function CowriterPanel() {
       ...(mode ? { mode } : {}),
       ...(tier ? { tier } : {}),
       ...(anchor ? { anchor } : {}),
-      ...(skill ? { skillId: skill.slug } : submit.skillId ? { skillId: submit.skillId } : {}),
+      ...(skillId ? { skillId } : {}),
+      ...(inLibrary ? { sources: inLibrary.sources } : {}),
       ...(skill && Object.keys(submit.params).length > 0 ? { skillParams: submit.params } : {}),
       ...(attachmentIds.length > 0 ? { attachmentIds } : {}),
       ...(files.word?.section ? { attachmentSection: files.word.section } : {}),
@@ -340,7 +383,7 @@ export function CowriterPanel() {
   };
 
   // The live run shows until its answer is in the stored thread (the pending message goes then).
-  const runIsHere = pending !== null || (run.isStreaming && run.runDocumentId !== null && run.runDocumentId === documentId);
+  const runIsHere = pending !== null || (run.isStreaming && run.runDocumentId === documentId && (documentId !== null || library !== undefined));
   const streamed = useTypewriter(runIsHere ? run.streamingText : "");
   const runCards = useMemo(() => displayEvents(run.toolEvents), [run.toolEvents]);
   const messages = (detail.data?.messages ?? []).filter((m) => !(m.role === "user" && m.content?.startsWith("[PLAN_STEP]")));
@@ -349,10 +392,12 @@ export function CowriterPanel() {
   useEffect(() => {
     const el = scroller.current;
     if (!el) return;
+    // The page's home stands in the empty thread and is read from its top.
+    if (library?.home && messages.length === 0 && !pending && !run.isStreaming) return;
     if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 + 200) threadEnd.current?.scrollIntoView({ block: "end" });
   }, [streamed, messages.length, runCards.length, pending]);
 
-  if (!documentId) {
+  if (!documentId && !library) {
     return (
       <div className="cw-panel">
         <p className="cw-empty">{t("cowriter.panel.empty.no_document")}</p>
@@ -361,9 +406,13 @@ export function CowriterPanel() {
   }
 
   const showEmpty = messages.length === 0 && !pending && !run.isStreaming;
-  const suggestions = wordCount > 0 ? DOCUMENT_SUGGESTIONS : EMPTY_SUGGESTIONS;
+  const suggestionGroups: ReadonlyArray<readonly [string, readonly string[]]> = library
+    ? LIBRARY_SUGGESTION_GROUPS
+    : wordCount > 0
+      ? [["cowriter.panel.suggest.group.document", DOCUMENT_SUGGESTIONS]]
+      : [["cowriter.panel.suggest.group.blank", EMPTY_SUGGESTIONS]];
   const suggest = (id: string) => {
-    const prefill = id === "own-grammar" ? t("cowriter.panel.suggest.own-grammar_prefill") : null;
+    const prefill = id === "own-grammar" ? t("cowriter.panel.suggest.own-grammar_prefill") : LIBRARY_PREFILLS.includes(id) ? t(`cowriter.panel.suggest.${id}_prompt`) : null;
     if (prefill) {
       const current = cowriterDraftStore.getState().draftText;
       if (!current.startsWith(prefill)) cowriterDraftStore.getState().setDraftText(prefill + current);
@@ -393,7 +442,12 @@ export function CowriterPanel() {
   const error = run.error && !blocked ? runErrorDisplayText(run.error) : null;
 
   return (
-    <div className="cw-panel" data-testid="cowriter-panel">
+    <div className={library ? "cw-panel cw-panel--library" : "cw-panel"} data-testid="cowriter-panel">
+      {library ? (
+        <div className="cw-tabs">
+          <ProviderBadge module="cowriter" />
+        </div>
+      ) : (
       <div className="cw-tabs" role="tablist" aria-label={t("cowriter.panel.sessions")}>
         {tabs.map((s) => (
           <span key={s.id} className="cw-tab" role="tab" aria-selected={s.id === sessionId}>
@@ -411,24 +465,31 @@ export function CowriterPanel() {
         <HistoryMenu documentId={documentId} currentSessionId={sessionId} disabled={run.isStreaming} onNewChat={() => void newChat()} />
         <ProviderBadge module="cowriter" />
       </div>
+      )}
 
       <div className="cw-thread" ref={scroller} aria-live="polite">
         {showEmpty &&
           (detail.isLoading ? (
             <div className="cw-skeleton" aria-busy="true" />
+          ) : library?.home && !sessionId ? (
+            library.home
           ) : (
             <div className="cw-empty">
               <Sparkles size={20} aria-hidden />
               <h3>{t("cowriter.thread.empty_title")}</h3>
-              <p>{t("cowriter.panel.empty.start")}</p>
-              <h4>{t(wordCount > 0 ? "cowriter.panel.suggest.group.document" : "cowriter.panel.suggest.group.blank")}</h4>
-              <div className="cw-suggestions">
-                {suggestions.map((id) => (
-                  <button key={id} type="button" className="cw-card__action" disabled={run.isStreaming || blocked} onClick={() => suggest(id)}>
-                    {t(`cowriter.panel.suggest.${id}_label`)}
-                  </button>
-                ))}
-              </div>
+              <p>{t(library ? "cowriter.panel.empty.library" : "cowriter.panel.empty.start")}</p>
+              {suggestionGroups.map(([group, ids]) => (
+                <div key={group}>
+                  <h4>{t(group)}</h4>
+                  <div className="cw-suggestions">
+                    {ids.map((id) => (
+                      <button key={id} type="button" className="cw-card__action" disabled={run.isStreaming || blocked} onClick={() => suggest(id)}>
+                        {t(`cowriter.panel.suggest.${id}_label`)}
+                      </button>
+                    ))}
+                  </div>
+                </div>
+              ))}
             </div>
           ))}
         {messages.map((m) => (
@@ -552,11 +613,21 @@ export function CowriterPanel() {
           <>
             <AddMenu attachments={attachments} attached={scope.attached} onMention={scope.addMention} imageLock={imageLock} disabled={blocked} />
             <ScopePill
-              label={scope.label}
+              label={library ? t(libraryScopeLabelKey(researchMode)) : scope.label}
               currentLabel={scope.currentLabel}
               wholeLibrary={scope.wholeLibrary}
               canWiden={scope.canWiden}
               onChoose={scope.setWholeLibrary}
+              {...(library
+                ? {
+                    research: {
+                      mode: researchMode,
+                      sources: researchSources,
+                      onMode: cowriterDraftStore.getState().setResearchMode,
+                      onToggleSource: cowriterDraftStore.getState().toggleResearchSource,
+                    },
+                  }
+                : {})}
               disabled={run.isStreaming}
             />
           </>

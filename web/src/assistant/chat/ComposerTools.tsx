@@ -3,7 +3,7 @@
 // library, and the context bar with what the next message carries: mentions, the
 // passage sent from the editor, images and the Word file.
 import { useRef, useState } from "react";
-import { AtSign, BookOpen, FileText, FileUp, ImagePlus, Paperclip, Plus, Quote, X } from "lucide-react";
+import { AtSign, BookOpen, FileText, FileUp, Globe, GraduationCap, ImagePlus, Paperclip, Plus, Quote, Search, Telescope, X } from "lucide-react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { useT } from "../../core/i18n/useT.ts";
@@ -13,6 +13,8 @@ import { startingSections, type ComposerAttachments } from "../composer/attachme
 import type { ChatAnchor, MentionItem } from "./chatRequests.ts";
 import { chosenScopeLabel, refTitle } from "./chatContext.ts";
 import { useMentionOptions, type MentionOption } from "./mentionOptions.ts";
+import { RESEARCH_SOURCES, type ResearchMode, type ResearchSource } from "../cowriterStore.ts";
+import { libraryScopeLabelKey } from "./libraryChat.ts";
 
 const sameItem = (a: MentionItem, b: MentionItem) => a.kind === b.kind && a.id === b.id;
 
@@ -148,6 +150,13 @@ export function AddMenu({ attachments, attached, onMention, imageLock, disabled 
   );
 }
 
+export interface ResearchChoice {
+  mode: ResearchMode;
+  sources: readonly ResearchSource[];
+  onMode(mode: ResearchMode): void;
+  onToggleSource(source: ResearchSource): void;
+}
+
 export interface ScopePillProps {
   label: string;
   /** The base scope's label, for the menu's first entry. */
@@ -156,10 +165,14 @@ export interface ScopePillProps {
   /** "Whole library" is offered only when the base is not already the library. */
   canWiden: boolean;
   onChoose(wholeLibrary: boolean): void;
+  /** Chats without a document choose how and where to research instead. */
+  research?: ResearchChoice;
   disabled: boolean;
 }
 
-export function ScopePill({ label, currentLabel, wholeLibrary, canWiden, onChoose, disabled }: ScopePillProps) {
+const SOURCE_ICONS: Record<ResearchSource, typeof BookOpen> = { library: BookOpen, academic: GraduationCap, web: Globe };
+
+export function ScopePill({ label, currentLabel, wholeLibrary, canWiden, onChoose, research, disabled }: ScopePillProps) {
   const t = useT();
   const [open, setOpen] = useState(false);
   const pill = (
@@ -167,7 +180,7 @@ export function ScopePill({ label, currentLabel, wholeLibrary, canWiden, onChoos
       <AtSign size={13} aria-hidden /> {label}
     </span>
   );
-  if (!canWiden) return <span className="cw-scope cw-scope--static" data-testid="cowriter-scope">{pill}</span>;
+  if (!canWiden && !research) return <span className="cw-scope cw-scope--static" data-testid="cowriter-scope">{pill}</span>;
   const choose = (value: boolean) => {
     onChoose(value);
     setOpen(false);
@@ -181,16 +194,55 @@ export function ScopePill({ label, currentLabel, wholeLibrary, canWiden, onChoos
       </PopoverTrigger>
       <PopoverContent side="top" align="start" label={t("cowriter.scope.menu")}>
         <div className="cw-add" role="menu">
-          <button type="button" role="menuitemradio" aria-checked={!wholeLibrary} className="cw-add__item" onClick={() => choose(false)}>
-            <FileText size={14} aria-hidden />
-            <span className="cw-add__label">{currentLabel || t("cowriter.scope.current")}</span>
-            <small>{t("cowriter.scope.current_hint")}</small>
-          </button>
-          <button type="button" role="menuitemradio" aria-checked={wholeLibrary} className="cw-add__item" onClick={() => choose(true)}>
-            <BookOpen size={14} aria-hidden />
-            <span className="cw-add__label">{t("cowriter.scope.whole_library")}</span>
-            <small>{t("cowriter.scope.whole_library_hint")}</small>
-          </button>
+          {canWiden && (
+            <>
+              <button type="button" role="menuitemradio" aria-checked={!wholeLibrary} className="cw-add__item" onClick={() => choose(false)}>
+                <FileText size={14} aria-hidden />
+                <span className="cw-add__label">{currentLabel || t("cowriter.scope.current")}</span>
+                <small>{t("cowriter.scope.current_hint")}</small>
+              </button>
+              <button type="button" role="menuitemradio" aria-checked={wholeLibrary} className="cw-add__item" onClick={() => choose(true)}>
+                <BookOpen size={14} aria-hidden />
+                <span className="cw-add__label">{t("cowriter.scope.whole_library")}</span>
+                <small>{t("cowriter.scope.whole_library_hint")}</small>
+              </button>
+            </>
+          )}
+          {research && (
+            <>
+              <p className="cw-add__group">{t("cowriter.composer.research_mode_title")}</p>
+              {(["research", "deep"] as const).map((mode) => (
+                <button key={mode} type="button" role="menuitemradio" aria-checked={research.mode === mode} className="cw-add__item" onClick={() => research.onMode(mode)}>
+                  {mode === "deep" ? <Telescope size={14} aria-hidden /> : <Search size={14} aria-hidden />}
+                  <span className="cw-add__label">{t(libraryScopeLabelKey(mode))}</span>
+                  <small>{t(`cowriter.composer.research_mode_${mode}_hint`)}</small>
+                </button>
+              ))}
+              <p className="cw-add__group">{t("cowriter.composer.research_sources_title")}</p>
+              {RESEARCH_SOURCES.map((source) => {
+                const Icon = SOURCE_ICONS[source];
+                const on = research.mode === "deep" ? source === "web" : research.sources.includes(source);
+                // Deep reports read the web alone; the last source left cannot be switched off.
+                const locked = research.mode === "deep" || (on && research.sources.length === 1);
+                return (
+                  <button
+                    key={source}
+                    type="button"
+                    role="menuitemcheckbox"
+                    aria-checked={on}
+                    aria-disabled={locked || undefined}
+                    title={research.mode === "deep" ? t("cowriter.composer.research_sources_deep") : locked ? t("cowriter.composer.research_sources_last") : undefined}
+                    className="cw-add__item"
+                    onClick={() => !locked && research.onToggleSource(source)}
+                  >
+                    <Icon size={14} aria-hidden />
+                    <span className="cw-add__label">{t(`cowriter.composer.source_${source}`)}</span>
+                    <small>{t(`cowriter.composer.source_${source}_hint`)}</small>
+                  </button>
+                );
+              })}
+            </>
+          )}
         </div>
       </PopoverContent>
     </Popover>

@@ -1,8 +1,9 @@
 // The assistant page, "/cowriter" and "/cowriter/:sessionId": a home that greets the
 // writer as their persona with starting points, the history of every conversation
 // ("?view=history"), and a stored conversation. Chats about a document continue in
-// that document; a chat without a document cannot be continued here yet, and says so.
-import { useEffect, useMemo, useRef, useState } from "react";
+// that document; a chat without a document is started and continued here, in the chat
+// panel the page hosts without an editor (the home stands in its empty thread).
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { FilePlus, FileUp, LayoutGrid, List, Library, Search } from "lucide-react";
@@ -10,6 +11,7 @@ import { useT } from "../../core/i18n/useT.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
 import { useWordImport } from "../../documents/index.ts";
+import { CowriterPanel } from "../CowriterPanel.tsx";
 import { cowriterDraftStore } from "../draftStore.ts";
 import { cowriterRunStore } from "../runStore.ts";
 import { useSessionDetail, useSessionList, type CowriterSession } from "../sessions.ts";
@@ -52,7 +54,7 @@ export function CowriterPage() {
 
   return (
     <div className="cwp" data-testid="cowriter-page">
-      {history ? <HistoryView /> : sessionId ? <SessionView sessionId={sessionId} /> : <Home />}
+      {history ? <HistoryView /> : <ChatView sessionId={sessionId} />}
     </div>
   );
 }
@@ -77,7 +79,6 @@ function Home() {
   const [picked, setPicked] = useState<PersonaId | null>(null);
   const persona: PersonaId = picked ?? (fromQuery && (enabled as string[]).includes(fromQuery) ? (fromQuery as PersonaId) : resolved.persona);
   const skills = useSkills();
-  const draft = cowriterDraftStore((s) => s.draftText);
   const { busy: importing, importFile } = useWordImport();
   const upload = useRef<HTMLInputElement>(null);
   const list = useSessionList();
@@ -181,19 +182,18 @@ function Home() {
               type="button"
               className="cwp-card cwp-card--prompt"
               data-card-id={c.id}
-              onClick={() => cowriterDraftStore.getState().setDraftText(c.prompt + " ")}
+              title={c.prompt}
+              onClick={() => {
+                cowriterDraftStore.getState().setDraftText(c.prompt + " ");
+                focusComposer();
+              }}
             >
+              <span className="cwp-card__badge">{t(`cowriter.template.${c.id}.badge`)}</span>
               <strong>{t(`cowriter.template.${c.id}.title`)}</strong>
-              <small>{c.prompt}</small>
+              <small>{t(`cowriter.template.${c.id}.description`)}</small>
             </button>
           ))}
         </div>
-        {draft && (
-          <div className="cwp-draft" role="status">
-            <p>{draft}</p>
-            <p className="cwp-muted cwp-small">{t("cowriter.page.library_chat_not_built")}</p>
-          </div>
-        )}
       </section>
 
       {recent.length > 0 && (
@@ -381,7 +381,43 @@ function HistoryView() {
   );
 }
 
-function SessionView({ sessionId }: { sessionId: string }) {
+function focusComposer(): void {
+  requestAnimationFrame(() => {
+    const field = document.querySelector<HTMLTextAreaElement>("[data-cowriter-composer]");
+    field?.focus();
+    field?.setSelectionRange(field.value.length, field.value.length);
+  });
+}
+
+/** The home or a stored conversation: chats without a document go on in the page's chat panel. */
+function ChatView({ sessionId }: { sessionId: string | null }) {
+  const t = useT();
+  const navigate = useNavigate();
+  const detail = useSessionDetail(sessionId);
+  const onSessionChange = useCallback((id: string) => navigate(`/cowriter/${encodeURIComponent(id)}`, { replace: true }), [navigate]);
+  if (sessionId && detail.data?.documentId) return <DocumentSessionView sessionId={sessionId} />;
+  return (
+    <div className="cwp-chat" data-testid="cowriter-library-chat">
+      {sessionId && (
+        <header className="cwp-history__head">
+          <h1>{detail.data ? detail.data.title.trim() || t("cowriter.home.untitled_session") : ""}</h1>
+          <span className="cwp-chat__actions">
+            <button type="button" className="cwp-pill" onClick={() => navigate("/cowriter")}>
+              {t("cowriter.page.new_chat")}
+            </button>
+            <button type="button" className="cwp-pill" onClick={() => navigate("/cowriter?view=history")}>
+              {t("cowriter.history.all_title")}
+            </button>
+          </span>
+        </header>
+      )}
+      {sessionId && detail.isError && <p role="alert">{t("cowriter.page.load_failed")}</p>}
+      <CowriterPanel library={{ sessionId, onSessionChange, home: <Home /> }} />
+    </div>
+  );
+}
+
+function DocumentSessionView({ sessionId }: { sessionId: string }) {
   const t = useT();
   const navigate = useNavigate();
   const detail = useSessionDetail(sessionId);
@@ -403,7 +439,8 @@ function SessionView({ sessionId }: { sessionId: string }) {
           </div>
         ))}
       </div>
-      {session?.documentId ? (
+      <p className="cwp-muted">{t("cowriter.page.document_chat_hint")}</p>
+      {session?.documentId && (
         <button
           type="button"
           className="cwp-pill"
@@ -414,9 +451,7 @@ function SessionView({ sessionId }: { sessionId: string }) {
         >
           {t("cowriter.page.continue_in_document")}
         </button>
-      ) : session ? (
-        <p className="cwp-muted">{t("cowriter.page.library_chat_not_built")}</p>
-      ) : null}
+      )}
     </div>
   );
 }

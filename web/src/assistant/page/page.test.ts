@@ -4,6 +4,7 @@ import { filterHistory, historyCounts } from "./historyView.ts";
 import { PERSONA_IDS, resolvePersona } from "./personas.ts";
 import { PROMPT_CARDS } from "./promptCards.ts";
 import { builtinSkills } from "../skills/skills.ts";
+import templates from "../../locales/en/cowriter.template.json";
 
 describe("persona", () => {
   it.each([
@@ -23,6 +24,13 @@ describe("persona", () => {
     for (const c of PROMPT_CARDS) {
       const lead = /^\/([a-z0-9-]+)/.exec(c.prompt)?.[1];
       if (lead) expect(slugs.has(lead), `${c.id} leads with /${lead}`).toBe(true);
+    }
+  });
+
+  it("gives every prompt card a title, a badge and a description", () => {
+    const texts = templates as Record<string, string>;
+    for (const c of PROMPT_CARDS) {
+      for (const part of ["title", "badge", "description"]) expect(texts[`cowriter.template.${c.id}.${part}`]?.trim(), `${c.id}.${part}`).toBeTruthy();
     }
   });
 });

@@ -1,6 +1,6 @@
 // The starting prompts of each persona on the assistant page. A prompt that begins with
 // "/" and a skill's command runs that skill; bracketed words are for the writer to fill.
-// Titles are catalogue texts ("cowriter.template.<id>.title").
+// Titles, badges and descriptions are catalogue texts ("cowriter.template.<id>.title", ".badge", ".description").
 import type { PersonaId } from "./personas.ts";
 
 export interface PromptCard {
