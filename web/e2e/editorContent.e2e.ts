@@ -14,8 +14,8 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
-async function openDocument(content: string, width = 1280) {
-  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es" } });
+async function openDocument(content: string, width = 1280, profile: Record<string, unknown> = {}) {
+  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es", ...profile } });
   return { page, id, stored: async () => (await storedDocument(e2e, id)).document.content };
 }
 
@@ -189,7 +189,8 @@ describe("hashtags", () => {
 
 describe("draft wizard", () => {
   it("drafts from \"/draft\": an edited outline, then the sections written into the document", async () => {
-    const { page, stored } = await openDocument("<h1></h1><p></p>");
+    // A plan with drafts: five a month.
+    const { page, stored } = await openDocument("<h1></h1><p></p>", 1280, { plan: "spark" });
     await page.locator(".kestro-prose p").first().click();
     await page.keyboard.type("/draft");
     await page.getByRole("listbox", { name: "Commands" }).waitFor(POLL);
