@@ -21,7 +21,7 @@ import { useEditorStore } from "../editor/editorStore.ts";
 import { fetchTemplates } from "../editor/slash/SlashMenuView.tsx";
 import { Button } from "../ui/Button.tsx";
 import { openUpgradeModal, useQuota } from "../billing/index.ts";
-import { DOCX_ACCEPT, useWordImport } from "../documents/home/useWordImport.ts";
+import { pickDocx, useWordImport } from "../documents/index.ts";
 import { draftsApi, MAX_DRAFT_PROMPT, type DraftRun, type OutlineSection } from "./draftsApi.ts";
 import { draftWizardStore } from "../core/ui/draftWizardStore.ts";
 import {
@@ -203,17 +203,6 @@ function useTypedExample(examples: readonly string[], running: boolean): string 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key, running]);
   return text;
-}
-
-function pickDocx(): Promise<File | null> {
-  return new Promise((resolve) => {
-    const input = document.createElement("input");
-    input.type = "file";
-    input.accept = DOCX_ACCEPT;
-    input.addEventListener("change", () => resolve(input.files?.[0] ?? null), { once: true });
-    input.addEventListener("cancel", () => resolve(null), { once: true });
-    input.click();
-  });
 }
 
 function SourceSettings({ filters, onChange }: { filters: SourceFilters; onChange: (f: SourceFilters) => void }) {

@@ -14,6 +14,18 @@ import { invalidateDocumentLists } from "../../core/documents/listCache.ts";
 
 export const DOCX_ACCEPT = ".docx,application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
+/** Asks for one Word file; null when the writer cancels the picker. */
+export function pickDocx(): Promise<File | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = DOCX_ACCEPT;
+    input.addEventListener("change", () => resolve(input.files?.[0] ?? null), { once: true });
+    input.addEventListener("cancel", () => resolve(null), { once: true });
+    input.click();
+  });
+}
+
 const importingStore = create<{ busy: boolean }>(() => ({ busy: false }));
 
 /** `onError`, when given, takes a failure's message in place of the toast (a form that shows it in place). */
