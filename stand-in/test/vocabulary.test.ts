@@ -71,6 +71,17 @@ describe("saving a word", () => {
     expect(typeof res.json.data.id).toBe("string");
     expect((await call("POST", "/v1/me/vocab/save", null, { sourceText: "x", sourceLang: "en", targetLang: "es" })).status).toBe(401);
   });
+
+  it("a glossary term goes to the vocabulary once, and a word already there keeps its card", async () => {
+    const token = await signIn();
+    await call("POST", "/v1/me/vocab/save", token, { sourceText: "perro", sourceLang: "es", targetLang: "en", origin: "editor_learn", mode: "word" });
+    for (const [sourceText, preferredTranslation] of [["casa", "house"], ["Perro", "dog"]]) {
+      const res = await call("POST", "/v1/translate/glossary", token, { sourceText, preferredTranslation, sourceLang: "es", targetLang: "en" });
+      expect(res.status).toBe(201);
+    }
+    const items = (await call("GET", "/v1/me/vocab?pageSize=50", token)).json.data.items as Array<Record<string, unknown>>;
+    expect(items.map((i) => [i.sourceText, i.primaryTranslation]).sort()).toEqual([["casa", "house"], ["perro", "dog"]]);
+  });
 });
 
 describe("the deck", () => {

@@ -99,8 +99,8 @@ describe("document header", () => {
     const panel = page.getByRole("region", { name: "Start with your own text" });
     await panel.waitFor(POLL);
     if (shots) await page.screenshot({ path: path.join(shots, "header-start-panel.png") });
-    // "Plan from a topic" says what is missing instead of doing nothing.
-    await expect.poll(() => panel.getByRole("button", { name: "Plan from a topic" }).getAttribute("aria-disabled"), POLL).toBe("true");
+    // "Plan from a topic" is there and enabled (the draft wizard's own test follows it).
+    await expect.poll(() => panel.getByRole("button", { name: "Plan from a topic" }).isEnabled(), POLL).toBe(true);
     await panel.getByRole("button", { name: "Write or paste text" }).click();
     await expect.poll(() => panel.count(), POLL).toBe(0);
     await page.keyboard.type("The first sentence.");

@@ -8,6 +8,7 @@ import crypto from "node:crypto";
 import type { Ctx, StandIn } from "../standin.ts";
 import { authenticate, findUserByEmail, type Profile } from "./identity.ts";
 import { spendQuota } from "./billing.ts";
+import { addGlossaryTermToVocabulary } from "./vocabulary.ts";
 import { TRANSLATIONS } from "./overlayPhrases.ts";
 import { detectLanguage, hasDictionary, normalizedKey, translateText, wordCandidates } from "./dictionary.ts";
 
@@ -184,6 +185,7 @@ export function registerTranslate(app: StandIn): void {
       ...(Array.isArray(body.variants) ? { variants: body.variants.slice(0, 20) } : {}),
     };
     list.push(entry);
+    addGlossaryTermToVocabulary(app, user.id, { sourceText, sourceLang, targetLang, translation: preferredTranslation });
     ctx.ok({ entry }, undefined, 201);
   });
 

@@ -92,13 +92,30 @@ export function publicCard(card: VocabCard): Omit<VocabCard, "userId" | "interva
   return rest;
 }
 
+const vocabState = (app: StandIn): VocabState => app.store<VocabState>("vocabulary", () => ({ cards: [], seeded: [] }), { keep: true });
+
+function deckOf(app: StandIn, userId: string): VocabCard[] {
+  const s = vocabState(app);
+  if (!s.seeded.includes(userId) && findUserByEmail(app, DEMO_USER.email)?.profile.id === userId) seedDeck(s, userId);
+  return s.cards.filter((c) => c.userId === userId);
+}
+
+/** A term saved to the glossary also goes to the writer's vocabulary, once. */
+export function addGlossaryTermToVocabulary(app: StandIn, userId: string, term: { sourceText: string; sourceLang: string; targetLang: string; translation: string }): void {
+  const same = (c: VocabCard) =>
+    c.sourceLang === term.sourceLang && c.targetLang === term.targetLang && normaliseAnswer(c.sourceText, term.sourceLang) === normaliseAnswer(term.sourceText, term.sourceLang);
+  const existing = deckOf(app, userId).find(same);
+  if (existing) {
+    existing.primaryTranslation ??= term.translation;
+    return;
+  }
+  const card = newCard(userId, term.sourceText, term.translation, null, { sourceLang: term.sourceLang, targetLang: term.targetLang, saved: true, origin: "glossary" });
+  vocabState(app).cards.push(card);
+}
+
 export function registerVocabulary(app: StandIn): void {
-  const state = (): VocabState => app.store<VocabState>("vocabulary", () => ({ cards: [], seeded: [] }), { keep: true });
-  const deck = (userId: string): VocabCard[] => {
-    const s = state();
-    if (!s.seeded.includes(userId) && findUserByEmail(app, DEMO_USER.email)?.profile.id === userId) seedDeck(s, userId);
-    return s.cards.filter((c) => c.userId === userId);
-  };
+  const state = (): VocabState => vocabState(app);
+  const deck = (userId: string): VocabCard[] => deckOf(app, userId);
   const card = (ctx: Ctx, userId: string): VocabCard | null => {
     const id = ctx.params.id ?? "";
     const found = deck(userId).find((c) => c.id === id) ?? null;
