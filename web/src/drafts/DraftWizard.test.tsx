@@ -15,9 +15,17 @@ const { queryClient } = await import("../core/api/queryClient.ts");
 const { queryKeys } = await import("../core/api/queryKeys.ts");
 const { runtimeConfigStore, RUNTIME_CONFIG_DEFAULTS } = await import("../core/flags/runtimeConfig.ts");
 const { draftWizardStore } = await import("../core/ui/draftWizardStore.ts");
-const { parseQuotaOverview } = await import("../billing/quota.ts");
-const { upgradeModalStore, closeUpgradeModal } = await import("../billing/upgradeStore.ts");
+const { upgradeModalStore, closeUpgradeModal } = await import("../billing/index.ts");
 const { DraftWizard } = await import("./DraftWizard.tsx");
+
+/** The quota overview with drafts at `used` of `limit` this month. */
+const drafts = (used: number, limit: number | null) => ({
+  resetAt: null,
+  meteringSuspended: false,
+  wordCreditBalance: 0,
+  wordCreditLots: [],
+  features: { "draft.generate": { used, limit, unit: "jobs_per_month", period: "month", resetAt: null, allowance: null, creditWords: null } },
+});
 
 function show() {
   return render(
@@ -43,7 +51,7 @@ afterEach(() => {
 
 describe("the start form on a plan without drafts left", () => {
   it("shows what is used and turns the full draft into a way to see plans", async () => {
-    queryClient.setQueryData(queryKeys.user.quota, parseQuotaOverview({ features: { "draft.generate": { used: 5, limit: 5, unit: "jobs_per_month" } } }));
+    queryClient.setQueryData(queryKeys.user.quota, drafts(5, 5));
     draftWizardStore.getState().requestDraftWizard("d1");
     show();
     expect((await screen.findByTestId("draft-quota")).textContent).toBe("5 / 5 drafts this month");
@@ -53,7 +61,7 @@ describe("the start form on a plan without drafts left", () => {
   });
 
   it("shows no badge on a plan without a limit, and the full draft button", async () => {
-    queryClient.setQueryData(queryKeys.user.quota, parseQuotaOverview({ features: { "draft.generate": { used: 40, limit: null, unit: "jobs_per_month" } } }));
+    queryClient.setQueryData(queryKeys.user.quota, drafts(40, null));
     draftWizardStore.getState().requestDraftWizard("d1");
     show();
     await screen.findByRole("button", { name: "Generate document" });
@@ -101,5 +109,14 @@ describe("the progress view and dialogs", () => {
     await screen.findByTestId("draft-progress-pill");
     fireEvent.click(screen.getByRole("button", { name: "Expand" }));
     expect(localStorage.getItem("kestro.draftProgress.compact")).toBe("0");
+  });
+
+  it("keeps redacted references unreadable and offers the upgrade that shows them", async () => {
+    runs.list = [{ ...running, sources: [{ title: "Deltas and the sea", year: 2020 }], referencesRedacted: true }];
+    show();
+    const title = await screen.findByText("Deltas and the sea (2020)");
+    expect(title.closest("ol")?.getAttribute("aria-hidden")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "Upgrade to view" }));
+    expect(upgradeModalStore.getState()).toMatchObject({ isOpen: true, context: "references" });
   });
 });

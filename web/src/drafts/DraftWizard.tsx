@@ -11,6 +11,7 @@ import { useT } from "../core/i18n/useT.ts";
 import { t as translate } from "../core/i18n/t.ts";
 import { useModuleFlags, useRuntimeConfig } from "../core/flags/hooks.ts";
 import { uiStore } from "../core/ui/uiStore.ts";
+import { trackEvent } from "../core/analytics/analytics.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { apiErrorCode, apiErrorMessage, isApiError } from "../core/api/apiError.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
@@ -607,6 +608,20 @@ function ProgressView({ run, documentId }: { run: DraftRun; documentId: string }
               </li>
             ))}
           </ol>
+          {run.referencesRedacted ? (
+            <div className="kestro-draft-progress__locked">
+              <span>{t("draft.sources.locked_title")}</span>
+              <Button
+                size="sm"
+                onClick={() => {
+                  trackEvent("draft.references_blur_cta_clicked", { documentId, runId: run.id, sourceCount: run.sources.length });
+                  openUpgradeModal("references");
+                }}
+              >
+                {t("draft.sources.locked_cta")}
+              </Button>
+            </div>
+          ) : null}
         </details>
       ) : null}
     </section>
