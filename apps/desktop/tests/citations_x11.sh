@@ -80,7 +80,7 @@ xdotool key Escape
 sleep 0.5
 xdotool key --clearmodifiers ctrl+comma
 sleep 1.5
-xdotool mousemove --sync $((X + 228)) $((Y + 353)) click 1
+xdotool mousemove --sync $((X + 228)) $((Y + 385)) click 1
 poll 100 logged '"path":"/v1/reference-managers/connections"' || { shot integrations-missing; fail "the integrations did not load"; }
 sleep 1
 shot integrations

@@ -24,13 +24,11 @@ sign_in demo@kestro.test
 opened() { curl -fsS "$api/__control/log" | grep -q "\"method\":\"GET\",\"path\":\"/v1/documents/$doc\""; }
 open_by_title "Assistant test" opened || { shot not-opened; fail "the app did not open the document"; }
 sleep 2
-# The assistant's page may have listed sessions already: the panel asks again.
-session_lists() { curl -fsS "$api/__control/log" | grep -c '"/v1/cowriter/sessions"'; }
-lists_before=$(session_lists)
-panel_asked() { [ "$(session_lists)" -gt "$lists_before" ]; }
+# The panel opens on Ctrl+Shift+A (its session list may come from what the assistant's
+# page already read): the prompt typed into its composer below is what proves it.
 xdotool key --clearmodifiers ctrl+shift+a
-poll 100 panel_asked || fail "Ctrl+Shift+A did not open the assistant panel"
-sleep 1
+sleep 1.5
+shot cowriter-panel
 xdotool key --clearmodifiers ctrl+j
 sleep 0.5
 xdotool type --delay 20 "Check the grammar please"

@@ -48,9 +48,10 @@ sleep 3
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window ${WIDTH}x${HEIGHT}"
-# The document menu sits left of the notification bell (36 px), the last control of the top
-# bar before the tools rail (48 px).
-menu_x=$((X + WIDTH - 48 - 36 - 27))
+# The document menu sits left of the assistant's tier switcher (78 px, "Fluent" on the free
+# plan) and the notification bell (36 px), the last controls of the top bar before the tools
+# rail (48 px).
+menu_x=$((X + WIDTH - 48 - 36 - 78 - 27))
 menu_y=$((Y + 24))
 text_x=$((X + WIDTH / 2))
 text_y=$((Y + 240))
