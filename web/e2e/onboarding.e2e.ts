@@ -286,7 +286,7 @@ describe("marketing hand-off", () => {
     expect(await onDocument.locator(".kestro-prose img").count()).toBe(0);
     // The fragment lost its text; other fragment parameters stay for the page.
     expect(new URL(onDocument.url()).hash).not.toContain("d=");
-    await onDocument.getByRole("region", { name: "Paraphrase" }).waitFor();
+    await onDocument.locator("section.kl-module[aria-label=Paraphrase]").waitFor();
     await expect.poll(() => onDocument.evaluate(() => window.getSelection()?.toString() ?? ""), POLL).toContain("My draft says");
     await shoot(onDocument, "onboarding-handoff-document");
     expect(dialogs).toEqual([]);

@@ -15,7 +15,6 @@ export LANG=en_US.UTF-8 LANGUAGE=en_US
 . "$(dirname "$0")/real_shell_session.sh"
 restore_layout() { "$lock_group" 0 2>/dev/null; setxkbmap -layout us 2>/dev/null; cleanup; }
 trap restore_layout EXIT
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
 shot() { [ -n "$shots" ] && { mkdir -p "$shots"; import -window "$window" "$shots/$1.png" 2>/dev/null; }; return 0; }
 
 setxkbmap -layout us,es || fail "setxkbmap failed"

@@ -9,7 +9,6 @@ bin=$1
 shots=${2:-}
 [ -n "$shots" ] && mkdir -p "$shots"
 . "$(dirname "$0")/real_shell_session.sh"
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 anon=$(grep -o 'eyJ[A-Za-z0-9._-]*' "$root/stand-in/src/areas/identity.ts" | head -1)
 call() {  # call <method> <path> [<json>]: with the demo writer's token
   curl -fsS -X "$1" "$api$2" -H 'content-type: application/json' -H "authorization: Bearer $token" ${3:+-d "$3"}

@@ -9,7 +9,6 @@ set -u
 bin=$1
 shots=${2:-}
 . "$(dirname "$0")/real_shell_session.sh"
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
 shot() { [ -n "$shots" ] && { mkdir -p "$shots"; import -window "$window" "$shots/$1.png" 2>/dev/null; }; return 0; }
 
 start_standin

@@ -14,8 +14,6 @@ bin=$1
 shots=${2:-}
 [ -n "$shots" ] && mkdir -p "$shots"
 . "$(dirname "$0")/real_shell_session.sh"
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 # changed <before.png> <after.png> <WxH+X+Y>: whether that part of the window looks different.
 changed() {
   local diff

@@ -11,8 +11,6 @@ bin=$1
 shots=${2:-}
 [ -n "$shots" ] && mkdir -p "$shots"
 . "$(dirname "$0")/real_shell_session.sh"
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 stored() { curl -fsS "$api/__control/documents/$doc"; }
 
 start_standin

@@ -16,8 +16,6 @@ shots=${4:-}
 . "$(dirname "$0")/real_shell_session.sh"
 restore_layout() { "$lock_group" 0 2>/dev/null; setxkbmap -layout us 2>/dev/null; cleanup; }
 trap restore_layout EXIT
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 
 # Group 0 is the US layout xdotool types on; group 1 the Russian one.
 setxkbmap -layout us,ru || fail "setxkbmap failed"

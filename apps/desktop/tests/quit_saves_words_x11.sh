@@ -11,7 +11,6 @@
 set -u
 bin=$1
 . "$(dirname "$0")/real_shell_session.sh"
-post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
 
 start_standin
 # The writer's document: long enough (20 words) to be the one the app opens at start.

@@ -37,6 +37,11 @@ poll() {  # poll <tries of 0.1 s> <command...>
   return 1
 }
 logged() { curl -fsS "$api/__control/log" | grep -q "$1"; }
+# post <path> <json>: a control or API call to the stand-in.
+post() { curl -fsS -X POST "$api$1" -H 'content-type: application/json' -d "$2"; }
+# shot <name>: the whole screen (menus and popovers reach past the window) into the
+# screenshot folder when there is one; a test may name its own.
+shot() { [ -n "${shots:-}" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 
 # open_by_title <title> <command that tells the document is open...>: a writer without a
 # recent document lands on the assistant's page; Ctrl+K, the title and Enter open the
