@@ -34,6 +34,9 @@ try {
   await page.goto(`${origin}/documents`);
   await centre("billing-link", page.locator('aside a[href="/billing"], nav a[href="/billing"], a[href="/billing"]').first());
   await page.goto(`${origin}/billing`);
+  // Only a measurement for the shell test: a billing page slow to show its plans on a busy
+  // machine is loaded once more rather than failing the shell test here.
+  await page.getByTestId("plan-cta-pro").waitFor({ timeout: 30_000 }).catch(() => page.reload());
   await centre("pro", page.getByTestId("plan-cta-pro"));
   await page.getByTestId("plan-cta-pro").click();
   const form = page.locator(".kc-modal").frameLocator("iframe");
