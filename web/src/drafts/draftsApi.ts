@@ -31,8 +31,7 @@ export interface StartDraft {
   prompt: string;
   mode: "outline" | "full";
   templateId: string | null;
-  /** The `sourceSettings` to send, as the wizard's filters give them. */
-  sourceSettings: Record<string, unknown>;
+  academic: boolean;
 }
 
 const d = apiEndpoints.drafts;
@@ -54,7 +53,7 @@ export const draftsApi = {
       length: "standard",
       depth: "standard",
       citationStyle: "APA7",
-      sourceSettings: s.sourceSettings,
+      sourceSettings: { academic: s.academic, citationMode: "auto", includePreprints: false, peerReviewedOnly: false },
     });
     return runSchema.parse(envelope(data));
   },
