@@ -96,6 +96,9 @@ describe("no lost words", () => {
     const words = wordMaker("rev");
     await caretAtEnd(page);
     await words.type(page, 8);
+    // Those words reach the server first: the page then learns of the ended session only
+    // from the save of what is typed after it.
+    await expect.poll(() => lostWords(id, words.typed), POLL).toEqual([]);
     await control("/__control/identity/revoke", { email });
     // The writer types on until the page notices the ended session and leaves the editor.
     const editor = page.locator(".kestro-prose[contenteditable=true]");

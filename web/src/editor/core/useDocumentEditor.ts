@@ -1,7 +1,7 @@
 // The editor of one mounted document view: built once, published in the editor
 // store while it shows the open document, and kept in step with the stored HTML.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useEditor, type Editor } from "@tiptap/react";
+import { Editor } from "@tiptap/react";
 import { useQueryClient } from "@tanstack/react-query";
 import { createEditorExtensions, PARSE_OPTIONS } from "../schema/index.ts";
 import { editorStore, useEditorStore } from "../editorStore.ts";
@@ -70,20 +70,28 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
       ],
     });
   }, [queryClient]);
-  const editor = useEditor(
-    {
+  // The editor lives exactly as long as this view is mounted: made by an effect, not
+  // during render. Made during render (and dropped on a timer when no effect claims it),
+  // a render that React paused, or whose effects ran late, could leave the mounted tree
+  // holding an editor that was already destroyed.
+  const [editor, setEditor] = useState<Editor | null>(null);
+  useEffect(() => {
+    const made = new Editor({
       extensions,
       content: `<p>${escapeHtml(t("editor.initial_content"))}</p>`,
       parseOptions: PARSE_OPTIONS,
       editable: false,
-      immediatelyRender: true,
-      shouldRerenderOnTransaction: false,
       editorProps: {
         attributes: { class: "kestro-prose focus:outline-none", spellcheck: "false", translate: "no" },
       },
-    },
-    [],
-  );
+    });
+    setEditor(made);
+    return () => {
+      setEditor((current) => (current === made ? null : current));
+      // Children's cleanups run after this one and may still read the view.
+      setTimeout(() => made.destroy(), 0);
+    };
+  }, [extensions]);
   const [controller, setController] = useState<DocumentEditorController | null>(null);
 
   useEffect(() => {
