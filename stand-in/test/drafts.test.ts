@@ -12,7 +12,7 @@ beforeAll(async () => {
 afterAll(() => app.close());
 beforeEach(async () => {
   app.reset();
-  token = await signedIn(() => app, "writer@kestro.test");
+  token = await signedIn(() => app, "writer@kestro.test", { plan: "pro" });
 });
 
 const call = async (method: string, path: string, body?: unknown) => {
@@ -55,5 +55,35 @@ describe("draft runs", () => {
     await call("POST", `/v1/drafts/${first.data.data.id}/cancel`, {});
     expect((await newest(id)).status).toBe("cancelled");
     expect((await call("GET", `/v1/documents/${id}`)).data.data.content).toBe("<h1></h1>");
+  });
+
+  it("finds only the sources the writer's filters let through", async () => {
+    const sourcesOf = async (sourceSettings: Record<string, unknown>) => {
+      const id = await emptyDocument();
+      expect((await call("POST", "/v1/drafts", { documentId: id, prompt: "Deltas", mode: "full", sourceSettings })).status).toBe(201);
+      let run = await newest(id);
+      for (let i = 0; i < 4 && run.sources.length === 0 && run.status === "running" && Object.keys(run.progress).length === 0; i++) run = await newest(id);
+      return run.sources.map((s: { year: number }) => s.year).sort();
+    };
+    expect(await sourcesOf({ academic: true })).toEqual([2008, 2012, 2019, 2021]);
+    expect(await sourcesOf({ academic: true, includePreprints: true, yearFrom: 2019, yearTo: 2026 })).toEqual([2019, 2021, 2024]);
+    expect(await sourcesOf({ academic: true, minCitations: 50 })).toEqual([2012, 2019]);
+    expect(await sourcesOf({ academic: true, peerReviewedOnly: true })).toEqual([2019, 2021]);
+    expect(await sourcesOf({ academic: false })).toEqual([]);
+  });
+
+  it("refuses impossible filters and a start past the plan's drafts, spending nothing", async () => {
+    const id = await emptyDocument();
+    for (const bad of [{ yearFrom: 2022, yearTo: 2019 }, { yearFrom: 1800 }, { minCitations: -1 }, { peerReviewedOnly: true, includePreprints: true }]) {
+      const res = await call("POST", "/v1/drafts", { documentId: id, prompt: "Deltas", mode: "full", sourceSettings: { academic: true, ...bad } });
+      expect(res.status).toBe(400);
+    }
+    const quota = async () => (await call("GET", "/v1/quota")).data.data.features["draft.generate"];
+    expect((await quota()).used).toBe(0);
+    token = await signedIn(() => app, "free@kestro.test", { plan: "free" });
+    const free = await emptyDocument();
+    const refused = await call("POST", "/v1/drafts", { documentId: free, prompt: "Deltas", mode: "outline" });
+    expect(refused.status).toBe(402);
+    expect((await newest(free)) ?? null).toBeNull();
   });
 });

@@ -14,8 +14,8 @@ beforeAll(async () => {
 afterAll(() => e2e.close());
 beforeEach(() => control(e2e, "/__control/reset", {}));
 
-async function openDocument(content: string, width = 1280) {
-  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es" } });
+async function openDocument(content: string, width = 1280, profile: Record<string, unknown> = {}) {
+  const { page, id } = await openSeededDocument(e2e, content, "Paper", { width, height: 900, profile: { nativeLanguage: "es", ...profile } });
   return { page, id, stored: async () => (await storedDocument(e2e, id)).document.content };
 }
 
@@ -189,14 +189,19 @@ describe("hashtags", () => {
 
 describe("draft wizard", () => {
   it("drafts from \"/draft\": an edited outline, then the sections written into the document", async () => {
-    const { page, stored } = await openDocument("<h1></h1><p></p>");
+    // A plan with drafts: five a month.
+    const { page, stored } = await openDocument("<h1></h1><p></p>", 1280, { plan: "spark" });
     await page.locator(".kestro-prose p").first().click();
     await page.keyboard.type("/draft");
     await page.getByRole("listbox", { name: "Commands" }).waitFor(POLL);
     await page.keyboard.press("Enter");
     const form = page.getByTestId("draft-wizard-inline");
     await form.getByRole("heading", { name: "Generate a draft" }).waitFor(POLL);
+    await expect.poll(() => form.getByTestId("draft-quota").textContent(), POLL).toBe("0 / 5 drafts this month");
     await form.getByLabel("What should the draft be about?").fill("How river deltas grow and shrink as the sea rises");
+    // Well-cited work only: the little-cited paper and the preprint stay out of the draft.
+    await form.getByLabel("Cited by").selectOption("20");
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-form.png") });
     await form.getByRole("button", { name: "Generate outline" }).click();
 
     const outline = page.getByTestId("draft-wizard-outline");
@@ -209,9 +214,21 @@ describe("draft wizard", () => {
     await page.getByRole("heading", { name: "Writing your draft" }).waitFor(POLL);
     // The server writes; the writer's keys do not land in the document meanwhile.
     expect(await page.locator(".kestro-prose").getAttribute("contenteditable")).toBe("false");
+    // Out of the way while it writes, and back.
+    await page.getByTestId("draft-wizard-inline").getByRole("button", { name: "Collapse", exact: true }).click();
+    const pill = page.getByTestId("draft-progress-pill");
+    await pill.waitFor(POLL);
+    if (shots) await page.screenshot({ path: path.join(shots, "draft-pill.png") });
+    expect(await page.evaluate(() => localStorage.getItem("kestro.draftProgress.compact"))).toBe("1");
+    await pill.getByRole("button", { name: "Expand" }).click();
+    await page.getByRole("heading", { name: "Writing your draft" }).waitFor(POLL);
     await page.locator(".kestro-prose h2", { hasText: "Discussion" }).waitFor({ timeout: 40_000 });
     await expect.poll(stored, POLL).toMatch(/<h2>Introduction<\/h2>.*<h2>Earlier studies of deltas<\/h2>.*<h2>Discussion<\/h2>/);
     expect(await stored()).not.toContain("Conclusion");
+    const started = (await requestLog(e2e)).find((e) => e.method === "POST" && e.path === "/v1/drafts");
+    expect((started?.body as { sourceSettings?: unknown } | undefined)?.sourceSettings).toMatchObject({ academic: true, minCitations: 20 });
+    // The draft is written: the assistant opens beside it to go on from there.
+    await page.getByTestId("cowriter-panel").waitFor(POLL);
     await page.locator(".kestro-prose[contenteditable=true]").waitFor(POLL);
     expect(await page.getByTestId("draft-wizard-inline").count()).toBe(0);
     if (shots) await page.screenshot({ path: path.join(shots, "draft-written.png") });

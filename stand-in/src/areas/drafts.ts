@@ -6,6 +6,7 @@ import { randomUUID } from "node:crypto";
 import type { StandIn } from "../standin.ts";
 import { authenticate } from "./identity.ts";
 import { ownDocument, writeDocumentContent } from "./documents.ts";
+import { spendQuota } from "./billing.ts";
 
 interface Section {
   key: string;
@@ -24,12 +25,62 @@ interface DraftRun {
   progress: Record<string, string>;
   sources: Array<{ title: string; year: number; inText: string }>;
   referencesRedacted: boolean;
+  sourcesSearched?: boolean;
+  sourceSettings: SourceSettings;
   failureReason: string | null;
   startedAt: string | null;
   createdAt: string;
 }
 
+interface SourceSettings {
+  academic: boolean;
+  yearFrom: number | null;
+  yearTo: number | null;
+  minCitations: number;
+  peerReviewedOnly: boolean;
+  includePreprints: boolean;
+}
+
 const MAX_PROMPT = 4000;
+
+/** What the scholarly indexes hold for every topic here: enough variety for each filter to drop something. */
+const SOURCE_POOL = [
+  { title: "Feedback in second language writing", year: 2019, inText: "(Hyland & Hyland, 2019)", citedBy: 640, kind: "journal" },
+  { title: "Academic writing for graduate students", year: 2012, inText: "(Swales & Feak, 2012)", citedBy: 2100, kind: "book" },
+  { title: "Large language models as writing tutors", year: 2024, inText: "(Okafor & Lind, 2024)", citedBy: 3, kind: "preprint" },
+  { title: "Genre knowledge in doctoral writing", year: 2021, inText: "(Tardy, 2021)", citedBy: 48, kind: "journal" },
+  { title: "A survey of citation practices", year: 2008, inText: "(Petric, 2008)", citedBy: 15, kind: "conference" },
+];
+
+/** Reads `sourceSettings` field by field; an impossible value is refused with the field named. */
+function readSourceSettings(raw: unknown): SourceSettings | string {
+  const r = (typeof raw === "object" && raw !== null ? raw : {}) as Record<string, unknown>;
+  const year = (v: unknown, name: string): number | null | string => {
+    if (v === undefined || v === null) return null;
+    return typeof v === "number" && Number.isInteger(v) && v >= 1900 && v <= 2100 ? v : `${name} must be a year from 1900 to 2100.`;
+  };
+  const from = year(r.yearFrom, "yearFrom");
+  const to = year(r.yearTo, "yearTo");
+  if (typeof from === "string") return from;
+  if (typeof to === "string") return to;
+  if (from !== null && to !== null && from > to) return "yearFrom is after yearTo.";
+  const min = r.minCitations ?? 0;
+  if (typeof min !== "number" || !Number.isInteger(min) || min < 0) return "minCitations must be a whole number of at least 0.";
+  if (r.peerReviewedOnly === true && r.includePreprints === true) return "Preprints are not peer reviewed: choose one of the two.";
+  return { academic: r.academic !== false, yearFrom: from, yearTo: to, minCitations: min, peerReviewedOnly: r.peerReviewedOnly === true, includePreprints: r.includePreprints === true };
+}
+
+function sourcesFor(s: SourceSettings): DraftRun["sources"] {
+  if (!s.academic) return [];
+  return SOURCE_POOL.filter(
+    (p) =>
+      (s.yearFrom === null || p.year >= s.yearFrom) &&
+      (s.yearTo === null || p.year <= s.yearTo) &&
+      p.citedBy >= s.minCitations &&
+      (p.kind !== "preprint" || s.includePreprints) &&
+      (!s.peerReviewedOnly || p.kind === "journal"),
+  ).map(({ title, year, inText }) => ({ title, year, inText }));
+}
 const ACTIVE = new Set(["pending", "confirmed", "running"]);
 
 const esc = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -50,7 +101,7 @@ function titleOf(prompt: string): string {
 }
 
 function wire(r: DraftRun) {
-  const { ownerId: _o, prompt: _p, mode: _m, ...rest } = r;
+  const { ownerId: _o, prompt: _p, mode: _m, sourceSettings: _s, sourcesSearched: _q, ...rest } = r;
   return rest;
 }
 
@@ -83,11 +134,9 @@ export function registerDrafts(app: StandIn): void {
       return;
     }
     if (r.status !== "running") return;
-    if (r.sources.length === 0) {
-      r.sources = [
-        { title: "Feedback in second language writing", year: 2019, inText: "(Hyland & Hyland, 2019)" },
-        { title: "Academic writing for graduate students", year: 2012, inText: "(Swales & Feak, 2012)" },
-      ];
+    if (!r.sourcesSearched) {
+      r.sourcesSearched = true;
+      r.sources = sourcesFor(r.sourceSettings);
       return;
     }
     const next = r.outline.find((s) => r.progress[s.key] !== "done");
@@ -117,9 +166,13 @@ export function registerDrafts(app: StandIn): void {
     const prompt = typeof b.prompt === "string" ? b.prompt.trim() : "";
     if (!prompt) return ctx.fail(400, "VALIDATION_ERROR", "Describe what the draft should be about.");
     if (prompt.length > MAX_PROMPT) return ctx.fail(400, "VALIDATION_ERROR", `The description is longer than ${MAX_PROMPT} characters.`);
+    const sourceSettings = readSourceSettings(b.sourceSettings);
+    if (typeof sourceSettings === "string") return ctx.fail(400, "VALIDATION_ERROR", sourceSettings);
     if (runs().some((r) => r.documentId === doc.id && ACTIVE.has(r.status))) {
       return ctx.fail(409, "DRAFT_RUNNING", "A draft is already being written for this document.");
     }
+    const profile = authenticate(ctx)!.profile;
+    if (!spendQuota(app, profile, "draft.generate", 1)) return ctx.fail(402, "QUOTA_EXCEEDED", "You have used all the drafts your plan includes this month.");
     const run: DraftRun = {
       id: randomUUID(),
       documentId: doc.id,
@@ -131,6 +184,7 @@ export function registerDrafts(app: StandIn): void {
       progress: {},
       sources: [],
       referencesRedacted: false,
+      sourceSettings,
       failureReason: null,
       startedAt: null,
       createdAt: new Date().toISOString(),

@@ -9,4 +9,4 @@ export { SortDropdown, ViewToggle, type HomeView } from "./home/HomeToolbar.tsx"
 export { readHomeState, type HomeState } from "./home/homeState.ts";
 export { DocumentChips, useDocumentChips } from "./home/homeChips.tsx";
 // Importing a Word, text or Markdown file as a new document, then opening it.
-export { useWordImport } from "./home/useWordImport.ts";
+export { pickDocx, useWordImport } from "./home/useWordImport.ts";

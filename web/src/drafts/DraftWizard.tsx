@@ -6,10 +6,12 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { useStore } from "zustand";
-import { ArrowDown, ArrowUp, Plus, Trash2, X } from "lucide-react";
+import { ArrowDown, ArrowUp, FileUp, Maximize2, Minimize2, Plus, Trash2, X } from "lucide-react";
 import { useT } from "../core/i18n/useT.ts";
 import { t as translate } from "../core/i18n/t.ts";
-import { useRuntimeConfig } from "../core/flags/hooks.ts";
+import { useModuleFlags, useRuntimeConfig } from "../core/flags/hooks.ts";
+import { uiStore } from "../core/ui/uiStore.ts";
+import { trackEvent } from "../core/analytics/analytics.ts";
 import { queryKeys } from "../core/api/queryKeys.ts";
 import { apiErrorCode, apiErrorMessage, isApiError } from "../core/api/apiError.ts";
 import { addNotification } from "../core/ui/toastStore.ts";
@@ -19,9 +21,23 @@ import { editorEventBus } from "../editor/editorEventBus.ts";
 import { useEditorStore } from "../editor/editorStore.ts";
 import { fetchTemplates } from "../editor/slash/SlashMenuView.tsx";
 import { Button } from "../ui/Button.tsx";
+import { openUpgradeModal, useQuota } from "../billing/index.ts";
+import { pickDocx, useWordImport } from "../documents/index.ts";
 import { draftsApi, MAX_DRAFT_PROMPT, type DraftRun, type OutlineSection } from "./draftsApi.ts";
 import { draftWizardStore } from "../core/ui/draftWizardStore.ts";
 import {
+  CITED_BY_CHOICES,
+  defaultSourceFilters,
+  quotaBadge,
+  readProgressCompact,
+  sourceSettingsOf,
+  storeProgressCompact,
+  toggleSourceKind,
+  typingFrame,
+  YEAR_MAX,
+  YEAR_MIN,
+  type SourceFilters,
+  type YearRange,
   elapsedLabel,
   etaLabel,
   isActive,
@@ -82,6 +98,19 @@ function useRunEffects(editor: Editor | null, documentId: string, run: DraftRun 
     // The key stands for the run's progress; the run object is new on every poll.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [progressKey, documentId, queryClient]);
+
+  // The writer watched the draft being written: the assistant is where they go on from it.
+  const assistantOn = useModuleFlags().cowriter !== "off";
+  const wasActive = useRef<{ id: string; active: boolean } | null>(null);
+  useEffect(() => {
+    if (!run) return;
+    const before = wasActive.current;
+    wasActive.current = { id: run.id, active };
+    if (!before || before.id !== run.id || !before.active || !assistantOn) return;
+    if (run.status !== "completed" && run.status !== "partial") return;
+    void queryClient.invalidateQueries({ queryKey: queryKeys.cowriter.all });
+    uiStore.getState().setRightPanel("cowriter");
+  }, [run, active, assistantOn, queryClient]);
 
   const told = useRef(new Set<string>());
   useEffect(() => {
@@ -149,17 +178,115 @@ export function DraftWizard({ editor, documentId, isEmpty: emptyRule }: { editor
   return <StartForm documentId={documentId} onClose={close} onStarted={() => setAttempted(true)} runFailure={failure} />;
 }
 
+const EXAMPLE_KEYS = ["draft.wizard.prompt_example_1", "draft.wizard.prompt_example_2", "draft.wizard.prompt_example_3", "draft.wizard.prompt_example_4"];
+
+const prefersReducedMotion = () => typeof window !== "undefined" && window.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
+
+/** The example in the prompt's placeholder, typing itself; still when motion is unwelcome or there is one example. */
+function useTypedExample(examples: readonly string[], running: boolean): string {
+  const [text, setText] = useState(examples[0] ?? "");
+  const key = examples.join("\u0000");
+  useEffect(() => {
+    if (!running || examples.length < 2 || prefersReducedMotion()) {
+      setText(examples[0] ?? "");
+      return;
+    }
+    const began = performance.now();
+    let timer = 0;
+    const step = () => {
+      const frame = typingFrame(examples, performance.now() - began);
+      setText(frame.text);
+      timer = window.setTimeout(step, frame.nextInMs);
+    };
+    step();
+    return () => window.clearTimeout(timer);
+    // `key` stands for the examples' texts; the array is new on every render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key, running]);
+  return text;
+}
+
+function SourceSettings({ filters, onChange }: { filters: SourceFilters; onChange: (f: SourceFilters) => void }) {
+  const t = useT();
+  const set = (patch: Partial<SourceFilters>) => onChange({ ...filters, ...patch });
+  return (
+    <details className="kestro-draft-sources" open>
+      <summary>{t("draft.wizard.sources_title")}</summary>
+      <label className="kestro-draft-wizard__switch">
+        <input type="checkbox" checked={filters.academic} onChange={(e) => set({ academic: e.target.checked })} />
+        <span>
+          <strong>{t("draft.wizard.academic_label")}</strong> {t("draft.wizard.academic_hint")}
+        </span>
+      </label>
+      {filters.academic ? (
+        <div className="kestro-draft-sources__filters">
+          <label className="kestro-draft-wizard__field">
+            <span>{t("draft.wizard.year_label")}</span>
+            <select value={filters.years} onChange={(e) => set({ years: e.target.value as YearRange })}>
+              <option value="all">{t("draft.wizard.year_all")}</option>
+              <option value="last5">{t("draft.wizard.year_last5")}</option>
+              <option value="custom">{t("draft.wizard.year_custom")}</option>
+            </select>
+          </label>
+          {filters.years === "custom" ? (
+            <div className="kestro-draft-sources__years">
+              <label className="kestro-draft-wizard__field">
+                <span>{t("draft.wizard.year_from")}</span>
+                <input type="number" min={YEAR_MIN} max={YEAR_MAX} value={filters.yearFrom} onChange={(e) => set({ yearFrom: e.target.valueAsNumber })} />
+              </label>
+              <label className="kestro-draft-wizard__field">
+                <span>{t("draft.wizard.year_to")}</span>
+                <input type="number" min={YEAR_MIN} max={YEAR_MAX} value={filters.yearTo} onChange={(e) => set({ yearTo: e.target.valueAsNumber })} />
+              </label>
+            </div>
+          ) : null}
+          <label className="kestro-draft-wizard__field">
+            <span>{t("draft.wizard.cited_label")}</span>
+            <select value={filters.minCitations} onChange={(e) => set({ minCitations: Number(e.target.value) })}>
+              {CITED_BY_CHOICES.map((n) => (
+                <option key={n} value={n}>
+                  {n === 0 ? t("draft.wizard.cited_all") : t("draft.wizard.cited_n", { count: n })}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="kestro-draft-wizard__switch">
+            <input type="checkbox" checked={filters.peerReviewedOnly} onChange={(e) => onChange(toggleSourceKind(filters, "peerReviewedOnly", e.target.checked))} />
+            <span>
+              <strong>{t("draft.wizard.peer_label")}</strong> {t("draft.wizard.peer_hint")}
+            </span>
+          </label>
+          <label className="kestro-draft-wizard__switch">
+            <input type="checkbox" checked={filters.includePreprints} onChange={(e) => onChange(toggleSourceKind(filters, "includePreprints", e.target.checked))} />
+            <span>
+              <strong>{t("draft.wizard.preprints_label")}</strong> {t("draft.wizard.preprints_hint")}
+            </span>
+          </label>
+        </div>
+      ) : null}
+    </details>
+  );
+}
+
 function StartForm({ documentId, onClose, onStarted, runFailure }: { documentId: string; onClose: () => void; onStarted: () => void; runFailure: string | null }) {
   const t = useT();
   const queryClient = useQueryClient();
+  const quota = useQuota();
   const templates = useQuery({ queryKey: queryKeys.templates.all, queryFn: fetchTemplates, staleTime: TEMPLATES_FRESH_MS });
   const groups = useMemo(() => draftTemplateOptions(templates.data ?? []), [templates.data]);
   const [templateId, setTemplateId] = useState("auto");
   const [prompt, setPrompt] = useState("");
-  const [academic, setAcademic] = useState(true);
+  const [filters, setFilters] = useState<SourceFilters>(() => defaultSourceFilters(true));
   const [starting, setStarting] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [importError, setImportError] = useState<string | null>(null);
+  const wordImport = useWordImport({ onError: setImportError });
   const hint = promptHint(prompt, templateId);
+  const examples = useMemo(() => EXAMPLE_KEYS.map((k) => t(k)), [t]);
+  const example = useTypedExample(examples, prompt === "");
+  const badge = quotaBadge(quota.data?.features["draft.generate"]);
+  const outOfDrafts = !quota.canUse("draft.generate");
+  const busy = starting || wordImport.busy;
 
   const start = async (mode: "outline" | "full") => {
     if (starting || prompt.trim() === "") return;
@@ -168,34 +295,51 @@ function StartForm({ documentId, onClose, onStarted, runFailure }: { documentId:
     onStarted();
     draftWizardStore.getState().clearDraftWizardRequest(documentId);
     try {
-      await draftsApi.start({ documentId, prompt, mode, templateId: templateId === "auto" ? null : templateId, academic });
+      await draftsApi.start({ documentId, prompt, mode, templateId: templateId === "auto" ? null : templateId, sourceSettings: sourceSettingsOf(filters) });
     } catch (e) {
       const code = apiErrorCode(e);
-      if (code === "PLAN_UPGRADE_REQUIRED") setError(t("draft.wizard.template_locked"));
-      else if (isApiError(e) && e.status >= 400 && e.status < 500) setError(apiErrorMessage(e) ?? t("draft.wizard.start_failed"));
+      if (code === "PLAN_UPGRADE_REQUIRED") {
+        setError(t("draft.wizard.template_locked"));
+        openUpgradeModal("templates", { feature: "draft.generate" });
+      } else if (isApiError(e) && e.status >= 400 && e.status < 500) setError(apiErrorMessage(e) ?? t("draft.wizard.start_failed"));
       else setError(t("draft.wizard.start_failed"));
     } finally {
       setStarting(false);
       void queryClient.invalidateQueries({ queryKey: queryKeys.drafts.forDocument(documentId) });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.user.quota });
     }
   };
 
+  const importWord = async () => {
+    if (busy) return;
+    const file = await pickDocx();
+    if (!file) return;
+    setImportError(null);
+    if (await wordImport.importFile(file)) onClose();
+  };
+
   return (
-    <section className="kestro-draft-wizard" data-testid="draft-wizard-inline" aria-labelledby="draft-wizard-title">
+    <section className="kestro-draft-wizard" data-testid="draft-wizard-inline" data-draft-wizard="" aria-labelledby="draft-wizard-title">
       <header className="kestro-draft-wizard__head">
         <h2 id="draft-wizard-title">{t("draft.wizard.title")}</h2>
+        {badge ? (
+          <span className="kestro-draft-wizard__quota" data-testid="draft-quota" data-exhausted={outOfDrafts ? "" : undefined}>
+            {`${badge.used} / ${badge.limit} `}
+            {t("draft.wizard.quota_unit")}
+          </span>
+        ) : null}
         <button type="button" className="kestro-draft-wizard__close" aria-label={t("draft.wizard.close")} title={t("draft.wizard.close")} onClick={onClose}>
           <X size={16} />
         </button>
       </header>
-      <fieldset disabled={starting} className="kestro-draft-wizard__form">
+      <fieldset disabled={busy} className="kestro-draft-wizard__form">
         <label className="kestro-draft-wizard__field">
           <span>{t("draft.wizard.template_label")}</span>
           <select
             value={templateId}
             onChange={(e) => {
               setTemplateId(e.target.value);
-              setAcademic(academicSearchDefault(e.target.value, groups));
+              setFilters((f) => ({ ...f, academic: academicSearchDefault(e.target.value, groups) }));
             }}
           >
             <option value="auto">{t("draft.wizard.template_auto")}</option>
@@ -216,19 +360,14 @@ function StartForm({ documentId, onClose, onStarted, runFailure }: { documentId:
             rows={3}
             maxLength={MAX_DRAFT_PROMPT}
             value={prompt}
-            placeholder={`${t("draft.wizard.prompt_lead")} “${t("draft.wizard.prompt_example_1")}”`}
+            placeholder={`${t("draft.wizard.prompt_lead")} “${example}”`}
             onChange={(e) => setPrompt(e.target.value)}
           />
         </label>
         <p className="kestro-draft-wizard__hint" data-tone={hint === "draft.wizard.prompt_good" ? "good" : undefined}>
           {t(hint)}
         </p>
-        <label className="kestro-draft-wizard__switch">
-          <input type="checkbox" checked={academic} onChange={(e) => setAcademic(e.target.checked)} />
-          <span>
-            <strong>{t("draft.wizard.academic_label")}</strong> {t("draft.wizard.academic_hint")}
-          </span>
-        </label>
+        <SourceSettings filters={filters} onChange={setFilters} />
         {error || runFailure ? (
           <p role="alert" className="kestro-draft-wizard__error">
             {error ?? runFailure}
@@ -238,10 +377,27 @@ function StartForm({ documentId, onClose, onStarted, runFailure }: { documentId:
           <Button variant="secondary" size="sm" disabled={prompt.trim() === ""} onClick={() => void start("outline")}>
             {t("draft.wizard.generate_outline")}
           </Button>
-          <Button size="sm" disabled={prompt.trim() === ""} onClick={() => void start("full")}>
-            {starting ? t("draft.wizard.starting") : t("draft.wizard.generate_document")}
+          {outOfDrafts ? (
+            <Button size="sm" onClick={() => openUpgradeModal("quota_exceeded", { feature: "draft.generate" })}>
+              {t("draft.wizard.quota_upgrade")}
+            </Button>
+          ) : (
+            <Button size="sm" disabled={prompt.trim() === ""} onClick={() => void start("full")}>
+              {starting ? t("draft.wizard.starting") : t("draft.wizard.generate_document")}
+            </Button>
+          )}
+        </div>
+        <div className="kestro-draft-wizard__also">
+          <span>{t("draft.wizard.or_also")}</span>
+          <Button variant="ghost" size="sm" leadingIcon={<FileUp size={14} />} onClick={() => void importWord()}>
+            {wordImport.busy ? t("editor.start.importing") : t("draft.wizard.import_docx")}
           </Button>
         </div>
+        {importError ? (
+          <p role="alert" className="kestro-draft-wizard__error">
+            {importError}
+          </p>
+        ) : null}
       </fieldset>
     </section>
   );
@@ -346,9 +502,30 @@ function OutlineEditor({ run, documentId }: { run: DraftRun; documentId: string 
   );
 }
 
+const MODAL_SELECTOR = '[role="dialog"][aria-modal="true"], [role="alertdialog"], dialog[open]';
+
+/** Whether a modal dialog is on screen; watched on the page, so any feature's dialog counts. */
+function useModalDialogOpen(): boolean {
+  const [open, setOpen] = useState(() => typeof document !== "undefined" && document.querySelector(MODAL_SELECTOR) !== null);
+  useEffect(() => {
+    const check = () => setOpen(document.querySelector(MODAL_SELECTOR) !== null);
+    const observer = new MutationObserver(check);
+    observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["open", "aria-modal", "role"] });
+    check();
+    return () => observer.disconnect();
+  }, []);
+  return open;
+}
+
 function ProgressView({ run, documentId }: { run: DraftRun; documentId: string }) {
   const t = useT();
   const stop = useStop(run, documentId);
+  const [compact, setCompactState] = useState(readProgressCompact);
+  const setCompact = (value: boolean) => {
+    setCompactState(value);
+    storeProgressCompact(value);
+  };
+  const dialogOpen = useModalDialogOpen();
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     const timer = window.setInterval(() => setNow(Date.now()), 1000);
@@ -363,12 +540,41 @@ function ProgressView({ run, documentId }: { run: DraftRun; documentId: string }
   const activeStep = steps.find((s) => s.state === "active");
   const labelOf = (l: (typeof steps)[number]["label"]) => ("text" in l ? l.text : t(l.key, l.params));
   const headline = activeStep ? labelOf(activeStep.label) : t(run.status === "pending" || run.outline.length === 0 ? "draft.progress.planning" : "draft.progress.writing");
+  const counter = `${done}/${steps.length}`;
+  if (compact || dialogOpen) {
+    // A dialog over the page shows the pill above it, as a reminder only: it cannot be used from there.
+    const forced = dialogOpen;
+    return (
+      <div
+        className="kestro-draft-pill"
+        data-testid="draft-progress-pill"
+        data-forced={forced ? "" : undefined}
+        aria-hidden={forced || undefined}
+        inert={forced || undefined}
+      >
+        <span className="kestro-draft-pill__label" aria-live="polite">
+          {headline}
+        </span>
+        <span className="kestro-draft-pill__meta">{counter}</span>
+        <span className="kestro-draft-pill__meta">{elapsedLabel(elapsed)}</span>
+        <button type="button" className="kestro-draft-pill__tool" title={t("draft.progress.expand")} aria-label={t("draft.progress.expand")} onClick={() => setCompact(false)}>
+          <Maximize2 size={14} />
+        </button>
+        <button type="button" className="kestro-draft-pill__tool" onClick={() => void stop()}>
+          {t("draft.progress.stop")}
+        </button>
+      </div>
+    );
+  }
   return (
     <section className="kestro-draft-wizard kestro-draft-progress" data-testid="draft-wizard-inline" aria-labelledby="draft-progress-title" aria-busy="true">
       <header className="kestro-draft-wizard__head">
         <span className="kestro-draft-progress__mark">AI AGENT</span>
         <h2 id="draft-progress-title">{t("draft.progress.title")}</h2>
         <span className="kestro-draft-wizard__spacer" />
+        <button type="button" className="kestro-draft-wizard__close" title={t("draft.progress.collapse")} aria-label={t("draft.progress.collapse")} onClick={() => setCompact(true)}>
+          <Minimize2 size={16} />
+        </button>
         <Button variant="ghost" size="sm" onClick={() => void stop()}>
           {t("draft.progress.stop")}
         </Button>
@@ -380,9 +586,7 @@ function ProgressView({ run, documentId }: { run: DraftRun; documentId: string }
         <span style={{ width: `${percent}%` }} />
       </div>
       <p className="kestro-draft-progress__meta">
-        <span>
-          {done}/{steps.length}
-        </span>
+        <span>{counter}</span>
         <span>{elapsedLabel(elapsed)}</span>
         {eta ? <span>{t(eta.key, eta.params)}</span> : null}
       </p>
@@ -404,6 +608,20 @@ function ProgressView({ run, documentId }: { run: DraftRun; documentId: string }
               </li>
             ))}
           </ol>
+          {run.referencesRedacted ? (
+            <div className="kestro-draft-progress__locked">
+              <span>{t("draft.sources.locked_title")}</span>
+              <Button
+                size="sm"
+                onClick={() => {
+                  trackEvent("draft.references_blur_cta_clicked", { documentId, runId: run.id, sourceCount: run.sources.length });
+                  openUpgradeModal("references");
+                }}
+              >
+                {t("draft.sources.locked_cta")}
+              </Button>
+            </div>
+          ) : null}
         </details>
       ) : null}
     </section>

@@ -1,6 +1,23 @@
 import { describe, expect, it } from "vitest";
 import type { DraftRun } from "./draftsApi.ts";
-import { elapsedLabel, etaLabel, moveSection, newSectionKey, progressPercent, progressSteps, remainingSeconds } from "./draftRules.ts";
+import {
+  defaultSourceFilters,
+  elapsedLabel,
+  ERASE_MS,
+  etaLabel,
+  HOLD_MS,
+  moveSection,
+  newSectionKey,
+  PAUSE_MS,
+  progressPercent,
+  progressSteps,
+  quotaBadge,
+  remainingSeconds,
+  sourceSettingsOf,
+  toggleSourceKind,
+  TYPE_MS,
+  typingFrame,
+} from "./draftRules.ts";
 import { academicSearchDefault, draftTemplateOptions, promptHint } from "./draftTemplates.ts";
 
 const sections = (n: number) => Array.from({ length: n }, (_, i) => ({ key: `s${i + 1}`, title: `Part ${i + 1}`, description: "" }));
@@ -90,5 +107,68 @@ describe("the start form's choices", () => {
     ["I studied biology in Lima and want a master's", "tpl_student_statement_of_purpose", "draft.wizard.facts_hint"],
   ])("the hint under %j", (prompt, tpl, key) => {
     expect(promptHint(prompt, tpl)).toBe(key);
+  });
+});
+
+describe("source settings sent with a start", () => {
+  const now = new Date("2026-06-01T12:00:00Z");
+  const base = defaultSourceFilters(true, now);
+  it.each([
+    ["all years, any citations: no bounds sent", base, { academic: true, citationMode: "auto", includePreprints: false, peerReviewedOnly: false }],
+    ["last 5 years: five years back to this one", { ...base, years: "last5" as const }, { yearFrom: 2021, yearTo: 2026 }],
+    ["custom range as typed", { ...base, years: "custom" as const, yearFrom: 2010, yearTo: 2015 }, { yearFrom: 2010, yearTo: 2015 }],
+    ["a custom range typed backwards is read the right way round", { ...base, years: "custom" as const, yearFrom: 2020, yearTo: 2011 }, { yearFrom: 2011, yearTo: 2020 }],
+    ["years outside the fields' limits, or cleared, come inside them", { ...base, years: "custom" as const, yearFrom: 1066, yearTo: Number.NaN }, { yearFrom: 1900, yearTo: 2026 }],
+    ["a citation floor only when above 0", { ...base, minCitations: 20 }, { minCitations: 20 }],
+    ["academic search off sends no filters, whatever was set before", { ...base, academic: false, years: "last5" as const, minCitations: 50, includePreprints: true }, { academic: false, includePreprints: false, peerReviewedOnly: false }],
+  ])("%s", (_name, filters, expected) => {
+    const sent = sourceSettingsOf(filters, now);
+    expect(sent).toMatchObject(expected);
+    if (filters.years === "all" || !filters.academic) expect(sent).not.toHaveProperty("yearFrom");
+    if (!filters.academic || filters.minCitations === 0) expect(sent).not.toHaveProperty("minCitations");
+  });
+
+  it("peer-reviewed only and preprints turn each other off", () => {
+    const withPreprints = toggleSourceKind(base, "includePreprints", true);
+    const peer = toggleSourceKind(withPreprints, "peerReviewedOnly", true);
+    expect([peer.peerReviewedOnly, peer.includePreprints]).toEqual([true, false]);
+    expect(toggleSourceKind(peer, "peerReviewedOnly", false)).toMatchObject({ peerReviewedOnly: false, includePreprints: false });
+    // Never both sent, even from a state built by hand.
+    expect(sourceSettingsOf({ ...base, peerReviewedOnly: true, includePreprints: true }, now)).toMatchObject({ peerReviewedOnly: true, includePreprints: false });
+  });
+});
+
+describe("quota badge", () => {
+  it.each([
+    ["no overview yet", undefined, null],
+    ["unlimited plan", { used: 3, limit: null }, null],
+    ["limited plan", { used: 2, limit: 5 }, { used: 2, limit: 5 }],
+    ["plan without drafts", { used: 0, limit: 0 }, { used: 0, limit: 0 }],
+  ])("%s", (_name, usage, badge) => {
+    expect(quotaBadge(usage)).toEqual(badge);
+  });
+});
+
+describe("the prompt's typing example", () => {
+  const a = "abc";
+  const b = "de";
+  it("types, holds, erases, pauses, then moves to the next example and loops", () => {
+    expect(typingFrame([a, b], 0).text).toBe("a");
+    expect(typingFrame([a, b], 2 * TYPE_MS).text).toBe("abc");
+    expect(typingFrame([a, b], 3 * TYPE_MS + HOLD_MS - 1).text).toBe("abc");
+    expect(typingFrame([a, b], 3 * TYPE_MS + HOLD_MS).text).toBe("ab");
+    const erased = 3 * TYPE_MS + HOLD_MS + 3 * ERASE_MS;
+    expect(typingFrame([a, b], erased).text).toBe("");
+    expect(typingFrame([a, b], erased + PAUSE_MS).text).toBe("d");
+    const loop = erased + PAUSE_MS + 2 * TYPE_MS + HOLD_MS + 2 * ERASE_MS + PAUSE_MS;
+    expect(typingFrame([a, b], loop).text).toBe("a");
+  });
+
+  it("always names the time until the text next changes", () => {
+    for (let at = 0; at < 6000; at += 37) {
+      const { text, nextInMs } = typingFrame([a, b], at);
+      expect(nextInMs).toBeGreaterThan(0);
+      expect(typingFrame([a, b], at + nextInMs - 0.5).text).toBe(text);
+    }
   });
 });

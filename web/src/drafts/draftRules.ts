@@ -90,3 +90,106 @@ export function moveSection(outline: readonly OutlineSection[], index: number, b
   [next[index], next[to]] = [next[to]!, next[index]!];
   return next;
 }
+
+export type YearRange = "all" | "last5" | "custom";
+export const CITED_BY_CHOICES = [0, 5, 20, 50] as const;
+export const YEAR_MIN = 1900;
+export const YEAR_MAX = 2100;
+
+export interface SourceFilters {
+  academic: boolean;
+  years: YearRange;
+  /** The custom range as typed; read only when `years` is "custom". */
+  yearFrom: number;
+  yearTo: number;
+  minCitations: number;
+  peerReviewedOnly: boolean;
+  includePreprints: boolean;
+}
+
+export function defaultSourceFilters(academic: boolean, now = new Date()): SourceFilters {
+  return { academic, years: "all", yearFrom: 2018, yearTo: now.getFullYear(), minCitations: 0, peerReviewedOnly: false, includePreprints: false };
+}
+
+const clampYear = (y: number, fallback: number) => (Number.isFinite(y) ? Math.min(YEAR_MAX, Math.max(YEAR_MIN, Math.round(y))) : fallback);
+
+/**
+ * The `sourceSettings` a start sends. The year bounds and the citation floor go only when
+ * chosen; a custom range typed backwards is read the way round the writer meant, and
+ * bounds outside the fields' limits are brought inside them rather than sent as typed.
+ */
+export function sourceSettingsOf(f: SourceFilters, now = new Date()): Record<string, unknown> {
+  const out: Record<string, unknown> = { academic: f.academic, citationMode: "auto" };
+  if (f.academic) {
+    const year = now.getFullYear();
+    if (f.years === "last5") Object.assign(out, { yearFrom: year - 5, yearTo: year });
+    if (f.years === "custom") {
+      const a = clampYear(f.yearFrom, 2018);
+      const b = clampYear(f.yearTo, year);
+      Object.assign(out, { yearFrom: Math.min(a, b), yearTo: Math.max(a, b) });
+    }
+    if (f.minCitations > 0) out.minCitations = f.minCitations;
+  }
+  out.includePreprints = f.academic && f.includePreprints && !f.peerReviewedOnly;
+  out.peerReviewedOnly = f.academic && f.peerReviewedOnly;
+  return out;
+}
+
+/** Peer-reviewed only and preprints exclude each other: turning one on turns the other off. */
+export function toggleSourceKind(f: SourceFilters, which: "peerReviewedOnly" | "includePreprints", on: boolean): SourceFilters {
+  const other = which === "peerReviewedOnly" ? "includePreprints" : "peerReviewedOnly";
+  return { ...f, [which]: on, ...(on ? { [other]: false } : {}) };
+}
+
+/** The badge beside the title: shown only when the plan sets a limit on drafts. */
+export function quotaBadge(usage: { used: number; limit: number | null } | undefined): { used: number; limit: number } | null {
+  if (!usage || usage.limit === null) return null;
+  return { used: usage.used, limit: usage.limit };
+}
+
+export const PROGRESS_COMPACT_KEY = "kestro.draftProgress.compact";
+
+export function readProgressCompact(): boolean {
+  try {
+    return localStorage.getItem(PROGRESS_COMPACT_KEY) === "1";
+  } catch {
+    return false;
+  }
+}
+
+export function storeProgressCompact(compact: boolean): void {
+  try {
+    localStorage.setItem(PROGRESS_COMPACT_KEY, compact ? "1" : "0");
+  } catch {
+    // A browser without storage keeps the choice for this page only.
+  }
+}
+
+export const TYPE_MS = 45;
+export const HOLD_MS = 1800;
+export const ERASE_MS = 22;
+export const PAUSE_MS = 320;
+
+/**
+ * The example the prompt's placeholder shows `atMs` into its loop: each example typed,
+ * held, erased and followed by a pause, then the next. Together with the time until the
+ * text next changes, so the caller sets one timer per step rather than polling.
+ */
+export function typingFrame(examples: readonly string[], atMs: number): { text: string; nextInMs: number } {
+  const cycle = (s: string) => s.length * TYPE_MS + HOLD_MS + s.length * ERASE_MS + PAUSE_MS;
+  const total = examples.reduce((n, s) => n + cycle(s), 0);
+  let t = total > 0 ? ((atMs % total) + total) % total : 0;
+  for (const s of examples) {
+    const typing = s.length * TYPE_MS;
+    const erasing = s.length * ERASE_MS;
+    if (t < typing) return { text: s.slice(0, Math.floor(t / TYPE_MS) + 1), nextInMs: TYPE_MS - (t % TYPE_MS) };
+    t -= typing;
+    if (t < HOLD_MS) return { text: s, nextInMs: HOLD_MS - t };
+    t -= HOLD_MS;
+    if (t < erasing) return { text: s.slice(0, s.length - Math.floor(t / ERASE_MS) - 1), nextInMs: ERASE_MS - (t % ERASE_MS) };
+    t -= erasing;
+    if (t < PAUSE_MS) return { text: "", nextInMs: PAUSE_MS - t };
+    t -= PAUSE_MS;
+  }
+  return { text: examples[0] ?? "", nextInMs: HOLD_MS };
+}

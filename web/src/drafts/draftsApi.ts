@@ -31,7 +31,8 @@ export interface StartDraft {
   prompt: string;
   mode: "outline" | "full";
   templateId: string | null;
-  academic: boolean;
+  /** The `sourceSettings` to send, as the wizard's filters give them. */
+  sourceSettings: Record<string, unknown>;
 }
 
 const d = apiEndpoints.drafts;
@@ -53,7 +54,7 @@ export const draftsApi = {
       length: "standard",
       depth: "standard",
       citationStyle: "APA7",
-      sourceSettings: { academic: s.academic, citationMode: "auto", includePreprints: false, peerReviewedOnly: false },
+      sourceSettings: s.sourceSettings,
     });
     return runSchema.parse(envelope(data));
   },

@@ -20,6 +20,7 @@ import { Button } from "../../ui/Button.tsx";
 import { useEditorStore } from "../../editor/editorStore.ts";
 import { draftWizardStore, requestDraftWizard } from "../../core/ui/draftWizardStore.ts";
 import { useBrand } from "../../core/brand/BrandContext.tsx";
+import { pickDocx } from "../home/useWordImport.ts";
 
 /** Empty: at most a first heading, then only empty paragraphs. */
 export function isEmptyDocument(doc: PMNode): boolean {
@@ -45,17 +46,6 @@ export function startWriting(editor: Editor): void {
 interface RouteState {
   startWritingDocumentId?: string;
   writeStartDocumentId?: string;
-}
-
-function pickDocx(): Promise<File | null> {
-  return new Promise((resolve) => {
-    const input = document.createElement("input");
-    input.type = "file";
-    input.accept = ".docx,application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-    input.addEventListener("change", () => resolve(input.files?.[0] ?? null), { once: true });
-    input.addEventListener("cancel", () => resolve(null), { once: true });
-    input.click();
-  });
 }
 
 function useOpenDocument() {

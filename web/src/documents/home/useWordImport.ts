@@ -14,9 +14,23 @@ import { invalidateDocumentLists } from "../../core/documents/listCache.ts";
 
 export const DOCX_ACCEPT = ".docx,application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
+/** Asks for one Word file; null when the writer cancels the picker. */
+export function pickDocx(): Promise<File | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = DOCX_ACCEPT;
+    input.addEventListener("change", () => resolve(input.files?.[0] ?? null), { once: true });
+    input.addEventListener("cancel", () => resolve(null), { once: true });
+    input.click();
+  });
+}
+
 const importingStore = create<{ busy: boolean }>(() => ({ busy: false }));
 
-export function useWordImport(): { busy: boolean; importFile: (file: File) => Promise<void> } {
+/** `onError`, when given, takes a failure's message in place of the toast (a form that shows it in place). */
+export function useWordImport(options: { onError?: (message: string) => void } = {}): { busy: boolean; importFile: (file: File) => Promise<boolean> } {
+  const { onError } = options;
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const busy = importingStore((s) => s.busy);
@@ -30,7 +44,11 @@ export function useWordImport(): { busy: boolean; importFile: (file: File) => Pr
 
   const importFile = useCallback(
     async (file: File) => {
-      const fail = (message: string) => void addNotification({ type: "error", title: t("home.import_docx_error"), message });
+      const fail = (message: string) => {
+        if (onError) onError(message || t("home.import_docx_error"));
+        else addNotification({ type: "error", title: t("home.import_docx_error"), message });
+        return false;
+      };
       if (importingStore.getState().busy) return fail(t("home.import_docx_busy"));
       if (!/\.docx$/i.test(file.name)) return fail(t("home.import_docx_wrong_type"));
       // Refused before any upload: 25 MiB would take long to send only to be refused.
@@ -40,17 +58,19 @@ export function useWordImport(): { busy: boolean; importFile: (file: File) => Pr
       try {
         const doc = await importDocument(file);
         invalidateDocumentLists(queryClient);
-        if (authStore.getState().user?.id !== user) return;
+        if (authStore.getState().user?.id !== user) return false;
         queryClient.setQueryData(documentDetailKey(doc.id), doc);
         addNotification({ type: "success", title: t("home.import_docx_success") });
         if (mounted.current) void navigate(`/documents/${doc.id}`);
+        return true;
       } catch (error) {
         if (authStore.getState().user?.id === user) fail(error instanceof Error && error.message ? error.message : "");
+        return false;
       } finally {
         importingStore.setState({ busy: false });
       }
     },
-    [queryClient, navigate],
+    [queryClient, navigate, onError],
   );
 
   return { busy, importFile };
