@@ -154,6 +154,18 @@ describe("parsing rules", () => {
       expect(html).not.toContain("<script>x</script></li>");
     });
 
+    it("lists entries that carry their style's numbers without numbering them again", () => {
+      const numbered = roundTrip(`<aside data-kestro-bibliography="true" data-cite-format="IEEE" data-cite-references='${JSON.stringify(["[1] Lee, A.", "[2] Kim, B."])}'></aside>`);
+      const list = new DOMParser().parseFromString(numbered, "text/html").querySelector("ol")!;
+      expect(list.hasAttribute("data-style-numbers")).toBe(true);
+      expect(list.style.listStyle).toBe("none");
+      // Author-year entries, and a list whose numbers do not count from 1, keep the list's numbers.
+      for (const refs of [["Lee, A. (2020).", "Kim, B. (2021)."], ["2. Lee", "3. Kim"]]) {
+        const html = roundTrip(`<aside data-kestro-bibliography="true" data-cite-references='${JSON.stringify(refs)}'></aside>`);
+        expect(new DOMParser().parseFromString(html, "text/html").querySelector("ol")!.hasAttribute("style")).toBe(false);
+      }
+    });
+
     it("leaves references masked for the reader's plan out of the HTML and the plain text", () => {
       const refs = ["Visible.", "Hidden. Upgrade to view this reference"];
       const html = roundTrip(`<aside data-kestro-bibliography="true" data-cite-references='${JSON.stringify(refs)}'></aside>`);

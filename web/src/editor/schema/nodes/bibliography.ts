@@ -3,7 +3,7 @@
 import { Node } from "@tiptap/core";
 import type { DOMOutputSpec } from "@tiptap/pm/model";
 import { safeMergeAttributes } from "../safeMergeAttributes.ts";
-import { isMaskedReference, referenceOutputSpec, referenceText } from "./referenceMarkup.ts";
+import { isMaskedReference, numberedByStyle, referenceOutputSpec, referenceText } from "./referenceMarkup.ts";
 
 export interface BibliographyAttrs {
   format: string;
@@ -40,6 +40,15 @@ export function visibleReferences(references: readonly string[]): string[] {
 
 export function bibliographyPlainText(a: BibliographyAttrs): string {
   return [a.heading || DEFAULT_HEADING, ...visibleReferences(a.references).map(referenceText)].join("\n");
+}
+
+/**
+ * A style that numbers its own entries ("1. Lee", "[1] Lee") gets a list without numbers
+ * of its own. Said inline too: printing and export read this HTML without the app's styles.
+ */
+function listAttributes(references: readonly string[]): Record<string, string> {
+  if (!numberedByStyle(references.map(referenceText))) return { class: "kestro-bibliography__list" };
+  return { class: "kestro-bibliography__list", "data-style-numbers": "", style: "list-style: none; padding-left: 0; margin-left: 0;" };
 }
 
 export const Bibliography = Node.create({
@@ -84,7 +93,7 @@ export const Bibliography = Node.create({
       "aside",
       aside,
       ["h2", { class: "kestro-bibliography__heading" }, heading],
-      ["ol", { class: "kestro-bibliography__list" }, ...items],
+      ["ol", listAttributes(references), ...items],
     ] as DOMOutputSpec;
   },
 
