@@ -72,7 +72,9 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TrackedDeletion,
     Comment,
     Highlight.configure({ multicolor: false }),
-    Subscript,
+    // Ctrl+, (Command+, on a Mac) belongs to Settings everywhere in the app, the prose
+    // included; subscript text (pasted, imported) still shows and keeps.
+    Subscript.extend({ addKeyboardShortcuts: () => ({}) }),
     Superscript,
     Indent,
     XrefId,
