@@ -5,6 +5,7 @@ import { MemoryRouter, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toastStore } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
+import { workspaceTabsStore } from "../../editor/workspace/workspaceTabsStore.ts";
 import type { DocumentListItem } from "../../core/documents/documentTypes.ts";
 import { testListItem } from "../../core/documents/testDocuments.ts";
 
@@ -96,10 +97,14 @@ describe("delete from the home", () => {
   it("drops the row at once, and leaves the open document for the home when it was that one", async () => {
     api.bulkDeleteDocuments.mockResolvedValue(1);
     editorStore.getState().setDocumentContext("d1");
+    workspaceTabsStore.getState().openTab({ kind: "document", artifactId: "d2", title: "Other" });
+    workspaceTabsStore.getState().openTab({ kind: "document", artifactId: "d1", title: "Thesis" });
     const { actions, titles } = setup();
     await actions.remove([doc]);
     expect(api.bulkDeleteDocuments).toHaveBeenCalledWith(["d1"]);
     expect(titles()).toEqual([["Other", false]]);
+    // Its tab is closed; the other document's stays.
+    expect(workspaceTabsStore.getState().tabs.map((tab) => tab.artifactId)).toEqual(["d2"]);
     expect(editorStore.getState().documentId).toBeNull();
     await waitFor(() => expect(pathname).toBe("/documents"));
     expect(toastStore.getState().notifications.map((n) => n.title)).toEqual(["Document deleted"]);

@@ -7,6 +7,7 @@ import { queryKeys } from "../../core/api/queryKeys.ts";
 import { t } from "../../core/i18n/t.ts";
 import { addNotification } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
+import { tabIdOf, workspaceTabsStore } from "../../editor/workspace/workspaceTabsStore.ts";
 import { documentCache } from "../../core/documents/documentCache.ts";
 import { changeCachedLists, failureToast, invalidateDocumentLists, restoreCachedLists as restore } from "../../core/documents/listCache.ts";
 import {
@@ -72,6 +73,9 @@ export function useDocumentActions() {
   /** Leaves the editor for the home when the open document is among `ids`. */
   const leaveIfOpen = useCallback(
     (ids: readonly string[]) => {
+      // A deleted document's tab goes too: opened again later it would let the writer
+      // type into a document in the trash.
+      for (const id of ids) workspaceTabsStore.getState().closeTab(tabIdOf("document", id));
       const editor = editorStore.getState();
       if (editor.documentId && ids.includes(editor.documentId)) {
         editor.setDocumentContext(null);
