@@ -82,7 +82,7 @@ describe("the settings dialog", () => {
     await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
   });
 
-  it("Ctrl+, with the caret in the prose opens Settings and leaves the text as it was", async () => {
+  it("Ctrl+, with the caret in the prose opens Settings, leaves the text as it was and gives the caret back on Escape", async () => {
     const { email, page } = await signedInPage();
     const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>First words.</p>" }] })).json()) as {
       documents: Array<{ id: string }>;
@@ -95,6 +95,12 @@ describe("the settings dialog", () => {
     await page.locator('[data-section="general"]').waitFor();
     // The selected word was neither replaced nor given the editor's own formatting of the key.
     expect(await page.locator(".kestro-prose").innerHTML()).toBe("<p>First words.</p>");
+    // Closing gives the writer the text back as it was: focused, the word still selected.
+    await page.keyboard.press("Escape");
+    await dialog(page).waitFor({ state: "detached" });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
+    await page.keyboard.type("data");
+    await expect.poll(() => page.locator(".kestro-prose").innerHTML(), POLL).toBe("<p>First data.</p>");
   });
 });
 
