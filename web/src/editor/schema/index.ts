@@ -73,8 +73,12 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     Comment,
     Highlight.configure({ multicolor: false }),
     // Ctrl+, (Command+, on a Mac) belongs to Settings everywhere in the app, the prose
-    // included; subscript text (pasted, imported) still shows and keeps.
-    Subscript.extend({ addKeyboardShortcuts: () => ({}) }),
+    // included, so subscript (H₂O, CO₂) moves to Ctrl+Shift+, beside it.
+    Subscript.extend({
+      addKeyboardShortcuts() {
+        return { "Mod-Shift-,": () => this.editor.commands.toggleSubscript() };
+      },
+    }),
     Superscript,
     Indent,
     XrefId,
