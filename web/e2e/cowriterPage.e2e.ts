@@ -103,9 +103,13 @@ describe("assistant page", () => {
     await expect.poll(() => menu.getByRole("menuitemcheckbox", { name: /Academic papers/ }).getAttribute("aria-checked"), POLL).toBe("false");
     await page.keyboard.press("Escape");
     await composer.fill("What do my sources say about sleep?");
+    // The chat's element is marked: when the new chat gets its address the page stays
+    // (the reply streams on in the same place) rather than being mounted again.
+    await chat.evaluate((el) => ((el as HTMLElement & { keptMark?: boolean }).keptMark = true));
     await page.keyboard.press("Enter");
     await page.waitForURL(/\/cowriter\/[^/?]+$/, POLL);
     await chat.getByText("I searched your library and the web; the cards above hold what I found.").waitFor(POLL);
+    expect(await chat.evaluate((el) => (el as HTMLElement & { keptMark?: boolean }).keptMark === true)).toBe(true);
     await chat.getByText("From your sources").first().waitFor();
     await chat.getByText("Web answer").first().waitFor();
     expect(await sent()).toMatchObject([{ prompt: "What do my sources say about sleep?", mode: "edit", sources: ["library", "web"], context: { kind: "library" } }]);

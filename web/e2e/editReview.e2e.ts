@@ -4,7 +4,7 @@
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, openSeededDocument, startE2E, type E2E } from "./harness.ts";
+import { POLL, control, openSeededDocument, startE2E, type E2E } from "./harness.ts";
 
 const shots = process.env.KESTRO_SCREENSHOTS;
 let e2e: E2E;
@@ -105,5 +105,39 @@ describe("the edit review bar", () => {
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem("kestro-cowriter")!).state.autoAccept)).toBe("off");
     await bar(page).getByRole("button", { name: "Reject all edits" }).click();
     await expect.poll(() => bar(page).count()).toBe(0);
+  });
+
+  it("stays in the visible part of the page beside the translate panel, at 1280 and at 1000 px", async () => {
+    const { page } = await openSeededDocument(e2e, TEXT, "Essay", { width: 1280, height: 800 });
+    await page.keyboard.press("Control+Shift+A");
+    await panel(page).waitFor();
+    await sendEdit(page);
+    await bar(page).getByRole("button", { name: "3 edits pending" }).waitFor();
+    await page.locator(".kl-rail").getByRole("button", { name: "Translate" }).click();
+    await page.locator("[data-translate-panel]").waitFor();
+
+    const acceptAll = bar(page).getByRole("button", { name: "Accept all edits" });
+    for (const width of [1280, 1000]) {
+      await page.setViewportSize({ width, height: 800 });
+      // What the writer would press: the button itself is the topmost thing at its centre, and
+      // it sits left of the panel, inside the page.
+      await expect
+        .poll(
+          () =>
+            acceptAll.evaluate((button) => {
+              const box = button.getBoundingClientRect();
+              const panelBox = document.querySelector("[data-translate-panel]")!.closest(".kl-overlay-panel, .kl-right-panel")!.getBoundingClientRect();
+              const page = document.querySelector(".kc-body")!.getBoundingClientRect();
+              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+              return { reachable: button.contains(hit), clearOfPanel: box.right <= panelBox.left, insidePage: box.left >= page.left && box.bottom <= page.bottom };
+            }),
+          POLL,
+        )
+        .toEqual({ reachable: true, clearOfPanel: true, insidePage: true });
+      if (shots) await page.screenshot({ path: path.join(shots, `review-bar-beside-translate-${width}.png`) });
+    }
+    await acceptAll.click();
+    await expect.poll(() => bar(page).count()).toBe(0);
+    await expect(prose(page).textContent()).resolves.toContain("In short, the results were good.");
   });
 });

@@ -66,6 +66,19 @@ describe("paraphrase panel", () => {
     await expect(page.locator(".kestro-prose .cw-added").count()).resolves.toBe(0);
   });
 
+  it("rewrites a passage typed into the panel's own field, which is named apart from the panel", async () => {
+    const page = await openDocument("<p>Intro line.</p>", { plan: "pro" });
+    await page.getByRole("navigation", { name: "Tools" }).getByRole("button", { name: "Paraphrase" }).click();
+    const field = page.getByRole("textbox", { name: "Text to paraphrase" });
+    await field.fill("We can't get a big sample.");
+    // The panel is the only thing called "Paraphrase" besides its tab.
+    expect(await page.getByRole("region", { name: "Paraphrase", exact: true }).count()).toBe(1);
+    expect(await page.getByRole("textbox", { name: "Paraphrase", exact: true }).count()).toBe(0);
+    await field.press("Enter");
+    await panel(page).locator('[data-paraphrase-variant="We can\'t get a large sample."]').waitFor();
+    expect(await calls("/v1/paraphrase")).toEqual([{ text: "We can't get a big sample.", mode: "standard", variants_count: 3 }]);
+  });
+
   it("on the free plan shows Academic locked: choosing it opens the upgrade modal and sends nothing", async () => {
     const page = await openDocument("<p>The results show an important effect.</p>", { plan: "free" });
     await page.getByRole("navigation", { name: "Tools" }).getByRole("button", { name: "Paraphrase" }).click();

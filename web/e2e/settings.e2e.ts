@@ -5,7 +5,7 @@ import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ANON_KEY } from "../../stand-in/src/areas/identity.ts";
-import { POLL, control, installSession, requestLog, seedUserSession, startE2E, type E2E } from "./harness.ts";
+import { POLL, control, installSession, requestLog, seedUserSession, selectProseText, startE2E, type E2E } from "./harness.ts";
 
 let e2e: E2E;
 beforeAll(async () => {
@@ -80,6 +80,27 @@ describe("the settings dialog", () => {
     await page.getByText("Essay", { exact: true }).click();
     await page.locator(".kestro-prose").locator("text=First words.").waitFor();
     await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
+  });
+
+  it("Ctrl+, with the caret in the prose opens Settings, leaves the text as it was and gives the caret back on Escape", async () => {
+    const { email, page } = await signedInPage();
+    const seeded = (await (await control(e2e, "/__control/documents/seed", { email, documents: [{ title: "Essay", content: "<p>First words.</p>" }] })).json()) as {
+      documents: Array<{ id: string }>;
+    };
+    await page.goto(`${e2e.baseUrl}/documents/${seeded.documents[0]!.id}`);
+    await page.locator(".kestro-prose[contenteditable=true]").getByText("First words.").click();
+    await selectProseText(page, "words");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
+    await page.keyboard.press("Control+Comma");
+    await page.locator('[data-section="general"]').waitFor();
+    // The selected word was neither replaced nor given the editor's own formatting of the key.
+    expect(await page.locator(".kestro-prose").innerHTML()).toBe("<p>First words.</p>");
+    // Closing gives the writer the text back as it was: focused, the word still selected.
+    await page.keyboard.press("Escape");
+    await dialog(page).waitFor({ state: "detached" });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains("kestro-prose") ?? false), POLL).toBe(true);
+    await page.keyboard.type("data");
+    await expect.poll(() => page.locator(".kestro-prose").innerHTML(), POLL).toBe("<p>First data.</p>");
   });
 });
 

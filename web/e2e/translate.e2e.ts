@@ -72,18 +72,28 @@ describe("translate panel", () => {
     await expect(page.locator(".kestro-prose").innerText()).resolves.toContain("Hola mundx");
   });
 
-  it("refuses 2,001 characters with the too-long notice and sends nothing", async () => {
+  it("refuses 2,001 characters with one too-long notice and sends nothing; the key then translates a short passage in the open panel", async () => {
     const long = "palabra ".repeat(300).slice(0, 2001);
-    const { page } = await openDocument(`<p>${long}</p>`);
-    await page.locator(".kestro-prose").click();
+    const { page } = await openDocument(`<p>${long}</p><p>Hola mundo</p>`);
+    // The click lands on the long Spanish passage, which the translator marks: that alone
+    // hands it to the panel and refuses it. The key right after refuses the same again.
+    await page.locator(".kestro-prose p").first().click();
     await page.keyboard.press("Control+A");
     await page.keyboard.press("Control+Shift+E");
 
-    await page.getByText("Fragment is too long").first().waitFor();
+    const notices = page.getByText("Fragment is too long");
+    await notices.first().waitFor();
+    await panel(page).waitFor();
     await page.waitForTimeout(300);
+    expect(await notices.count()).toBe(1);
     // Inline translation may translate the short sentence before the caret; the selected
     // fragment itself is never sent.
     expect((await translateCalls()).filter((c) => String(c.text).length > 2000)).toEqual([]);
+
+    await selectText(page, "Hola mundo");
+    await page.keyboard.press("Control+Shift+E");
+    await panel(page).locator('[data-translate-variant="Hello world"]').waitFor();
+    expect(await notices.count()).toBe(1);
   });
 
   it("says plainly when the stand-in has no dictionary for French", async () => {

@@ -11,6 +11,7 @@ import { SynonymPopoverHost } from "./paraphrase/SynonymPopover.tsx";
 import { SuggestionsStatus } from "./autocomplete/SuggestionsStatus.tsx";
 import { AutocompleteHost } from "./autocomplete/useAutocomplete.ts";
 import { InlineTranslationHost } from "./translate/InlineTranslationHost.tsx";
+import { handOverSelection } from "./translate/translateStore.ts";
 import { Suspense, createElement, lazy } from "react";
 import { registerNavBadge } from "../core/ui/navBadges.tsx";
 import { captureSelection } from "../editor/chrome/SelectionMenu.tsx";
@@ -50,6 +51,9 @@ const translateModule = defineModule({
   surfaces: ["none", "document", "pdf", "search", "cowriter", "other"],
   rail: { group: "tools", order: 10 },
 });
+
+// The translate key hands the selection to the panel, also to one already open.
+registerToolAction("openTranslator", (editor) => (handOverSelection(editor), true));
 
 // The paraphrase keys and menu entries hand the selection to the panel; "Shorten" in the concise mode.
 registerToolAction("openParaphrase", (editor) => (requestParaphraseRun(paraphraseSnapshot(editor)), true));

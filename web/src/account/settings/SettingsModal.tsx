@@ -3,7 +3,7 @@
 // another page) calls `closeSettingsModal`, so the editor gets its caret back.
 import { Dialog } from "radix-ui";
 import { X } from "lucide-react";
-import { Suspense, useEffect, type ComponentType } from "react";
+import { Suspense, useEffect, useRef, type ComponentType } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useRuntimeConfig } from "../../core/flags/hooks.ts";
 import { runtimeSwitch } from "../../core/flags/runtimeConfig.ts";
@@ -64,6 +64,11 @@ export function SettingsModal() {
   const width = useViewportWidth();
   const coarsePointer = useCoarsePointer();
   useBlockingOverlay(open);
+  // What had focus when Settings opened (the prose, with its selection; a field): closing gives it back.
+  const returnFocus = useRef<HTMLElement | null>(null);
+  useEffect(() => {
+    if (open) returnFocus.current = settingsDialog.store.getState().returnFocus;
+  }, [open]);
 
   const visible = visibleSections({
     referralEnabled: runtimeSwitch(runtime, "referralEnabled"),
@@ -93,6 +98,13 @@ export function SettingsModal() {
               event.preventDefault();
               tab.focus();
             }
+          }}
+          onCloseAutoFocus={(event) => {
+            const target = returnFocus.current;
+            returnFocus.current = null;
+            if (!target?.isConnected) return;
+            event.preventDefault();
+            target.focus({ preventScroll: true });
           }}
           onEscapeKeyDown={(event) => {
             if (fromInlineEditor(event)) event.preventDefault();

@@ -200,7 +200,7 @@ export function AppLayout({ parts }: { parts: LayoutParts }) {
         {s.panelOverlay && s.panelOpen ? (
           <>
             <div className="kl-panel-backdrop" aria-hidden="true" onClick={() => uiStore.getState().setRightPanelOpen(false)} />
-            <aside className="kl-overlay-panel" style={{ width: overlayWidth }}>
+            <aside className="kl-overlay-panel" style={{ width: overlayWidth }} data-covers-page="">
               <OverlayResizeHandle width={overlayWidth} onPreview={onPreview} viewportWidth={viewportWidth} side={s.side} />
               {panelHost}
             </aside>

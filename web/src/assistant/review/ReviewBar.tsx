@@ -2,11 +2,12 @@
 // the bottom (count, countdown, accept all, reject all, pause, and the list to go
 // through the edits one by one) and the small popover beside an edit the writer
 // points at, focuses or clicks.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import type { Editor } from "@tiptap/core";
 import { Check, ChevronDown, ChevronUp, Pause, Play, X } from "lucide-react";
 import { useT } from "../../core/i18n/useT.ts";
+import { useUncoveredSpan } from "../../core/ui/coveredPage.ts";
 import type { ShownEditView } from "../../editor/proposedEdits/cowriterDiffPlugin.ts";
 import { useEditReview, type EditReview } from "./useEditReview.ts";
 import "./reviewBar.css";
@@ -120,13 +121,21 @@ export function ReviewBar({ editor, documentId }: { editor: Editor; documentId: 
   const review = useEditReview(editor, documentId);
   const [listOpen, setListOpen] = useState(false);
   const [popover, closePopover] = useEditPopover(editor, review);
+  // Beside a panel floating over the page, the bar stays in the part of the page left in view.
+  const self = useRef<HTMLDivElement>(null);
+  const span = useUncoveredSpan(self, review.hasPending);
   if (!review.hasPending) return null;
 
   const counting = review.countdownMs !== null && review.autoAccept;
   const paused = !counting;
   const n = review.pending.length;
   return (
-    <div className="cw-review" data-testid="edit-review-bar">
+    <div
+      ref={self}
+      className="cw-review"
+      data-testid="edit-review-bar"
+      style={span ? ({ "--cw-span-left": `${span.left}px`, "--cw-span-width": `${span.width}px` } as CSSProperties) : undefined}
+    >
       {popover ? <EditPopover review={review} at={popover} onDone={closePopover} /> : null}
       {listOpen ? (
         <ol className="cw-review__list" role="group" aria-label={t("cowriter.edits.review_each")} onFocus={review.stopCountdown} id={`cw-review-list-${documentId}`}>

@@ -256,6 +256,24 @@ describe("reachability gate", () => {
     expect(sessionStorage.getItem("kestro.apiHealth.probeAfter")).toBeNull();
   });
 
+  it("does not count requests cut while the writer leaves the page (reload, link) against the server", async () => {
+    let leaving = false;
+    const { client, replies, health, reports } = setup({ leaving: () => leaving });
+    replies.push(() => {
+      leaving = true;
+      return "drop";
+    });
+    await expect(client.get("/v1/notifications")).rejects.toMatchObject({ status: 0 });
+    expect(health.getState().reachable).toBe(true);
+    expect(sessionStorage.getItem("kestro.apiHealth.probeAfter")).toBeNull();
+    expect(reports).toEqual([]);
+    // A page that stays (shown again from the back-forward cache) counts failures again.
+    leaving = false;
+    replies.push("drop");
+    await expect(client.get("/v1/notifications")).rejects.toMatchObject({ status: 0 });
+    expect(health.getState().reachable).toBe(false);
+  });
+
   it("lets only one probe out at a time", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     const { client, replies, health } = setup();

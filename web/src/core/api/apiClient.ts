@@ -64,6 +64,8 @@ export interface ApiClientDeps {
   now(): number;
   /** What the features said about their paths: metered POSTs, share password answers. */
   paths: PathRules;
+  /** Whether the page is being left (its requests are cut by the browser, not the network). */
+  leaving?(): boolean;
 }
 
 export const DEFAULT_TIMEOUT_MS = 30_000;
@@ -284,8 +286,11 @@ export function createApiClient(deps: ApiClientDeps) {
     const message =
       envelopeMessage ?? (status === 0 ? transportMessage || "Network Error" : `Request failed with status code ${status}`);
 
-    // 8. Reachability.
-    if (status === 0) {
+    // 8. Reachability. Requests the browser cuts while the page is left (a reload, a
+    // link) say nothing about the server: counted, they made the next page start with
+    // the server "unreachable" and refuse its first calls.
+    const cutByLeaving = status === 0 && !response && (deps.leaving?.() ?? false);
+    if (status === 0 && !cutByLeaving) {
       const latest = deps.health.getState().latestProbe;
       const wasProbe = probe !== null && latest === probe;
       if (wasProbe || (!cancelled && !timedOut)) {
@@ -297,7 +302,7 @@ export function createApiClient(deps: ApiClientDeps) {
     const error = new ApiError(message, status, responseBody, retryAfterOf(response?.headers));
 
     // 9. Reporting.
-    if ((status === 0 || status >= 500) && !cancelled) {
+    if ((status === 0 || status >= 500) && !cancelled && !cutByLeaving) {
       deps.report({ method, url, path, status, message, code: apiErrorCode(error), timedOut });
     }
     throw error;
@@ -323,7 +328,20 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 export type ApiClient = ReturnType<typeof createApiClient>;
 
+// Set when the page is hidden for good or for the back-forward cache; a page shown
+// again from that cache takes requests as before.
+let pageLeaving = false;
+if (typeof window !== "undefined") {
+  window.addEventListener("pagehide", () => {
+    pageLeaving = true;
+  });
+  window.addEventListener("pageshow", () => {
+    pageLeaving = false;
+  });
+}
+
 export const apiClient = createApiClient({
+  leaving: () => pageLeaving,
   baseUrl: API_BASE,
   fetch: (input, init) => fetch(input, init),
   health: apiHealthStore,

@@ -111,7 +111,6 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
   const pageFlags = useModuleFlags();
   const runtime = useRuntimeConfig();
   const on = (tool: string) => flags[tool] !== "off";
-  const act = (moduleId: string) => () => actOnCaptured(captured.current, () => openTool(moduleId));
   // Opens the tool's panel and lets the tool take the re-selected passage (and a mode) for the action.
   const actWith = (moduleId: string, action: string) => () =>
     actOnCaptured(captured.current, (c) => {
@@ -146,7 +145,7 @@ export function SelectionMenu({ editor, children }: { editor: Editor | null; chi
               <Entry label={t("editor.selection_menu.continue_expand")} action="continueExpand" onSelect={actWith("cowriter", "continueExpand")} />
             </>
           ) : null}
-          {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={act("translate")} /> : null}
+          {on("translate") ? <Entry label={t("editor.selection_menu.translate")} action="openTranslator" onSelect={actWith("translate", "openTranslator")} /> : null}
           {vocabularyOn && learnOffer?.(text) ? (
             <Entry
               label={t("editor.selection_menu.learn")}

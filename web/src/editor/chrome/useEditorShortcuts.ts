@@ -82,10 +82,6 @@ export function runEditorAction(action: string, editor: Editor | null, toolFlag:
     case "openAuthorship":
       toggleTool("authorship");
       return true;
-    case "openTranslator":
-      if (toolFlag("translate") === "off") return false;
-      openTool("translate");
-      return true;
     case "focusCowriter":
     case "addToChat":
       openTool("cowriter");

@@ -3,8 +3,15 @@ import { loadSanitizer, sanitizePastedHtml } from "./sanitizePaste.ts";
 import { copyReport, createCopyThrottle, followableHref, pastedWordCount } from "./clipboardAids.ts";
 
 describe("pasted HTML before the cleaner has loaded", () => {
-  it("keeps only the text, escaped", () => {
-    expect(sanitizePastedHtml('<p>a &lt;b&gt;</p><img src=x onerror="x()"><script>y()</script>')).toBe("<p>a &lt;b&gt;y()</p>");
+  it.each([
+    ["keeps only the text, escaped", '<p>a &lt;b&gt;</p><img src=x onerror="x()"><script>y()</script>', "<p>a &lt;b&gt;</p>"],
+    // A paste in the first moments after a document opens must not run paragraphs together.
+    ["keeps each paragraph", "<p>First one.</p><p>Second one.</p>", "<p>First one.</p><p>Second one.</p>"],
+    ["keeps headings, list items and line breaks", "<h2>Title</h2><ul><li>one</li><li>two</li></ul><div>a<br>b</div>", "<p>Title</p><p>one</p><p>two</p><p>a<br>b</p>"],
+    ["folds source whitespace", "<p>\n  spaced\n  out  </p>\n\n<p>next</p>", "<p>spaced out</p><p>next</p>"],
+    ["keeps inline text in one paragraph", "<span>in</span><b>line</b> text", "<p>inline text</p>"],
+  ])("%s", (_name, html, text) => {
+    expect(sanitizePastedHtml(html)).toBe(text);
   });
 });
 

@@ -72,7 +72,13 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TrackedDeletion,
     Comment,
     Highlight.configure({ multicolor: false }),
-    Subscript,
+    // Ctrl+, (Command+, on a Mac) belongs to Settings everywhere in the app, the prose
+    // included, so subscript (H₂O, CO₂) moves to Ctrl+Shift+, beside it.
+    Subscript.extend({
+      addKeyboardShortcuts() {
+        return { "Mod-Shift-,": () => this.editor.commands.toggleSubscript() };
+      },
+    }),
     Superscript,
     Indent,
     XrefId,

@@ -304,3 +304,20 @@ describe("indent", () => {
     expect(createSchema().nodes.doc?.spec.content).toBe("block+ (block | footnotes)?");
   });
 });
+
+describe("formatting keys", () => {
+  it("makes subscript with Ctrl+Shift+, and leaves Ctrl+, to the app (Settings)", () => {
+    const editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "<p>H2O</p>", parseOptions: PARSE_OPTIONS });
+    const press = (shiftKey: boolean) => {
+      const event = new KeyboardEvent("keydown", { key: shiftKey ? "<" : ",", keyCode: 188, ctrlKey: true, shiftKey, bubbles: true, cancelable: true });
+      editor.view.dom.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    editor.commands.setTextSelection({ from: 2, to: 3 });
+    expect(press(false)).toBe(false);
+    expect(editor.getHTML()).toBe("<p>H2O</p>");
+    expect(press(true)).toBe(true);
+    expect(editor.getHTML()).toBe("<p>H<sub>2</sub>O</p>");
+    editor.destroy();
+  });
+});

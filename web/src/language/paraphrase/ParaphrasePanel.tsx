@@ -258,7 +258,7 @@ function ParaphraseRunTab() {
       <span className="kt-label">{t("paraphrase.mode_label")}</span>
       <ModePicker mode={mode} plan={plan} onPick={pickMode} />
       <SelectionField
-        label={t("module.paraphrase")}
+        label={t("paraphrase.passage_label")}
         value={typed}
         onChange={(v) => setTyped(v.slice(0, FIELD_LIMIT))}
         onSubmit={() => run(text, mode)}

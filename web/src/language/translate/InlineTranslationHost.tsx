@@ -10,16 +10,13 @@ import { useT } from "../../core/i18n/useT.ts";
 import { t } from "../../core/i18n/t.ts";
 import { authStore } from "../../core/session/authStore.ts";
 import { uiStore } from "../../core/ui/uiStore.ts";
-import { activeModuleStore } from "../../core/ui/activeModuleStore.ts";
 import { highlightLayerStore } from "../../core/ui/highlightLayerStore.ts";
-import { addNotification } from "../../core/ui/toastStore.ts";
 import { useToolState } from "../../core/flags/hooks.ts";
 import { editorStore, useEditorStore } from "../../editor/editorStore.ts";
-import { pressedAction } from "../../editor/chrome/useEditorShortcuts.ts";
 import { languagePreferences } from "../preferences.ts";
 import { cardTranslate, inlineView, InlineTranslator, type Anchor } from "./inlineTranslator.ts";
 import { loadLatinWordLists } from "./detectorWordLists.ts";
-import { handOverSelection, requestTranslateRun, translateStore, translationLanguages } from "./translateStore.ts";
+import { requestTranslateRun, translateStore, translationLanguages, warnTooLong } from "./translateStore.ts";
 import type { TranslateVariant } from "./translateClient.ts";
 import "./translate.css";
 
@@ -193,7 +190,7 @@ function useTranslator(): InlineTranslator | null {
         if (!editor.isDestroyed) editor.commands.setTextSelection({ from: range.from, to: range.to });
         uiStore.getState().setRightPanel("translate");
         if (tooLong) {
-          addNotification({ type: "warning", title: t("translate.inline.too_long_title"), message: t("translate.inline.too_long_message") });
+          warnTooLong();
           return;
         }
         requestTranslateRun(range);
@@ -222,20 +219,6 @@ function useTranslator(): InlineTranslator | null {
 
 export function InlineTranslationHost() {
   const translator = useTranslator();
-
-  // The panel's key while the panel already shows: hand over the current selection.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.isComposing || pressedAction(event, ["openTranslator"]) === null) return;
-      const alreadyShown = uiStore.getState().isRightPanelOpen && activeModuleStore.getState().activeId === "translate";
-      setTimeout(() => {
-        if (alreadyShown || uiStore.getState().isRightPanelOpen) handOverSelection();
-      }, 0);
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
-
   return translator ? <Cards translator={translator} /> : null;
 }
 

@@ -24,7 +24,7 @@ import { useTranslation, type TranslateResult, type TranslateVariant, translateC
 import { useGlossary, useGlossaryChange } from "./glossary.ts";
 import { GlossaryTab } from "./GlossaryTab.tsx";
 import { insertBelow, panelRequest, replaceWithVariant, runContext, type LastResult, type PanelLanguages } from "./panelRun.ts";
-import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRun } from "./translateStore.ts";
+import { clearRunSnapshot, selectionSnapshot, translateStore, requestTranslateRun, warnTooLong } from "./translateStore.ts";
 import { languageCode } from "./translation.ts";
 import { copyText } from "./copyText.ts";
 import { providerLine } from "./providerLine.ts";
@@ -257,7 +257,7 @@ function TranslateTab() {
   const run = (runText: string) => {
     if (runText === "") return;
     if (translateCaps.isTooLong(runText)) {
-      addNotification({ type: "warning", title: t("translate.inline.too_long_title"), message: t("translate.inline.too_long_message") });
+      warnTooLong();
       return;
     }
     const owner = authStore.getState().user?.id ?? null;
@@ -298,8 +298,11 @@ function TranslateTab() {
   }, [tick]);
 
   // Opening the panel over a selection translates it (once the word lists that tell
-  // the writer's languages apart are in).
+  // the writer's languages apart are in), unless whatever opened it (the key, a menu, a
+  // mark in the text) already handed a passage over: that run is the answer.
+  const handedOver = useRef(tick !== translateStore.getState().consumedRunTick);
   useEffect(() => {
+    if (handedOver.current) return;
     void loadLatinWordLists().then(() => {
       const opened = selectionSnapshot(editorStore.getState().editorInstance);
       if (opened) requestTranslateRun(opened);

@@ -5,7 +5,9 @@
 import { create } from "zustand";
 import type { Editor } from "@tiptap/core";
 import { AUTO_LANGUAGE } from "../../core/i18n/languages.ts";
+import { t } from "../../core/i18n/t.ts";
 import { authStore } from "../../core/session/authStore.ts";
+import { addNotification, toastStore } from "../../core/ui/toastStore.ts";
 import { editorStore } from "../../editor/editorStore.ts";
 import { textBetween } from "../../editor/core/plainText.ts";
 import { languageCode } from "./translation.ts";
@@ -69,10 +71,21 @@ export function selectionSnapshot(editor: Editor | null): RunSnapshot | null {
   return text === "" ? null : { text, from, to, docSize: editor.state.doc.content.size };
 }
 
-/** Hands the current selection to the panel, when there is one. */
-export function handOverSelection(): void {
-  const snapshot = selectionSnapshot(editorStore.getState().editorInstance);
+/** Hands the editor's selection to the panel, when there is one. */
+export function handOverSelection(editor: Editor | null = editorStore.getState().editorInstance): void {
+  const snapshot = selectionSnapshot(editor);
   if (snapshot) requestTranslateRun(snapshot);
+}
+
+/**
+ * Tells the writer the passage is too long to translate. A click on the passage and the
+ * translate key right after it both refuse the same passage; the notice still on screen
+ * already says so, and a second copy of it would read as a second fault.
+ */
+export function warnTooLong(): void {
+  const title = t("translate.inline.too_long_title");
+  if (toastStore.getState().notifications.some((n) => n.type === "warning" && n.title === title)) return;
+  addNotification({ type: "warning", title, message: t("translate.inline.too_long_message") });
 }
 
 editorStore.subscribe((s, before) => {
