@@ -45,15 +45,18 @@ function DashboardLayout() {
   return <Outlet />;
 }
 
-// One lazy component per route definition, made once, so a prefetch and the route share it.
-const pages = new Map<RouteDefinition, LazyPage>();
+// One lazy component per page, made once, so a prefetch and the route share it, and
+// routes that name the same page loader show one component: moving between them keeps
+// the page mounted (a new chat on "/cowriter" getting its address).
+const pages = new Map<RouteDefinition | (() => Promise<ComponentType>), LazyPage>();
 
 function pageOf(route: RouteDefinition): LazyPage | null {
   if ("redirectTo" in route) return null;
-  let page = pages.get(route);
+  const key = "page" in route ? route.page : route;
+  let page = pages.get(key);
   if (!page) {
     page = "page" in route ? lazyWithRetry(route.page, (c) => c) : notBuiltYet(route.notBuilt);
-    pages.set(route, page);
+    pages.set(key, page);
   }
   return page;
 }
