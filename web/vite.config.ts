@@ -21,6 +21,10 @@ export default defineConfig(({ mode }) => {
     assetsInlineLimit: (file: string) => (/\.(woff2?|ttf|otf)$/i.test(file) ? false : undefined),
     rollupOptions: {
       output: {
+        // Dozens of tiny chunks (an icon, a store) each cost the desktop app a request
+        // through its own scheme and a module record at start; those loaded together
+        // anyway are merged.
+        experimentalMinChunkSize: 8_000,
         // One chunk per interface language instead of one per area file.
         manualChunks(id) {
           const locale = /\/src\/locales\/(es|ru|uk|zh)\/[^/]+\.json$/.exec(id);

@@ -120,7 +120,9 @@ describe("session", () => {
 
     // What reached the stand-in were dropped connections only; count once the log has
     // stopped growing (sibling calls may still be arriving when the alert shows).
-    const apiCalls = async () => (await requestLog(e2e)).filter((e) => e.path.startsWith("/v1/"));
+    // The notification stream has its own reconnect schedule, and the page before the
+    // reload may open it late (it starts when the page is idle): it is not a call of this gate.
+    const apiCalls = async () => (await requestLog(e2e)).filter((e) => e.path.startsWith("/v1/") && e.path !== "/v1/notifications/stream");
     let reached = -1;
     await expect
       .poll(async () => {

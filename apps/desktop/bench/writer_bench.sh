@@ -8,9 +8,11 @@
 # page-side probe (KESTRO_BENCH_PROBE=1), and a shell build folder that embeds that
 # one and prints the page's test log. Nothing of it reaches web/dist or build/.
 #
-# usage: apps/desktop/bench/writer_bench.sh [--short] [runs]
+# usage: apps/desktop/bench/writer_bench.sh [--short] [--starts] [runs]
 #   runs      starts of each kind measured after a warm-up start (5; --short: 1)
 #   --short   one run each, short typing, no budget check (scripts/test runs this)
+#   --starts  only the shell's starts and the memory after them: no typing, no
+#             Chromium benches (to compare start-up changes within minutes)
 # KESTRO_BENCH_KEYS (200; short 40) keys typed per document, one every
 # KESTRO_BENCH_KEY_INTERVAL_MS (70); KESTRO_BENCH_TYPING_MINUTES (10; short 0.25) of
 # sustained typing for the memory growth; KESTRO_BENCH_IDLE (5; short 3) seconds of
@@ -22,12 +24,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 short=0
+starts=0
 runs=
 for arg in "$@"; do
   case $arg in
     --short) short=1 ;;
+    --starts) starts=1 ;;
     [0-9]*) runs=$arg ;;
-    *) echo "usage: $0 [--short] [runs]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--short] [--starts] [runs]" >&2; exit 2 ;;
   esac
 done
 if [ $short = 1 ]; then
@@ -58,11 +62,13 @@ cmake --build "$bench" -j "$(nproc)" --target kestro-desktop kestro-bare-webview
 
 npx --no-install tsx web/bench/writer/bundle.ts "$bench/release-front-end" "$out/chunks.json" "$out/bundle.json"
 
-say "Chromium editor bench ($keys keys per document)"
-KESTRO_BENCH_KEYS=$keys KESTRO_BENCH_JSON="$out/chromium.json" node web/bench/run-editor-bench.mjs >"$out/chromium.log" 2>&1 \
-  || { cat "$out/chromium.log" >&2; exit 1; }
-say "the same app in Chromium"
-npx --no-install tsx web/bench/writer/chromiumApp.ts "$bench/front-end" "$out/chromium-app.json" "$runs" "$keys" "$interval" "$minutes"
+if [ $starts = 0 ]; then
+  say "Chromium editor bench ($keys keys per document)"
+  KESTRO_BENCH_KEYS=$keys KESTRO_BENCH_JSON="$out/chromium.json" node web/bench/run-editor-bench.mjs >"$out/chromium.log" 2>&1 \
+    || { cat "$out/chromium.log" >&2; exit 1; }
+  say "the same app in Chromium"
+  npx --no-install tsx web/bench/writer/chromiumApp.ts "$bench/front-end" "$out/chromium-app.json" "$runs" "$keys" "$interval" "$minutes"
+fi
 
 cat >"$out/settings.json" <<EOF
 {
@@ -77,7 +83,7 @@ cat >"$out/settings.json" <<EOF
   "typingMinutes": $minutes,
   "keyIntervalMs": $interval,
   "idleSeconds": $idle,
-  "editorPage": "$root/web/bench/dist"
+  "editorPage": "$root/web/bench/dist"$([ $starts = 1 ] && printf ',\n  "only": "start"')
 }
 EOF
 
@@ -101,4 +107,4 @@ else
 fi
 
 echo
-npx --no-install tsx web/bench/writer/report.ts "$out" $([ $short = 1 ] && echo --short)
+npx --no-install tsx web/bench/writer/report.ts "$out" $([ $short = 1 ] || [ $starts = 1 ] && echo --short)

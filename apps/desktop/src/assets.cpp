@@ -54,6 +54,10 @@ int hexValue(char c) {
 
 }  // namespace
 
+std::string_view cacheControlFor(std::string_view key) {
+    return key.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache";
+}
+
 std::string_view contentTypeFor(std::string_view key) {
     auto slash = key.rfind('/');
     std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);

@@ -36,6 +36,12 @@ struct ServedAsset {
 // The content type for a file name, by its extension (lower-cased).
 std::string_view contentTypeFor(std::string_view key);
 
+// How long WebKit may reuse an answer without asking again. The build names every
+// file under /assets/ by its content, so those never change: a module fetched ahead
+// (modulepreload) is then taken from the cache when the page imports it, instead of
+// being fetched again. Everything else, the entry document first, is asked for anew.
+std::string_view cacheControlFor(std::string_view key);
+
 class AssetServer {
   public:
     explicit AssetServer(AssetTable table);

@@ -112,6 +112,18 @@ TEST(EmbeddedAssets, ContentTypesFollowTheFileKind) {
     for (const auto& c : cases) EXPECT_EQ(kd::contentTypeFor(c.key), c.type) << c.key;
 }
 
+TEST(EmbeddedAssets, OnlyContentNamedFilesMayBeReusedWithoutAsking) {
+    kd::AssetServer server(kd::embeddedFrontEnd());
+    // An in-app route is answered by the entry document, which must be asked for anew.
+    for (const char* path : {"/", "/index.html", "/documents/42", "/theme-boot.js", "/assets"}) {
+        auto served = server.serve(path);
+        ASSERT_TRUE(served.ok()) << path;
+        EXPECT_EQ(kd::cacheControlFor(served.value().key), "no-cache") << path;
+    }
+    EXPECT_EQ(kd::cacheControlFor("/assets/index-BJFAo-nK.js"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(kd::cacheControlFor("/assets/kit-Bj5jX0jv.css"), "public, max-age=31536000, immutable");
+}
+
 TEST(EmbeddedAssets, DamagedOrMislabelledBytesAreRefusedNotServed) {
     kd::AssetTable real = kd::embeddedFrontEnd();
     kd::AssetServer server(real);

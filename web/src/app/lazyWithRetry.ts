@@ -2,7 +2,8 @@
 // because a deploy replaced it), stale-build recovery may reload the tab once. A mark in
 // session storage stops the next load from trying again, so a page that keeps failing
 // reaches the route's error screen instead of reloading forever.
-import { lazy, type ComponentType } from "react";
+import type { ComponentType } from "react";
+import { preloadableLazy } from "../core/ui/preloadableLazy.ts";
 import { RELOAD_WAIT_MS, staleChunkRecovery, type StaleChunkRecovery } from "./staleChunkRecovery.ts";
 
 const DYNAMIC_IMPORT = /import\(\s*["'`]([^"'`]+)["'`]\s*\)/;
@@ -67,14 +68,15 @@ export function lazyWithRetry<M, P extends object>(
   loader: () => Promise<M>,
   pick: (module: M) => ComponentType<P> = (module) => (module as { default: ComponentType<P> }).default,
 ) {
-  const Component = lazy(async () => {
-    // The key is computed from `loader` itself, whose text names the module.
-    const module = await loadWithRetry(loader);
-    return { default: pick(module) };
-  });
+  // The key is computed from `loader` itself, whose text names the module.
+  const Component = preloadableLazy<P>(
+    async () => pick(await loadWithRetry(loader)),
+    async () => pick(await loader()),
+  );
+  const fetchCode = Component.preload;
   /** Starts loading the code ahead of time; failures are left to the real load. */
   const preload = (): void => {
-    loader().catch(() => {});
+    fetchCode().catch(() => {});
   };
   return Object.assign(Component, { preload });
 }

@@ -12,6 +12,7 @@ import { features } from "./features.ts";
 import { AliasRedirect, AppAccessGuard, ModuleGate } from "./guards/Guards.tsx";
 import { IndexRedirect } from "./guards/IndexRedirect.tsx";
 import { lazyWithRetry } from "./lazyWithRetry.ts";
+import { useShowWhenLoaded } from "../core/ui/preloadableLazy.ts";
 import { PublicLayout } from "./PublicLayout.tsx";
 import { loadFeatureLayouts } from "./layout/featureLayouts.ts";
 import { FullscreenLoader } from "./screens/FullscreenLoader.tsx";
@@ -65,12 +66,17 @@ export function routePage(path: string): LazyPage | null {
   return route ? pageOf(route) : null;
 }
 
-function suspended(Page: ComponentType, fallback: ReactNode = <FullscreenLoader />) {
+function SuspendedPage({ page: Page, fallback }: { page: LazyPage; fallback: ReactNode }) {
+  useShowWhenLoaded(Page);
   return (
     <Suspense fallback={fallback}>
       <Page />
     </Suspense>
   );
+}
+
+function suspended(Page: LazyPage, fallback: ReactNode = <FullscreenLoader />) {
+  return <SuspendedPage page={Page} fallback={fallback} />;
 }
 
 const guarded = (element: ReactNode) => <AppAccessGuard>{element}</AppAccessGuard>;

@@ -79,7 +79,8 @@ struct WebContext::SchemeHandler {
         // The type goes into the headers too: the response's own type field alone is not
         // seen by the style-sheet loader once headers are set.
         soup_message_headers_set_content_type(headers, served.value().contentType.c_str(), nullptr);
-        soup_message_headers_append(headers, "Cache-Control", "no-cache");
+        soup_message_headers_append(headers, "Cache-Control",
+                                    std::string(cacheControlFor(served.value().key)).c_str());
         soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
         if (!contentSecurityPolicy.empty()) {
             soup_message_headers_append(headers, "Content-Security-Policy", contentSecurityPolicy.c_str());

@@ -1,6 +1,7 @@
 // The workspace's place in the layout: on a tab route it shows the workspace (whose
 // code loads then, not with the layout); elsewhere nothing, and its tabs unmount.
-import { lazy, Suspense } from "react";
+import { Suspense } from "react";
+import { preloadableLazy, useShowWhenLoaded } from "../../core/ui/preloadableLazy.ts";
 import { useLocation } from "react-router";
 import { tabForRoute } from "../../editor/workspace/workspaceTabsStore.ts";
 import { Loader } from "../../ui/Loader.tsx";
@@ -13,20 +14,23 @@ const importShell = () => import("./WorkspaceShell.tsx");
  * prefetching that route (at start-up, or when the page is idle) brings the editor with it
  * instead of only after the layout's first render. A failed fetch is tried again next time.
  */
-export function loadWorkspaceShell(): ReturnType<typeof importShell> {
+export function loadWorkspaceShell(): Promise<unknown> {
+  return WorkspaceShell.preload();
+}
+
+const WorkspaceShell = preloadableLazy(() => {
   if (!shellCode) {
     shellCode = importShell();
     shellCode.catch(() => {
       shellCode = null;
     });
   }
-  return shellCode;
-}
-
-const WorkspaceShell = lazy(loadWorkspaceShell);
+  return shellCode.then((m) => m.default);
+});
 
 export function WorkspaceSlot() {
   const { pathname } = useLocation();
+  useShowWhenLoaded(WorkspaceShell);
   if (!tabForRoute(pathname)) return null;
   return (
     <Suspense

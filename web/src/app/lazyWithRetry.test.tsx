@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { lazyRetryKey, loadWithRetry } from "./lazyWithRetry.ts";
+import { Suspense } from "react";
+import { cleanup, render, screen } from "@testing-library/react";
+import { lazyRetryKey, lazyWithRetry, loadWithRetry } from "./lazyWithRetry.ts";
 import type { RecoveryAnswer, StaleChunkRecovery } from "./staleChunkRecovery.ts";
 
 function recoveryAnswering(answer: RecoveryAnswer): StaleChunkRecovery {
@@ -55,5 +57,29 @@ describe("lazy page loading", () => {
     sessionStorage.setItem(lazyRetryKey(loader).key, "1");
     await expect(loadWithRetry(loader, recoveryAnswering("refused"), noWait)).resolves.toEqual({ default: "page" });
     expect(sessionStorage.getItem(lazyRetryKey(loader).key)).toBeNull();
+  });
+});
+
+describe("a route page fetched ahead", () => {
+  it("renders in the first pass once its code has arrived, with the export picked", async () => {
+    let fetched!: () => void;
+    const arrived = new Promise<void>((resolve) => (fetched = resolve));
+    const loader = vi.fn(async () => {
+      fetched();
+      return { ProfilePage: () => <h1>Profile</h1> };
+    });
+    const Page = lazyWithRetry(loader, (m) => m.ProfilePage);
+    Page.preload();
+    await arrived;
+    await Promise.resolve();
+    render(
+      <Suspense fallback={<p>loading</p>}>
+        <Page />
+      </Suspense>,
+    );
+    expect(screen.getByRole("heading").textContent).toBe("Profile");
+    expect(screen.queryByText("loading")).toBeNull();
+    expect(loader).toHaveBeenCalledTimes(1);
+    cleanup();
   });
 });
