@@ -44,7 +44,7 @@ async function waitFor<T>(what: string, timeoutMs: number, probe: () => T | null
 }
 
 /** A page whose probe reports land in `reports`. */
-async function probedPage(context: BrowserContext): Promise<{ page: Page; reports: Report[] }> {
+export async function probedPage(context: BrowserContext): Promise<{ page: Page; reports: Report[] }> {
   const reports: Report[] = [];
   await context.exposeFunction("__kestroBenchReport", (line: string) => {
     const rest = line.replace(/^kestro-bench-probe /, "");

@@ -1,7 +1,7 @@
 // The workspace's tab strip in the top bar: every open artifact as a tab, as many as
 // fit beside an overflow menu that lists the rest. The active tab and the split's tab
 // are always in view.
-import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { DropdownMenu } from "radix-ui";
@@ -13,6 +13,7 @@ import { ConfirmDialog, Tooltip } from "../../ui/overlays.tsx";
 import { tabRoute, workspaceTabsStore, type WorkspaceTab } from "../../editor/workspace/workspaceTabsStore.ts";
 import { relativeTime } from "../../editor/chrome/timeFormat.ts";
 import { countWords } from "../../editor/plainTextContent.ts";
+import { holdStillWhileTyping } from "./holdStillWhileTyping.ts";
 import "./workspace.css";
 
 const GAP = 4;
@@ -85,6 +86,9 @@ export function TabStrip() {
     observer.observe(strip);
     return () => observer.disconnect();
   }, [tabs]);
+
+  const anyDirty = tabs.some((tab) => tab.isDirty);
+  useEffect(() => (anyDirty ? holdStillWhileTyping() : undefined), [anyDirty]);
 
   if (tabs.length === 0) return <div ref={stripRef} className="kw-strip" />;
 

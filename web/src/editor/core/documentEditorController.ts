@@ -15,7 +15,7 @@ import { PARSE_OPTIONS } from "../schema/index.ts";
 import { createCountDebouncer, publishCounts } from "./counts.ts";
 import { documentSessionOf, type DocumentSession } from "./documentSession.ts";
 import { titleFromDocument } from "./titleRule.ts";
-import { documentHtml } from "./documentHtml.ts";
+import { documentHtml, warmDocumentHtml } from "./documentHtml.ts";
 
 export interface ControllerOptions {
   queryClient: QueryClient;
@@ -34,6 +34,7 @@ export class DocumentEditorController {
    * their unchanged blocks is far cheaper than comparing HTML on every key.
    */
   private persisted: { html: string; doc: PMNode | null } | null = null;
+  private stopWarming: () => void = () => {};
   private contentTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribers: Array<() => void> = [];
   private readonly openedListeners = new Set<(documentId: string, html: string) => void>();
@@ -104,6 +105,7 @@ export class DocumentEditorController {
     this.session.loading = true;
     applyContentWithoutHistory(this.editor, html);
     this.persisted = { html, doc: this.editor.state.doc };
+    this.warmHtml();
     this.cancelContent();
     store.setContent(html);
     this.counts.cancel();
@@ -190,6 +192,7 @@ export class DocumentEditorController {
     store.setContent(remote.html);
     applyContentWithoutHistory(this.editor, remote.html);
     this.persisted = { html: remote.html, doc: this.editor.state.doc };
+    this.warmHtml();
     this.counts.cancel();
     publishCounts(this.editor);
     store.setDirty(false);
@@ -226,6 +229,7 @@ export class DocumentEditorController {
     this.cancelContent();
     applyContentKeepingCaret(this.editor, html);
     this.persisted = { html, doc: this.editor.state.doc };
+    this.warmHtml();
     store.setPersistedDocumentHtml(html);
     store.setContent(html);
     this.counts.cancel();
@@ -306,11 +310,18 @@ export class DocumentEditorController {
     if (known === null || cached.revision > known) documentCache.setKnownRevision(this.editor, documentId, cached.revision);
   }
 
+  /** The loaded text's HTML, block by block, is built in idle time ahead of the first save. */
+  private warmHtml(): void {
+    this.stopWarming();
+    this.stopWarming = warmDocumentHtml(this.editor.state.doc);
+  }
+
   dispose(): void {
     if (this.disposed) return;
     this.flushContent();
     this.disposed = true;
     this.counts.cancel();
+    this.stopWarming();
     for (const off of this.unsubscribers.splice(0)) off();
     if (this.session.documentId && !this.editor.isDestroyed) {
       documentCache.setKnownRevision(this.editor, this.session.documentId, null);

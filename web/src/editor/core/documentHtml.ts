@@ -5,20 +5,49 @@
 // on every save, journal write and comparison.
 import { getHTMLFromFragment } from "@tiptap/core";
 import { Fragment, type Node as PMNode } from "@tiptap/pm/model";
+import { whenIdle } from "../../core/ui/idle.ts";
 
 const blockHtml = new WeakMap<PMNode, string>();
 
+function htmlOf(block: PMNode): string {
+  let part = blockHtml.get(block);
+  if (part === undefined) {
+    part = getHTMLFromFragment(Fragment.from(block), block.type.schema);
+    blockHtml.set(block, part);
+  }
+  return part;
+}
+
 /** Exactly what the editor's own `getHTML()` gives for `doc`. */
 export function documentHtml(doc: PMNode): string {
-  const schema = doc.type.schema;
   let html = "";
   doc.forEach((block) => {
-    let part = blockHtml.get(block);
-    if (part === undefined) {
-      part = getHTMLFromFragment(Fragment.from(block), schema);
-      blockHtml.set(block, part);
-    }
-    html += part;
+    html += htmlOf(block);
   });
   return html;
+}
+
+/** Longest stretch of serialising in one idle period: a key arriving meanwhile waits at most this. */
+const WARM_SLICE_MS = 3;
+
+/**
+ * Serialises a freshly loaded document's blocks in the page's idle periods, a few
+ * milliseconds at a time. Otherwise the first save or journal write after opening a long
+ * document builds all of it at once, in the middle of the writer's first sentence.
+ * Answers the function that stops it.
+ */
+export function warmDocumentHtml(doc: PMNode, idle: (work: () => void) => () => void = whenIdle): () => void {
+  const blocks: PMNode[] = [];
+  doc.forEach((block) => {
+    if (!blockHtml.has(block)) blocks.push(block);
+  });
+  let next = 0;
+  let cancel = () => {};
+  const slice = () => {
+    const end = performance.now() + WARM_SLICE_MS;
+    while (next < blocks.length && performance.now() < end) htmlOf(blocks[next++]!);
+    if (next < blocks.length) cancel = idle(slice);
+  };
+  if (blocks.length > 0) cancel = idle(slice);
+  return () => cancel();
 }

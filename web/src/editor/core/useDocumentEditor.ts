@@ -26,6 +26,7 @@ import { documentImageUploader } from "../images/imageUpload.ts";
 import { TrackChanges } from "../trackChanges/trackChanges.ts";
 import { CommentAnchors } from "../comments/commentAnchors.ts";
 import { registerTrackChangesChrome } from "../trackChanges/register.ts";
+import { hideSelectionFromReact } from "./reactSelectionShield.ts";
 
 registerTrackChangesChrome();
 
@@ -85,6 +86,7 @@ export function useDocumentEditor(documentId: string, html: string | null): Edit
         attributes: { class: "kestro-prose focus:outline-none", spellcheck: "false", translate: "no" },
       },
     });
+    made.on("mount", ({ editor: mounted }) => hideSelectionFromReact(mounted.view.dom));
     setEditor(made);
     return () => {
       setEditor((current) => (current === made ? null : current));
