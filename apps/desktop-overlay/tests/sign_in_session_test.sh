@@ -94,9 +94,16 @@ layout() {
 menu_has() { layout | grep -qF "'label': <'$1'>"; }
 click() {
   local id
-  id=$(layout | grep -oP "\(\K[0-9]+(?=, \{'label': <'\Q$1\E'>)" | head -1)
-  [ -n "$id" ] || fail "menu item '$1' not found in: $(layout)"
-  gdbus call --session -d app.kestro.overlay -o "$menu" -m com.canonical.dbusmenu.Event -- "$id" '"clicked"' '<"">' 0 >/dev/null
+  # The overlay rebuilds its menu (new item ids) when its state changes; a rebuild between
+  # reading the layout and the click makes the id stale: read the layout again, as a tray
+  # host does on LayoutUpdated.
+  for _ in 1 2 3 4 5; do
+    id=$(layout | grep -oP "\(\K[0-9]+(?=, \{'label': <'\Q$1\E'>)" | head -1)
+    [ -n "$id" ] || fail "menu item '$1' not found in: $(layout)"
+    gdbus call --session -d app.kestro.overlay -o "$menu" -m com.canonical.dbusmenu.Event -- "$id" '"clicked"' '<"">' 0 >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "menu item '$1' could not be clicked: $(layout)"
 }
 lookup() { secret-tool lookup service ai.kestro.shared account "$1" 2>/dev/null || true; }
 exchanges() { api GET /__control/log | grep -o '"path":"/v1/auth/overlay/exchange"' | wc -l; }

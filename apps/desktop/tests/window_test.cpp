@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "commands/checkout.h"
 #include "commands/dispatcher.h"
@@ -173,7 +174,14 @@ class ShellWindow : public ::testing::Test {
     void TearDown() override {
         window_.reset();
         context_.reset();
-        std::filesystem::remove_all(dir_);
+        // WebKit's helper processes may still be writing or deleting their storage in the
+        // directory for a moment: a vanished entry is not a failure; try again briefly.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove_all(dir_, error);
+            if (!error || !std::filesystem::exists(dir_)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     WebKitWebView* view() const { return window_->view(); }
